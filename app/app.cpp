@@ -1,0 +1,36 @@
+#include "app/app.h"
+
+#include "puzzle/puzzle_set.h"
+#include "screens/menu_scene.h"
+
+namespace qv {
+
+std::function<int(int, int)> systemRandom() {
+    auto gen = std::make_shared<std::mt19937>(std::random_device{}());
+    return [gen](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(*gen); };
+}
+
+bool offFlag(const std::optional<long long>& stored) { return !(stored && *stored == 1); }
+
+void startUp(AppGlobals& g) {
+    g.gamePlayCount = 0;
+    std::string seed = Files::readAll(g.resource("dottodot.sql")).value_or("");
+    g.db.openStore(g.files.documentsDir, g.resource(GameStore::kFileName), seed);
+    StoredSettings s = g.db.loadSettings();
+    g.soundonoff = offFlag(s.sound);
+    g.outlineonoff = offFlag(s.outline);
+    g.timeronoff = offFlag(s.timer);
+    g.memoryonoff = offFlag(s.memory);
+    g.visualTimer = 5;
+    g.player = "guest";
+    g.volume = 50;
+    g.audio().setMasterVolume(g.volume / 100.f);
+    g.winSound = g.audio().loadStream(g.resource("sounds/win.wav"));
+    if (!g.random) g.random = systemRandom();
+    g.kinds = makeKinds();
+    loadPuzzleSets(g.kinds, g.resource("puzzles"));
+    registerScenes(g);
+    g.rt.scenes().gotoScene("menu");
+}
+
+}  // namespace qv

@@ -1,0 +1,59 @@
+// The values every screen shares for one run, and start-up.
+#pragma once
+
+#include <functional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "platform/audio.h"
+#include "platform/files.h"
+#include "platform/runtime.h"
+#include "puzzle/puzzle_kind.h"
+#include "store/game_store.h"
+
+namespace qv {
+
+struct AppGlobals {
+    AppGlobals(Runtime& runtime, GameStore& store, Files f) : rt(runtime), db(store), files(std::move(f)) {}
+
+    // Content size.
+    static constexpr float _W = 480, _H = 320, _HW = 240, _HH = 160;
+
+    Runtime& rt;
+    GameStore& db;
+    Files files;
+
+    // "Off" flags: false means the feature is on.
+    bool soundonoff = false, memoryonoff = true, outlineonoff = false, timeronoff = false;
+    int visualTimer = 5;
+    std::string player = "guest";
+    int gamePlayCount = 0;
+    int volume = 50;
+    SoundId winSound = 0;
+
+    std::string puzzleToPlay, puzzleName;
+    int levelDiagram = 0;
+
+    std::vector<PuzzleKind> kinds;
+
+    // Uniform whole number in [lo, hi]; tests replace it to fix the game's random choices.
+    std::function<int(int, int)> random;
+
+    Audio& audio() { return rt.audio(); }
+    std::string resource(const std::string& name) const { return files.resource(name); }
+};
+
+// A random source seeded from the system, for the real game.
+std::function<int(int, int)> systemRandom();
+
+// Flag from a stored setting: false (feature on) exactly when it holds the whole number 1.
+bool offFlag(const std::optional<long long>& stored);
+
+// Start-up: store, flags, audio, puzzle sets, scenes, then the first scene "menu".
+void startUp(AppGlobals& g);
+
+// Register every scene of the game with the runtime's scene manager.
+void registerScenes(AppGlobals& g);
+
+}  // namespace qv

@@ -1,0 +1,350 @@
+#include "platform/runtime.h"
+
+#include <algorithm>
+#include <cmath>
+#include <iostream>
+
+namespace qv {
+
+Handle Scene::after(double ms, std::function<void()> fn) { return rt_->after(ms, std::move(fn), life_); }
+
+Handle Scene::tween(const ObjPtr& obj, float toX, float toY, double ms, std::function<void()> done) {
+    return rt_->tween(obj, toX, toY, ms, std::move(done), life_);
+}
+
+Handle Scene::onFrame(std::function<void()> fn) { return rt_->onFrame(std::move(fn), life_); }
+
+void SceneManager::add(const std::string& name, Factory f) { factories_[name] = std::move(f); }
+
+void SceneManager::gotoScene(const std::string& name) {
+    pending_.emplace_back(true, name);
+    flush();
+}
+
+void SceneManager::removeScene(const std::string& name) {
+    pending_.emplace_back(false, name);
+    flush();
+}
+
+Scene* SceneManager::get(const std::string& name) const {
+    auto it = live_.find(name);
+    return it == live_.end() ? nullptr : it->second.get();
+}
+
+void SceneManager::flush() {
+    // Never re-entrant: a change asked for inside a handler waits for that handler to return.
+    if (flushing_ || rt_.depth_ > 0) return;
+    flushing_ = true;
+    rt_.depth_++;
+    while (!pending_.empty()) {
+        auto [isGoto, name] = pending_.front();
+        pending_.erase(pending_.begin());
+        if (isGoto)
+            applyGoto(name);
+        else
+            applyRemove(name);
+    }
+    rt_.depth_--;
+    flushing_ = false;
+}
+
+void SceneManager::applyGoto(const std::string& name) {
+    if (name == current_) return;
+    auto f = factories_.find(name);
+    if (f == factories_.end()) {
+        std::cerr << "scene not found: " << name << "\n";
+        return;
+    }
+    Scene* next = get(name);
+    if (next == nullptr) {
+        auto made = f->second();
+        made->rt_ = &rt_;
+        made->name_ = name;
+        next = made.get();
+        live_[name] = std::move(made);
+        next->create();
+    }
+    Scene* prev = get(current_);
+    if (prev != nullptr) prev->hide(ScenePhase::Will);
+    next->show(ScenePhase::Will);
+    if (prev != nullptr) prev->view_->removeSelf();
+    rt_.scenesLayer().insert(next->view_);
+    current_ = name;
+    visited_.push_back(name);
+    if (prev != nullptr) prev->hide(ScenePhase::Did);
+    next->show(ScenePhase::Did);
+}
+
+void SceneManager::applyRemove(const std::string& name) {
+    auto it = live_.find(name);
+    if (it == live_.end()) return;
+    std::unique_ptr<Scene> s = std::move(it->second);
+    live_.erase(it);
+    if (current_ == name) {
+        s->hide(ScenePhase::Will);
+        s->hide(ScenePhase::Did);
+        current_.clear();
+    }
+    s->destroy();
+    s->view_->removeSelf();
+    s->life_.reset();  // its timers, tweens and frame listeners die here
+}
+
+Runtime::Runtime(TextMeasurer& text, Audio& audio)
+    : text_(text),
+      audio_(audio),
+      scenes_(*this),
+      stage_(std::make_shared<Group>()),
+      scenesLayer_(std::make_shared<Group>()),
+      overlay_(std::make_shared<Group>()) {
+    stage_->insert(scenesLayer_);
+    stage_->insert(overlay_);
+}
+
+Runtime::~Runtime() = default;
+
+void Runtime::advance(double ms) {
+    double target = now_ + ms;
+    // Frame k falls at k * kFrameMs; the small slack absorbs rounding of that product.
+    while (true) {
+        double next = static_cast<double>(frames_ + 1) * kFrameMs;
+        if (next > target + 1e-6) break;
+        frame(next);
+    }
+    now_ = std::max(now_, target);
+}
+
+void Runtime::frame(double t) {
+    now_ = std::max(now_, t);
+    ++frames_;
+    handler([&] {
+        // Timers in due order; one may cancel another.
+        std::vector<std::pair<double, Handle>> due;
+        for (auto& [h, tm] : timers_)
+            if (tm.due <= now_ + 1e-6) due.emplace_back(tm.due, h);
+        std::sort(due.begin(), due.end());
+        for (auto& [_, h] : due) {
+            auto it = timers_.find(h);
+            if (it == timers_.end()) continue;
+            Timer tm = std::move(it->second);
+            timers_.erase(it);
+            if (alive(tm.owner, tm.owned)) handler(tm.fn);
+        }
+        // Tweens.
+        std::vector<Handle> ids;
+        for (auto& [h, _] : tweens_) ids.push_back(h);
+        for (Handle h : ids) {
+            auto it = tweens_.find(h);
+            if (it == tweens_.end()) continue;
+            Tween& tw = it->second;
+            if (!alive(tw.owner, tw.owned)) {
+                tweens_.erase(it);
+                continue;
+            }
+            if (tw.pausedAt >= 0) continue;
+            double f = tw.ms <= 0 ? 1.0 : std::min(1.0, (now_ - tw.start) / tw.ms);
+            if (auto o = tw.obj.lock())
+                o->setPosition(static_cast<float>(tw.x0 + (tw.x1 - tw.x0) * f),
+                               static_cast<float>(tw.y0 + (tw.y1 - tw.y0) * f));
+            if (f >= 1.0) {
+                auto done = std::move(tw.done);
+                tweens_.erase(it);
+                if (done) handler(done);
+            }
+        }
+        // Sprites.
+        std::erase_if(sprites_, [&](const std::weak_ptr<Sprite>& w) {
+            auto s = w.lock();
+            if (!s || !s->playing()) return true;
+            s->update(now_);
+            return !s->playing();
+        });
+        // Per-frame listeners.
+        std::vector<Handle> fids;
+        for (auto& [h, _] : frameFns_) fids.push_back(h);
+        for (Handle h : fids) {
+            auto it = frameFns_.find(h);
+            if (it == frameFns_.end()) continue;
+            if (!alive(it->second.owner, it->second.owned)) {
+                frameFns_.erase(it);
+                continue;
+            }
+            auto fn = it->second.fn;  // the listener may cancel itself
+            handler(fn);
+        }
+    });
+}
+
+Handle Runtime::after(double ms, std::function<void()> fn, Lifetime owner) {
+    Handle h = next_++;
+    timers_[h] = Timer{now_ + ms, std::move(fn), owner, owner != nullptr};
+    return h;
+}
+
+Handle Runtime::tween(const ObjPtr& obj, float toX, float toY, double ms, std::function<void()> done,
+                      Lifetime owner) {
+    Handle h = next_++;
+    tweens_[h] = Tween{obj, obj->x(), obj->y(), toX, toY, now_, ms, -1, std::move(done), owner,
+                       owner != nullptr};
+    return h;
+}
+
+Handle Runtime::onFrame(std::function<void()> fn, Lifetime owner) {
+    Handle h = next_++;
+    frameFns_[h] = FrameFn{std::move(fn), owner, owner != nullptr};
+    return h;
+}
+
+void Runtime::cancel(Handle h) {
+    timers_.erase(h);
+    tweens_.erase(h);
+    frameFns_.erase(h);
+}
+
+void Runtime::pause(Handle h) {
+    auto it = tweens_.find(h);
+    if (it != tweens_.end() && it->second.pausedAt < 0) it->second.pausedAt = now_;
+}
+
+void Runtime::resume(Handle h) {
+    auto it = tweens_.find(h);
+    if (it == tweens_.end() || it->second.pausedAt < 0) return;
+    it->second.start += now_ - it->second.pausedAt;
+    it->second.pausedAt = -1;
+}
+
+bool Runtime::pending(Handle h) const { return timers_.count(h) > 0 || tweens_.count(h) > 0; }
+
+void Runtime::play(const std::shared_ptr<Sprite>& s) {
+    s->play(now_);
+    sprites_.push_back(s);
+}
+
+std::shared_ptr<TextObj> Runtime::newText(Group& parent, const std::string& s, float x, float y,
+                                          Font font, float size) {
+    auto t = std::make_shared<TextObj>(text_, s, std::move(font), size);
+    t->setPosition(x, y);
+    parent.insert(t);
+    return t;
+}
+
+bool Runtime::onScreen(const DisplayObject* o) const {
+    for (; o != nullptr; o = o->parent()) {
+        if (!o->visible()) return false;
+        if (o == stage_.get()) return true;
+    }
+    return false;
+}
+
+void Runtime::hitTest(Group& g, float x, float y, bool wantTap, std::vector<ObjPtr>& out) {
+    if (g.clip() && !g.clip()->contains(x, y)) return;
+    const auto kids = g.children();  // a snapshot: listeners may change the tree later
+    for (auto it = kids.rbegin(); it != kids.rend(); ++it) {
+        const ObjPtr& c = *it;
+        if (!c->visible()) continue;
+        if (c->kind() == DisplayObject::Kind::Group) {
+            float lx = (x - c->x()) / c->xScale(), ly = (y - c->y()) / c->yScale();
+            hitTest(static_cast<Group&>(*c), lx, ly, wantTap, out);
+            continue;
+        }
+        bool listens = wantTap ? static_cast<bool>(c->tapListener()) : static_cast<bool>(c->touchListener());
+        if (listens && c->bounds().contains(x, y)) out.push_back(c);
+    }
+}
+
+bool containsOnStage(const DisplayObject& o, float x, float y) {
+    std::vector<const Group*> chain;
+    for (const Group* g = o.parent(); g != nullptr; g = g->parent()) chain.push_back(g);
+    // From the root down: each group's clip is in its own coordinates.
+    for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+        const Group* g = *it;
+        if (g->parent() != nullptr) {
+            x = (x - g->x()) / g->xScale();
+            y = (y - g->y()) / g->yScale();
+        }
+        if (g->clip() && !g->clip()->contains(x, y)) return false;
+    }
+    return o.bounds().contains(x, y);
+}
+
+Vec2 stagePosition(const DisplayObject& o) {
+    float x = o.x(), y = o.y();
+    for (const Group* g = o.parent(); g != nullptr && g->parent() != nullptr; g = g->parent()) {
+        x = g->x() + x * g->xScale();
+        y = g->y() + y * g->yScale();
+    }
+    return {x, y};
+}
+
+void Runtime::setFocus(DisplayObject* obj, int id) {
+    auto it = touches_.find(id);
+    if (it == touches_.end()) return;
+    if (obj == nullptr)
+        it->second.focus.reset();
+    else
+        it->second.focus = obj->weak_from_this();
+}
+
+bool Runtime::hasFocus(int id) const {
+    auto it = touches_.find(id);
+    return it != touches_.end() && !it->second.focus.expired();
+}
+
+void Runtime::touch(Phase phase, float x, float y, int id) {
+    handler([&] {
+        if (phase == Phase::Began) {
+            TouchState st;
+            st.xStart = x;
+            st.yStart = y;
+            std::vector<ObjPtr> taps;
+            hitTest(*stage_, x, y, true, taps);
+            for (auto& t : taps) st.tapCandidates.push_back(t);
+            touches_[id] = std::move(st);
+        }
+        auto sit = touches_.find(id);
+        if (sit == touches_.end()) return;  // moves of a touch we never saw begin
+        TouchEvent ev{phase, x, y, sit->second.xStart, sit->second.yStart, id, nullptr};
+
+        if (auto focus = sit->second.focus.lock()) {
+            ev.target = focus.get();
+            if (focus->touchListener()) {
+                auto l = focus->touchListener();  // copy: the listener may replace itself
+                handler([&] { return l(ev); });
+            }
+        } else {
+            std::vector<ObjPtr> hits;
+            hitTest(*stage_, x, y, false, hits);
+            for (auto& o : hits) {
+                if (!onScreen(o.get())) continue;  // removed by an earlier listener
+                ev.target = o.get();
+                auto l = o->touchListener();
+                if (l && handler([&] { return l(ev); })) break;
+            }
+        }
+
+        sit = touches_.find(id);
+        if (sit == touches_.end()) return;
+        auto& cands = sit->second.tapCandidates;
+        if (phase == Phase::Moved) {
+            // Leaving an object ends its chance of a tap.
+            std::erase_if(cands, [&](const std::weak_ptr<DisplayObject>& w) {
+                auto o = w.lock();
+                if (!o || !o->parent()) return true;
+                return !containsOnStage(*o, x, y);
+            });
+        }
+        if (phase == Phase::Ended) {
+            auto list = cands;
+            for (auto& w : list) {
+                auto o = w.lock();
+                if (!o || !onScreen(o.get()) || !containsOnStage(*o, x, y)) continue;
+                TapEvent tev{x, y, o.get()};
+                auto l = o->tapListener();
+                if (l && handler([&] { return l(tev); })) break;
+            }
+        }
+        if (phase == Phase::Ended || phase == Phase::Cancelled) touches_.erase(id);
+    });
+}
+
+}  // namespace qv

@@ -1,0 +1,204 @@
+// The frame loop and virtual clock, timers, tweens, sprites, touch input and scenes.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/audio.h"
+#include "platform/display.h"
+
+namespace qv {
+
+class Runtime;
+
+// Whether a stage point lies on the object, through its ancestors' transforms and clips.
+bool containsOnStage(const DisplayObject& o, float x, float y);
+// The object's position in stage coordinates.
+Vec2 stagePosition(const DisplayObject& o);
+
+// A timer, tween or frame listener; 0 is no handle.
+using Handle = std::uint64_t;
+
+// Handles made with a lifetime die when the lifetime's owner lets it go.
+using Lifetime = std::shared_ptr<int>;
+
+enum class ScenePhase { Will, Did };
+
+// One screen. The manager calls create once, then show/hide around each visit, destroy on removal.
+class Scene {
+public:
+    virtual ~Scene() = default;
+    virtual void create() {}
+    virtual void show(ScenePhase) {}
+    virtual void hide(ScenePhase) {}
+    virtual void destroy() {}
+
+    Group& view() { return *view_; }
+    const GroupPtr& viewPtr() const { return view_; }
+    const std::string& name() const { return name_; }
+
+protected:
+    Runtime& rt() { return *rt_; }
+    // One-shot timer that dies with the scene.
+    Handle after(double ms, std::function<void()> fn);
+    // Straight-line linear move that dies with the scene.
+    Handle tween(const ObjPtr& obj, float toX, float toY, double ms, std::function<void()> done = {});
+    // Per-frame listener that dies with the scene.
+    Handle onFrame(std::function<void()> fn);
+
+private:
+    friend class SceneManager;
+    Runtime* rt_ = nullptr;
+    std::string name_;
+    GroupPtr view_ = std::make_shared<Group>();
+    Lifetime life_ = std::make_shared<int>(0);
+};
+
+class SceneManager {
+public:
+    using Factory = std::function<std::unique_ptr<Scene>()>;
+    explicit SceneManager(Runtime& rt) : rt_(rt) {}
+    // Register a scene name.
+    void add(const std::string& name, Factory f);
+    bool has(const std::string& name) const { return factories_.count(name) > 0; }
+    // Go to a scene; takes effect once the running handler returns.
+    void gotoScene(const std::string& name);
+    // Discard a scene so that its next entry creates it again; deferred like gotoScene.
+    void removeScene(const std::string& name);
+    const std::string& current() const { return current_; }
+    // The live scene of that name, or null.
+    Scene* get(const std::string& name) const;
+    // Every scene entered, in order (for tests and diagnostics).
+    const std::vector<std::string>& visited() const { return visited_; }
+    // Apply the queued changes (called by the runtime when no handler is running).
+    void flush();
+
+private:
+    void applyGoto(const std::string& name);
+    void applyRemove(const std::string& name);
+    Runtime& rt_;
+    std::map<std::string, Factory> factories_;
+    std::map<std::string, std::unique_ptr<Scene>> live_;
+    std::vector<std::pair<bool, std::string>> pending_;  // (goto?, name)
+    std::string current_;
+    std::vector<std::string> visited_;
+    bool flushing_ = false;
+};
+
+class Runtime {
+public:
+    static constexpr double kFrameMs = 1000.0 / 30.0;
+
+    Runtime(TextMeasurer& text, Audio& audio);
+    ~Runtime();
+
+    // Root of the display: the scene layer, then the overlay layer above it.
+    Group& stage() { return *stage_; }
+    Group& scenesLayer() { return *scenesLayer_; }
+    // Dialogs and choosers lie here, above every scene.
+    Group& overlay() { return *overlay_; }
+
+    TextMeasurer& text() { return text_; }
+    Audio& audio() { return audio_; }
+    SceneManager& scenes() { return scenes_; }
+
+    // Virtual time in ms; only the runtime advances it.
+    double now() const { return now_; }
+    // One frame at time t (>= now): timers, tweens, sprites, frame listeners.
+    void frame(double t);
+    // Tests: run every frame due within the next ms.
+    void advance(double ms);
+    std::uint64_t frameCount() const { return frames_; }
+
+    // One-shot timer.
+    Handle after(double ms, std::function<void()> fn, Lifetime owner = {});
+    // Move obj in a straight line from where it is now, linear easing.
+    Handle tween(const ObjPtr& obj, float toX, float toY, double ms, std::function<void()> done = {},
+                 Lifetime owner = {});
+    Handle onFrame(std::function<void()> fn, Lifetime owner = {});
+    // Cancel a timer, tween or frame listener; unknown handles are ignored.
+    void cancel(Handle h);
+    void pause(Handle tweenHandle);
+    void resume(Handle tweenHandle);
+    // Whether a timer or tween is still pending.
+    bool pending(Handle h) const;
+
+    // Start a sprite's sequence (it animates on the frame clock).
+    void play(const std::shared_ptr<Sprite>& s);
+
+    // Deliver one touch event now (backends and tests call this).
+    void touch(Phase phase, float x, float y, int id = 0);
+    // Send later events of touch id to obj; null releases it.
+    void setFocus(DisplayObject* obj, int id = 0);
+    bool hasFocus(int id = 0) const;
+
+    // Text factory (text needs the backend's measurer).
+    std::shared_ptr<TextObj> newText(Group& parent, const std::string& s, float x, float y, Font font,
+                                     float size);
+
+    // Whether the object is in the stage tree and it and all its ancestors are visible.
+    bool onScreen(const DisplayObject* o) const;
+
+    // Run fn as a handler: scene changes it asks for apply when it returns.
+    template <class F>
+    auto handler(F&& fn) {
+        ++depth_;
+        struct Guard {
+            Runtime& r;
+            ~Guard() {
+                if (--r.depth_ == 0) r.scenes_.flush();
+            }
+        } g{*this};
+        return fn();
+    }
+
+private:
+    friend class SceneManager;
+    struct Timer {
+        double due;
+        std::function<void()> fn;
+        std::weak_ptr<int> owner;
+        bool owned;
+    };
+    struct Tween {
+        std::weak_ptr<DisplayObject> obj;
+        float x0, y0, x1, y1;
+        double start, ms, pausedAt = -1;
+        std::function<void()> done;
+        std::weak_ptr<int> owner;
+        bool owned;
+    };
+    struct FrameFn {
+        std::function<void()> fn;
+        std::weak_ptr<int> owner;
+        bool owned;
+    };
+    struct TouchState {
+        std::weak_ptr<DisplayObject> focus;
+        std::vector<std::weak_ptr<DisplayObject>> tapCandidates;
+        float xStart = 0, yStart = 0;
+    };
+    static bool alive(const std::weak_ptr<int>& owner, bool owned) { return !owned || !owner.expired(); }
+    // Objects with a listener of the kind under (x, y), topmost first.
+    void hitTest(Group& g, float x, float y, bool wantTap, std::vector<ObjPtr>& out);
+
+    TextMeasurer& text_;
+    Audio& audio_;
+    SceneManager scenes_;
+    GroupPtr stage_, scenesLayer_, overlay_;
+    double now_ = 0;
+    std::uint64_t frames_ = 0;
+    Handle next_ = 1;
+    int depth_ = 0;
+    std::map<Handle, Timer> timers_;
+    std::map<Handle, Tween> tweens_;
+    std::map<Handle, FrameFn> frameFns_;
+    std::vector<std::weak_ptr<Sprite>> sprites_;
+    std::map<int, TouchState> touches_;
+};
+
+}  // namespace qv

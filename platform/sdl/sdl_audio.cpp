@@ -1,0 +1,62 @@
+#include "platform/sdl/sdl_audio.h"
+
+#include <SDL.h>
+
+#include <iostream>
+
+namespace qv {
+
+SdlAudio::SdlAudio() {
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0 && Mix_OpenAudio(44100, MIX_DEFAULT_FORMAT, 2, 1024) == 0) {
+        open_ = true;
+    } else {
+        std::cerr << "no audio device (" << SDL_GetError() << "): the game runs silently\n";
+        // The dummy driver keeps every mixer call working, so the game code needs no special case.
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        SDL_SetHint(SDL_HINT_AUDIODRIVER, "dummy");
+        if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0 && Mix_OpenAudio(44100, MIX_DEFAULT_FORMAT, 2, 1024) == 0)
+            open_ = false;
+    }
+    Mix_AllocateChannels(8);
+}
+
+SdlAudio::~SdlAudio() {
+    Mix_HaltChannel(-1);
+    for (auto& [_, c] : chunks_) Mix_FreeChunk(c);
+    Mix_CloseAudio();
+}
+
+SoundId SdlAudio::loadSound(const std::string& path) {
+    Mix_Chunk* c = Mix_LoadWAV(path.c_str());
+    if (c == nullptr) {
+        std::cerr << "sound missing: " << path << " (" << Mix_GetError() << ")\n";
+        return 0;
+    }
+    SoundId id = next_++;
+    chunks_[id] = c;
+    return id;
+}
+
+// The game's streams are short loops; holding them decoded avoids a second mixer path.
+SoundId SdlAudio::loadStream(const std::string& path) { return loadSound(path); }
+
+void SdlAudio::play(SoundId id, int channel, int loops) {
+    auto it = chunks_.find(id);
+    if (it == chunks_.end()) return;
+    Mix_PlayChannel(channel, it->second, loops);
+}
+
+void SdlAudio::stopAll() { Mix_HaltChannel(-1); }
+
+void SdlAudio::release(SoundId id) {
+    auto it = chunks_.find(id);
+    if (it == chunks_.end()) return;
+    for (int ch = 0; ch < Mix_AllocateChannels(-1); ++ch)
+        if (Mix_GetChunk(ch) == it->second) Mix_HaltChannel(ch);
+    Mix_FreeChunk(it->second);
+    chunks_.erase(it);
+}
+
+void SdlAudio::setMasterVolume(float v) { Mix_MasterVolume(static_cast<int>(v * MIX_MAX_VOLUME)); }
+
+}  // namespace qv

@@ -1,0 +1,78 @@
+// Draws the display tree with an SDL renderer at the window's real resolution.
+#pragma once
+
+#include <SDL.h>
+#include <SDL_ttf.h>
+
+#include <map>
+#include <set>
+#include <string>
+#include <unordered_map>
+
+#include "platform/display.h"
+
+namespace qv {
+
+// Fonts by face and pixel size; measures text in content units.
+class SdlFonts : public TextMeasurer {
+public:
+    explicit SdlFonts(std::string resourceDir);
+    ~SdlFonts() override;
+    TextSize measure(const Font& font, float size, const std::string& text) override;
+    // The font at a pixel size, or null when its file is missing.
+    TTF_Font* get(const Font& font, int px);
+
+private:
+    std::string file(const Font& font) const;
+    std::string dir_;
+    std::map<std::pair<std::string, int>, TTF_Font*> open_;
+    std::set<std::string> reported_;
+};
+
+class SdlDraw {
+public:
+    SdlDraw(SDL_Renderer* r, SdlFonts& fonts, std::string resourceDir);
+    ~SdlDraw();
+    // Clear and draw the whole tree scaled to the output size (x and y stretched independently).
+    void draw(Group& stage, int outW, int outH);
+
+private:
+    struct Xf {
+        float tx = 0, ty = 0, sx = 1, sy = 1, alpha = 1;
+    };
+    struct Tex {
+        SDL_Texture* tex = nullptr;
+        int w = 0, h = 0;
+        float density = 1;
+    };
+    struct TextTex {
+        SDL_Texture* tex = nullptr;
+        int w = 0, h = 0;
+        std::uint64_t used = 0;
+    };
+    void drawGroup(const Group& g, const Xf& xf);
+    void drawObject(const DisplayObject& o, const Xf& xf);
+    void drawImage(const std::string& path, const Box* src, SDL_FRect dst, float alpha);
+    void drawText(const TextObj& t, SDL_FRect dst, float alpha);
+    void fillPolygon(const std::vector<SDL_FPoint>& pts, SDL_Color c);
+    void fillEllipse(float cx, float cy, float rx, float ry, SDL_Color c);
+    void thickPolyline(const std::vector<SDL_FPoint>& pts, float w, SDL_Color c);
+    Tex* texture(const std::string& path);
+    void pushClip(SDL_Rect r);
+    void popClip();
+    void trimTextCache();
+
+    SDL_Renderer* r_;
+    SdlFonts& fonts_;
+    std::string dir_;
+    float scaleX_ = 1, scaleY_ = 1;
+    std::unordered_map<std::string, Tex> textures_;
+    std::unordered_map<std::string, TextTex> texts_;
+    std::set<std::string> missing_;
+    std::vector<SDL_Rect> clips_;
+    std::vector<SDL_Vertex> verts_;  // reused so steady frames allocate nothing
+    std::vector<int> indices_;
+    std::uint64_t frame_ = 0;
+};
+
+}  // namespace qv

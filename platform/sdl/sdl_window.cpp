@@ -1,0 +1,163 @@
+#include "platform/sdl/sdl_window.h"
+
+#include <SDL_image.h>
+
+#include <iostream>
+
+namespace qv {
+
+void initSdl(bool video) {
+    static bool base = false, vid = false;
+    if (!base) {
+        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+        SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");  // a finger arrives once, as a finger
+        SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
+        SDL_Init(0);
+        IMG_Init(IMG_INIT_PNG);
+        base = true;
+    }
+    if (video && !vid) {
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0)
+            std::cerr << "no display: " << SDL_GetError() << "\n";
+        vid = true;
+    }
+}
+
+SdlWindow::SdlWindow(const std::string& title, int w, int h, SdlFonts& fonts, const std::string& resourceDir) {
+    initSdl(true);
+    window_ = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h,
+                               SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+    if (window_ == nullptr) {
+        std::cerr << "cannot open the window: " << SDL_GetError() << "\n";
+        return;
+    }
+    SDL_SetWindowMinimumSize(window_, 240, 160);
+    renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED);
+    if (renderer_ == nullptr) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+    if (renderer_ == nullptr) {
+        std::cerr << "cannot create a renderer: " << SDL_GetError() << "\n";
+        return;
+    }
+    draw_ = new SdlDraw(renderer_, fonts, resourceDir);
+}
+
+SdlWindow::~SdlWindow() {
+    delete draw_;
+    if (renderer_ != nullptr) SDL_DestroyRenderer(renderer_);
+    if (window_ != nullptr) SDL_DestroyWindow(window_);
+}
+
+void SdlWindow::toContent(int wx, int wy, float& x, float& y) const {
+    int w = 1, h = 1;
+    SDL_GetWindowSize(window_, &w, &h);
+    x = wx * 480.f / static_cast<float>(w);
+    y = wy * 320.f / static_cast<float>(h);
+}
+
+void SdlWindow::handle(const SDL_Event& e, Runtime& rt) {
+    float x = 0, y = 0;
+    switch (e.type) {
+        case SDL_QUIT:
+            quit_ = true;
+            break;
+        case SDL_KEYDOWN:
+            if (e.key.keysym.sym == SDLK_F11) {
+                bool full = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+                SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+            }
+            break;
+        case SDL_WINDOWEVENT:
+            redraw_ = true;
+            // Losing the window in the middle of a stroke cancels it cleanly.
+            if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST || e.window.event == SDL_WINDOWEVENT_MINIMIZED ||
+                e.window.event == SDL_WINDOWEVENT_HIDDEN) {
+                if (mouseDown_ || fingerDown_) rt.touch(Phase::Cancelled, -1, -1);
+                mouseDown_ = fingerDown_ = false;
+            }
+            break;
+        case SDL_MOUSEBUTTONDOWN:
+            if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT || fingerDown_) break;
+            toContent(e.button.x, e.button.y, x, y);
+            mouseDown_ = true;
+            rt.touch(Phase::Began, x, y);
+            break;
+        case SDL_MOUSEMOTION:
+            if (e.motion.which == SDL_TOUCH_MOUSEID || !mouseDown_) break;
+            toContent(e.motion.x, e.motion.y, x, y);
+            rt.touch(Phase::Moved, x, y);
+            break;
+        case SDL_MOUSEBUTTONUP:
+            if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT || !mouseDown_) break;
+            toContent(e.button.x, e.button.y, x, y);
+            mouseDown_ = false;
+            rt.touch(Phase::Ended, x, y);
+            break;
+        case SDL_FINGERDOWN:
+            if (fingerDown_ || mouseDown_) break;  // one touch at a time
+            fingerDown_ = true;
+            finger_ = e.tfinger.fingerId;
+            rt.touch(Phase::Began, e.tfinger.x * 480.f, e.tfinger.y * 320.f);
+            break;
+        case SDL_FINGERMOTION:
+            if (fingerDown_ && e.tfinger.fingerId == finger_)
+                rt.touch(Phase::Moved, e.tfinger.x * 480.f, e.tfinger.y * 320.f);
+            break;
+        case SDL_FINGERUP:
+            if (fingerDown_ && e.tfinger.fingerId == finger_) {
+                fingerDown_ = false;
+                rt.touch(Phase::Ended, e.tfinger.x * 480.f, e.tfinger.y * 320.f);
+            }
+            break;
+        default:
+            break;
+    }
+}
+
+void SdlWindow::run(Runtime& rt, double quitAfterMs) {
+    if (!ok()) return;
+    Uint64 start = SDL_GetTicks64();
+    double next = rt.now() + Runtime::kFrameMs;
+    while (!quit_) {
+        SDL_Event e;
+        while (SDL_PollEvent(&e)) handle(e, rt);
+        double now = static_cast<double>(SDL_GetTicks64() - start);
+        if (now - next > 10 * Runtime::kFrameMs) next = now;  // after a stall, do not race to catch up
+        while (next <= now) {
+            rt.frame(next);
+            next += Runtime::kFrameMs;
+        }
+        if (rt.stage().dirty() || redraw_) {
+            int w = 0, h = 0;
+            SDL_GetRendererOutputSize(renderer_, &w, &h);
+            draw_->draw(rt.stage(), w, h);
+            SDL_RenderPresent(renderer_);
+            redraw_ = false;
+        }
+        if (quitAfterMs > 0 && now >= quitAfterMs) break;
+        // Sleep until the next frame unless an event arrives first.
+        int wait = static_cast<int>(next - static_cast<double>(SDL_GetTicks64() - start));
+        if (wait > 0 && SDL_WaitEventTimeout(&e, wait)) handle(e, rt);
+    }
+}
+
+bool renderToPng(Group& stage, int w, int h, SdlFonts& fonts, const std::string& resourceDir,
+                 const std::string& pngPath) {
+    initSdl(false);
+    SDL_Surface* surf = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
+    if (surf == nullptr) return false;
+    SDL_Renderer* r = SDL_CreateSoftwareRenderer(surf);
+    bool ok = false;
+    if (r != nullptr) {
+        {
+            SdlDraw d(r, fonts, resourceDir);
+            d.draw(stage, w, h);
+            SDL_RenderPresent(r);
+        }
+        ok = IMG_SavePNG(surf, pngPath.c_str()) == 0;
+        SDL_DestroyRenderer(r);
+    }
+    SDL_FreeSurface(surf);
+    return ok;
+}
+
+}  // namespace qv

@@ -1,0 +1,39 @@
+// The real window: SDL renderer, event translation to touches, and the 30 fps loop.
+#pragma once
+
+#include <SDL.h>
+
+#include <string>
+
+#include "platform/runtime.h"
+#include "platform/sdl/sdl_draw.h"
+
+namespace qv {
+
+class SdlWindow {
+public:
+    // Opens a resizable window; false from ok() when no video is available.
+    SdlWindow(const std::string& title, int w, int h, SdlFonts& fonts, const std::string& resourceDir);
+    ~SdlWindow();
+    bool ok() const { return renderer_ != nullptr; }
+    // Runs frames until the window is closed; quitAfterMs > 0 ends the loop then (for tests).
+    void run(Runtime& rt, double quitAfterMs = 0);
+
+private:
+    void handle(const SDL_Event& e, Runtime& rt);
+    void toContent(int wx, int wy, float& x, float& y) const;
+    SDL_Window* window_ = nullptr;
+    SDL_Renderer* renderer_ = nullptr;
+    SdlDraw* draw_ = nullptr;
+    bool quit_ = false, mouseDown_ = false, fingerDown_ = false, redraw_ = true;
+    SDL_FingerID finger_ = 0;
+};
+
+// Draws the tree with SDL's software renderer onto a w x h surface and saves it as PNG.
+bool renderToPng(Group& stage, int w, int h, SdlFonts& fonts, const std::string& resourceDir,
+                 const std::string& pngPath);
+
+// SDL and its image library, once per process; the video part only when a window is wanted.
+void initSdl(bool video);
+
+}  // namespace qv

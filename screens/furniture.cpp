@@ -1,0 +1,64 @@
+#include "screens/furniture.h"
+
+namespace qv::furniture {
+
+namespace {
+TapListener tapDoes(std::function<void()> fn) {
+    return [fn = std::move(fn)](TapEvent&) {
+        fn();
+        return true;
+    };
+}
+}  // namespace
+
+std::shared_ptr<ImageObj> image(Group& g, const std::string& path, float w, float h, float x, float y) {
+    auto im = make<ImageObj>(g, path, w, h);
+    im->setPosition(x, y);
+    return im;
+}
+
+std::shared_ptr<ImageObj> background(Group& g) {
+    auto bg = make<ImageObj>(g, "images/mainBg.png", 480.f, 320.f);
+    bg->setAnchor(0, 0);
+    bg->setPosition(0, 0);
+    return bg;
+}
+
+std::shared_ptr<TextObj> titleCloud(Group& g, Runtime& rt, const std::string& title) {
+    image(g, "images/cloud.png", 130, 70, 380, 40);
+    auto t = rt.newText(g, title, 380, 40, Font::regular(), 14);
+    t->setColor(kTitleColor);
+    return t;
+}
+
+std::shared_ptr<ImageObj> board(Group& g, const std::string& img, float w, float h, float x, float y) {
+    return image(g, img, w, h, x, y);
+}
+
+Button button(Group& g, Runtime& rt, const std::string& label, float w, float x, float y,
+              std::function<void()> onTap) {
+    Button b;
+    b.image = image(g, "images/button.png", w, 40, x, y);
+    b.image->setTapListener(tapDoes(std::move(onTap)));
+    b.label = rt.newText(g, label, x, y, Font::bold(), 14);
+    b.label->setColor(kLabelColor);
+    return b;
+}
+
+Button backArrow(Group& g, Runtime& rt, Corner corner, std::function<void()> onTap) {
+    Button b;
+    bool bottom = corner == Corner::BottomLeft;
+    b.image = image(g, "images/leftArrow.png", 30, 30, bottom ? 20 : 415, bottom ? 290 : 30);
+    b.image->setTapListener(tapDoes(std::move(onTap)));
+    b.label = rt.newText(g, "Back", bottom ? 55 : 455, bottom ? 290 : 30, Font::bold(), 14);
+    b.label->setColor(kLabelColor);
+    return b;
+}
+
+std::shared_ptr<ImageObj> infoIcon(Group& g, float x, float y, float size, std::function<void()> onTap) {
+    auto i = image(g, "images/info.png", size, size, x, y);
+    i->setTapListener(tapDoes(std::move(onTap)));
+    return i;
+}
+
+}  // namespace qv::furniture

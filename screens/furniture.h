@@ -1,0 +1,40 @@
+// The menu screens' shared furniture: background, title cloud, board, buttons, back arrow, info icon.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "platform/runtime.h"
+
+namespace qv::furniture {
+
+inline const Color kTitleColor = rgb255(171, 217, 243);
+// The colour of button labels and of "Back", which set none of their own: a deep navy that reads
+// on the yellow buttons and on the sky.
+inline const Color kLabelColor = rgb255(29, 53, 87);
+
+struct Button {
+    std::shared_ptr<ImageObj> image;
+    std::shared_ptr<TextObj> label;
+    void setVisible(bool v) {
+        image->setVisible(v);
+        label->setVisible(v);
+    }
+};
+
+std::shared_ptr<ImageObj> background(Group& g);
+// The cloud at (380, 40) with its title text centred on it.
+std::shared_ptr<TextObj> titleCloud(Group& g, Runtime& rt, const std::string& title);
+std::shared_ptr<ImageObj> board(Group& g, const std::string& image, float w, float h, float x, float y);
+// An image button with a label over it; the label takes no taps, so a tap on it is the button's.
+Button button(Group& g, Runtime& rt, const std::string& label, float w, float x, float y,
+              std::function<void()> onTap);
+enum class Corner { BottomLeft, TopRight };
+Button backArrow(Group& g, Runtime& rt, Corner corner, std::function<void()> onTap);
+std::shared_ptr<ImageObj> infoIcon(Group& g, float x, float y, float size, std::function<void()> onTap);
+
+// Image placed by its centre.
+std::shared_ptr<ImageObj> image(Group& g, const std::string& path, float w, float h, float x, float y);
+
+}  // namespace qv::furniture

@@ -1,0 +1,26 @@
+#include "screens/menu_scene.h"
+
+#include "screens/furniture.h"
+
+namespace qv {
+
+void MenuScene::create() {
+    Group& v = view();
+    furniture::background(v);
+    furniture::titleCloud(v, rt(), "Menu");
+    furniture::board(v, "images/board.png", 360, 270, 240, 200);
+    // Each tappable object carries the scene it leads to; one handler serves them all.
+    auto item = [&](const std::string& label, float w, float x, float y, const std::string& target) {
+        auto b = furniture::button(v, rt(), label, w, x, y, [this, target] { onItemTapped(target); });
+        b.image->tag = target;
+    };
+    item("Play", 240, 230, 150, "puzzleSelect");
+    item("Settings", 120, 160, 200, "options");
+    item("LeaderBoard", 120, 300, 200, "leaderboard");
+    auto info = furniture::infoIcon(v, 460, 300, 30, [this] { onItemTapped("information"); });
+    info->tag = "information";
+}
+
+void MenuScene::onItemTapped(const std::string& sceneName) { rt().scenes().gotoScene(sceneName); }
+
+}  // namespace qv

@@ -1,0 +1,107 @@
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <array>
+#include <cstdio>
+#include <filesystem>
+
+#include "tests/test_support.h"
+
+namespace qv {
+namespace {
+
+using test::Harness;
+
+TEST(StartUp, FlagsAreFalseExactlyWhenTheColumnHoldsTheWholeNumberOne) {
+    struct Case {
+        const char* sql;
+        bool off;
+    };
+    const Case cases[] = {
+        {"UPDATE setting SET sound=1, memory=1, outline=1, timer=1, visualtimer=30", false},
+        {"UPDATE setting SET sound=0, memory=0, outline=0, timer=0", true},
+        {"UPDATE setting SET sound=2, memory=2, outline=2, timer=2", true},
+        {"UPDATE setting SET sound='1', memory='1', outline='1', timer='1'", true},
+        {"DELETE FROM setting", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.sql);
+        Harness h;
+        std::filesystem::create_directories(h.g.files.documentsDir);
+        std::string path = h.g.files.document("dottodot.sqlite");
+        std::filesystem::copy_file(test::resources() + "/dottodot.sqlite", path);
+        // A text '1' must stay text: give the columns no numeric affinity for this case.
+        sqlite3* db = nullptr;
+        sqlite3_open(path.c_str(), &db);
+        sqlite3_exec(db,
+                     "CREATE TABLE s2 (sound, memory, outline, timer, visualtimer); INSERT INTO s2 SELECT * FROM "
+                     "setting; DROP TABLE setting; ALTER TABLE s2 RENAME TO setting;",
+                     nullptr, nullptr, nullptr);
+        sqlite3_exec(db, c.sql, nullptr, nullptr, nullptr);
+        sqlite3_close(db);
+        testing::internal::CaptureStdout();
+        h.start();
+        testing::internal::GetCapturedStdout();
+        EXPECT_EQ(h.g.soundonoff, c.off);
+        EXPECT_EQ(h.g.memoryonoff, c.off);
+        EXPECT_EQ(h.g.outlineonoff, c.off);
+        EXPECT_EQ(h.g.timeronoff, c.off);
+        EXPECT_EQ(h.g.visualTimer, 5);
+        EXPECT_EQ(h.g.player, "guest");
+        EXPECT_EQ(h.scene(), "menu");
+        EXPECT_FLOAT_EQ(h.audio.volume, 0.5f);
+    }
+}
+
+TEST(MainMenu, ButtonsAndLabelsLeadToTheirScreensAndTheBoardDoesNothing) {
+    Harness h;
+    testing::internal::CaptureStdout();
+    h.start();
+    testing::internal::GetCapturedStdout();
+    for (const char* n : {"puzzleSelect", "options", "leaderboard", "information"})
+        h.rt.scenes().add(n, [] { return std::make_unique<Scene>(); });
+    struct Case {
+        float x, y;
+        const char* scene;
+    };
+    const Case cases[] = {
+        {230, 150, "puzzleSelect"}, {160, 200, "options"}, {300, 200, "leaderboard"}, {460, 300, "information"},
+        {300, 200, "leaderboard"},  // on the label text "LeaderBoard": the button's tap
+        {230, 250, "menu"},         // the board between and below the buttons
+        {380, 40, "menu"},          // the title cloud
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.scene);
+        h.tap(c.x, c.y);
+        EXPECT_EQ(h.scene(), c.scene);
+        h.rt.scenes().gotoScene("menu");
+    }
+    EXPECT_TRUE(test::showsText(h.rt, "Menu"));
+    EXPECT_EQ(test::texts(h.rt, "LeaderBoard").size(), 1u);
+    h.png("menu");
+    EXPECT_TRUE(std::filesystem::exists(std::string(QV_BUILD_DIR) + "/screens/menu.png"));
+}
+
+std::string runGame(const std::string& dataHome) {
+    std::string cmd = "XDG_DATA_HOME=" + dataHome + " SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy " +
+                      QV_GAME_BINARY + " --quit-after 300 2>/dev/null";
+    std::string out;
+    FILE* p = popen(cmd.c_str(), "r");
+    std::array<char, 256> buf{};
+    while (p != nullptr && fgets(buf.data(), buf.size(), p) != nullptr) out += buf.data();
+    if (p != nullptr) {
+        EXPECT_EQ(pclose(p), 0);
+    }
+    return out;
+}
+
+TEST(GameBinary, FirstRunCopiesTheDatabaseAndLaterRunsDoNot) {
+    test::TempDir home;
+    EXPECT_EQ(runGame(home.path), "DATABASE NOT PRESENT: WAIT: COPYING\nDATABASE COPY DONE.\n");
+    EXPECT_EQ(Files::readAll(home.path + "/quorvel/dottodot.sqlite"),
+              Files::readAll(test::resources() + "/dottodot.sqlite"));
+    EXPECT_EQ(runGame(home.path), "DATABASE PRESENT: COPY IS NOT NECESSARY\n");
+}
+
+}  // namespace
+}  // namespace qv

@@ -1,0 +1,92 @@
+#include "tests/test_support.h"
+
+#include "platform/sdl/sdl_window.h"
+
+namespace qv::test {
+
+namespace fs = std::filesystem;
+
+TempDir::TempDir() {
+    static int n = 0;
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    std::string name = info != nullptr ? std::string(info->test_suite_name()) + "." + info->name() : "tmp";
+    for (char& c : name)
+        if (c == '/') c = '_';
+    path = std::string(QV_BUILD_DIR) + "/test_tmp/" + name + "." + std::to_string(::getpid()) + "." + std::to_string(n++);
+    fs::remove_all(path);
+    fs::create_directories(path);
+}
+
+TempDir::~TempDir() {
+    std::error_code ec;
+    fs::permissions(path, fs::perms::owner_all, fs::perm_options::add, ec);
+    fs::remove_all(path, ec);
+}
+
+std::string resources() { return QV_RESOURCES; }
+
+SdlFonts& fonts() {
+    static SdlFonts f(QV_RESOURCES);
+    return f;
+}
+
+Harness::Harness() : rt(fonts(), audio), g(rt, store, Files{QV_RESOURCES, docs.path + "/quorvel"}) {
+    g.random = [this](int lo, int hi) {
+        if (randomQueue.empty()) return lo;
+        int v = randomQueue.front();
+        randomQueue.erase(randomQueue.begin());
+        return std::clamp(v, lo, hi);
+    };
+}
+
+void Harness::start() { startUp(g); }
+
+void Harness::tap(float x, float y) {
+    rt.touch(Phase::Began, x, y);
+    rt.touch(Phase::Ended, x, y);
+}
+
+void Harness::drag(const std::vector<Vec2>& path) {
+    rt.touch(Phase::Began, path.front().x, path.front().y);
+    for (size_t i = 1; i < path.size(); ++i) rt.touch(Phase::Moved, path[i].x, path[i].y);
+    rt.touch(Phase::Ended, path.back().x, path.back().y);
+}
+
+std::string Harness::png(const std::string& name, int w, int h) {
+    fs::create_directories(std::string(QV_BUILD_DIR) + "/screens");
+    std::string out = std::string(QV_BUILD_DIR) + "/screens/" + name + ".png";
+    renderToPng(rt.stage(), w, h, fonts(), QV_RESOURCES, out);
+    return out;
+}
+
+static void collect(Group& g, std::vector<DisplayObject*>& out) {
+    for (auto& c : g.children()) {
+        if (!c->visible()) continue;
+        out.push_back(c.get());
+        if (c->kind() == DisplayObject::Kind::Group) collect(static_cast<Group&>(*c), out);
+    }
+}
+
+std::vector<DisplayObject*> onScreen(Runtime& rt) {
+    std::vector<DisplayObject*> out;
+    collect(rt.stage(), out);
+    return out;
+}
+
+std::vector<TextObj*> texts(Runtime& rt, const std::string& s) {
+    std::vector<TextObj*> out;
+    for (auto* o : onScreen(rt))
+        if (o->kind() == DisplayObject::Kind::Text && static_cast<TextObj*>(o)->text() == s)
+            out.push_back(static_cast<TextObj*>(o));
+    return out;
+}
+
+bool showsText(Runtime& rt, const std::string& s) { return !texts(rt, s).empty(); }
+
+int countKind(Runtime& rt, DisplayObject::Kind k) {
+    int n = 0;
+    for (auto* o : onScreen(rt)) n += o->kind() == k;
+    return n;
+}
+
+}  // namespace qv::test

@@ -1,0 +1,57 @@
+// A headless game for tests: the real scenes on a virtual clock, with injected touches.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/app.h"
+#include "platform/sdl/sdl_draw.h"
+
+namespace qv::test {
+
+// A fresh directory under the build folder, removed at the end of the test.
+struct TempDir {
+    TempDir();
+    ~TempDir();
+    std::string path;
+};
+
+// Fonts shared by every test in the process (opening them is the slow part).
+SdlFonts& fonts();
+
+struct Harness {
+    Harness();
+    RecordingAudio audio;
+    Runtime rt;
+    GameStore store;
+    TempDir docs;
+    AppGlobals g;
+    std::vector<int> randomQueue;  // answers for g.random, used first; then the low end of the range
+
+    // Start the game as the binary does (store, flags, scenes, menu).
+    void start();
+    void tap(float x, float y);
+    // Began at the first point, moved through the others, ended at the last.
+    void drag(const std::vector<Vec2>& path);
+    void advance(double ms) { rt.advance(ms); }
+    const std::string& scene() { return rt.scenes().current(); }
+    // Save the stage as PNG in the build folder's screens/ directory; returns the path.
+    std::string png(const std::string& name, int w = 960, int h = 640);
+};
+
+// Every visible object on screen, depth first in drawing order.
+std::vector<DisplayObject*> onScreen(Runtime& rt);
+// The visible text objects whose text equals s.
+std::vector<TextObj*> texts(Runtime& rt, const std::string& s);
+// Whether a visible text with exactly this content is on screen.
+bool showsText(Runtime& rt, const std::string& s);
+// Count of visible objects of one kind on screen.
+int countKind(Runtime& rt, DisplayObject::Kind k);
+
+std::string resources();
+}  // namespace qv::test
