@@ -25,7 +25,7 @@ std::optional<int> parseNumber(const std::string& s) {
 bool segmentHitsSquare(Vec2 p, Vec2 q, float x0, float y0, float x1, float y1) {
     float t0 = 0, t1 = 1, dx = q.x - p.x, dy = q.y - p.y;
     auto clip = [&](float den, float num) {
-        if (den == 0) return num <= 0;
+        if (den == 0) return num >= 0;
         float t = num / den;
         if (den < 0) {
             if (t > t1) return false;

@@ -1,0 +1,216 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <set>
+
+#include "platform/sdl/sdl_window.h"
+#include "puzzle/puzzle_set.h"
+#include "tests/test_support.h"
+
+namespace qv {
+namespace {
+
+const PuzzleKind& kind(const std::vector<PuzzleKind>& ks, const std::string& label) {
+    for (auto& k : ks)
+        if (k.label == label) return k;
+    throw std::runtime_error(label);
+}
+
+TEST(PuzzleKinds, GeometryAndHitSquares) {
+    auto ks = makeKinds();
+    const auto& d3 = kind(ks, "DOT 3x3");
+    const auto& b4 = kind(ks, "BOX 4x4");
+    EXPECT_EQ(pointCentre(d3, 5, Side::Puzzle).x, 120);
+    EXPECT_EQ(pointCentre(d3, 5, Side::Answer).x, 360);
+    EXPECT_EQ(pointCentre(b4, 25, Side::Puzzle).x, 216);
+    EXPECT_EQ(pointCentre(b4, 25, Side::Answer).y, 265);
+    struct Hit {
+        float x, y;
+        std::optional<int> point;
+    };
+    const Hit hits[] = {
+        {265, 65, 1},   {294.9f, 94.9f, 1}, {295, 80, std::nullopt}, {280, 95, std::nullopt},
+        {264.9f, 80, std::nullopt},
+        {320, 80, std::nullopt},  // halfway between points 1 and 2
+        {40, 80, std::nullopt},   // a puzzle-side point is never hit
+        {440, 240, 9},
+    };
+    for (auto& h : hits) EXPECT_EQ(hitPoint(d3, h.x, h.y), h.point) << h.x << "," << h.y;
+    EXPECT_EQ(kindByScene(ks, "level12 4*4")->label, "BOX 4x4");
+    EXPECT_EQ(kindByScene(ks, "nope"), nullptr);
+    EXPECT_EQ(boxOutline(4).size(), 24u);
+    EXPECT_EQ(boxOutline(5).size(), 40u);
+    EXPECT_TRUE(Segment({8, 7}).same({7, 8}));
+}
+
+struct Figures {
+    std::map<int, int> segmentsPer;  // segments -> puzzles
+    int total = 0, minPoints = 99, maxPoints = 0;
+    std::map<int, int> pieces;  // pieces (2 or more) -> puzzles
+    std::map<std::string, int> steps;
+};
+
+std::string step(const PuzzleKind& k, const Segment& s) {
+    int n = k.pointsPerRow;
+    int r1 = (s.a - 1) / n, c1 = (s.a - 1) % n, r2 = (s.b - 1) / n, c2 = (s.b - 1) % n;
+    if (r1 > r2 || (r1 == r2 && c1 > c2)) std::swap(r1, r2), std::swap(c1, c2);
+    int dr = r2 - r1, dc = c2 - c1;
+    if (dr == 0 && dc == 1) return "row";
+    if (dr == 1 && dc == 0) return "column";
+    if (dr == 1 && dc == 1) return "tl-br";
+    if (dr == 1 && dc == -1) return "tr-bl";
+    return std::to_string(dr) + "r" + std::to_string(std::abs(dc)) + "c";
+}
+
+int pieceCount(const Puzzle& p) {
+    std::map<int, int> parent;
+    std::function<int(int)> find = [&](int x) {
+        if (!parent.count(x)) parent[x] = x;
+        return parent[x] == x ? x : parent[x] = find(parent[x]);
+    };
+    for (auto& s : p) parent[find(s.a)] = find(s.b);
+    std::set<int> roots;
+    for (auto& s : p) roots.insert(find(s.a));
+    return static_cast<int>(roots.size());
+}
+
+Figures figures(const PuzzleKind& k) {
+    Figures f;
+    for (auto& p : k.data) {
+        f.segmentsPer[static_cast<int>(p.size())]++;
+        f.total += static_cast<int>(p.size());
+        std::set<int> pts;
+        for (auto& s : p) pts.insert(s.a), pts.insert(s.b), f.steps[step(k, s)]++;
+        f.minPoints = std::min(f.minPoints, static_cast<int>(pts.size()));
+        f.maxPoints = std::max(f.maxPoints, static_cast<int>(pts.size()));
+        if (int n = pieceCount(p); n > 1) f.pieces[n]++;
+    }
+    return f;
+}
+
+TEST(PuzzleSets, EveryShippedSetLoadsAndMeetsItsShapeFigures) {
+    auto ks = makeKinds();
+    testing::internal::CaptureStderr();
+    loadPuzzleSets(ks, test::resources() + "/puzzles");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    struct Expected {
+        std::string label;
+        std::map<int, int> segmentsPer;
+        int total, minPoints, maxPoints;
+        std::map<int, int> pieces;
+        std::map<std::string, int> steps;
+    };
+    const Expected table[] = {
+        {"DOT 3x3", {{4, 30}, {5, 9}, {6, 1}}, 171, 5, 8, {{2, 9}, {3, 6}, {4, 1}},
+         {{"row", 79}, {"column", 67}, {"tl-br", 15}, {"tr-bl", 10}}},
+        {"DOT 4x4", {{5, 4}, {6, 20}, {7, 9}, {8, 7}}, 259, 6, 10, {{2, 6}, {3, 5}},
+         {{"row", 97}, {"column", 80}, {"tl-br", 41}, {"tr-bl", 35}, {"1r2c", 3}, {"1r3c", 3}}},
+        {"DOT 5x5", {{8, 20}, {9, 10}, {10, 5}, {11, 3}, {12, 2}}, 357, 9, 14, {{2, 3}, {3, 3}},
+         {{"row", 122}, {"column", 114}, {"tl-br", 34}, {"tr-bl", 81}, {"1r2c", 5}, {"2r1c", 1}}},
+        {"BOX 3x3", {{4, 4}, {5, 13}, {6, 8}, {7, 10}, {8, 4}, {9, 1}}, 240, 5, 10, {{2, 1}},
+         {{"row", 70}, {"column", 63}, {"tl-br", 69}, {"tr-bl", 37}, {"2r1c", 1}}},
+        {"BOX 4x4", {{6, 1}, {7, 13}, {8, 12}, {9, 3}, {10, 6}, {11, 3}, {12, 1}, {13, 1}}, 338, 7, 13, {{2, 3}},
+         {{"row", 87}, {"column", 69}, {"tl-br", 88}, {"tr-bl", 93}, {"1r2c", 1}}},
+    };
+    for (const auto& e : table) {
+        SCOPED_TRACE(e.label);
+        const auto& k = kind(ks, e.label);
+        ASSERT_TRUE(k.playable());
+        Figures f = figures(k);
+        EXPECT_EQ(f.segmentsPer, e.segmentsPer);
+        EXPECT_EQ(f.total, e.total);
+        EXPECT_EQ(f.minPoints, e.minPoints);
+        EXPECT_EQ(f.maxPoints, e.maxPoints);
+        EXPECT_EQ(f.pieces, e.pieces);
+        EXPECT_EQ(f.steps, e.steps);
+    }
+}
+
+TEST(PuzzleSets, BrokenFilesAreRefusedNamingFileLineAndRule) {
+    auto ks = makeKinds();
+    const auto& d3 = kind(ks, "DOT 3x3");
+    // 40 distinct valid puzzles: every pair of neighbouring segments (66 of them; the first 40).
+    std::vector<std::string> pairs = {"1-2", "2-3", "4-5", "5-6", "7-8", "8-9", "1-4", "4-7", "2-5", "5-8", "3-6", "6-9"};
+    std::string good;
+    int made = 0;
+    for (size_t i = 0; i < pairs.size() && made < 40; ++i)
+        for (size_t j = i + 1; j < pairs.size() && made < 40; ++j, ++made) good += pairs[i] + " " + pairs[j] + "\n";
+    ASSERT_TRUE(parsePuzzleSet(d3, "# comment\n\n" + good, "ok.txt").ok());
+    struct Case {
+        std::string firstLine;
+        std::string rule;
+    };
+    const Case cases[] = {
+        {"1-10", "ok.txt:1: point number out of range 1 to 9"},
+        {"0-1", "ok.txt:1: point number out of range"},
+        {"3-3", "ok.txt:1: segment 3-3 joins a point to itself"},
+        {"1-2 2-1", "ok.txt:1: segment 2-1 occurs twice"},
+        {"1-3", "ok.txt:1: segment 1-3 passes through another point"},
+        {"2-1 4-5", "the same puzzle as puzzle 2"},  // puzzle 2 is "1-2 4-5"
+        {"1-x", "ok.txt:1: '1-x' is not a segment"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.firstLine);
+        std::string text = good;
+        text.replace(0, text.find('\n'), c.firstLine);
+        if (c.rule.find("same puzzle") != std::string::npos) text = good + "2-1 4-5\n";
+        auto r = parsePuzzleSet(d3, text, "ok.txt");
+        EXPECT_FALSE(r.ok());
+        EXPECT_TRUE(r.puzzles.empty());
+        if (c.rule.find("same puzzle") != std::string::npos)
+            EXPECT_NE(r.error.find("the same puzzle as puzzle 2"), std::string::npos) << r.error;
+        else
+            EXPECT_EQ(r.error.rfind(c.rule, 0), 0u) << r.error;
+    }
+    std::string short39 = good.substr(0, good.rfind('\n', good.size() - 2) + 1);
+    EXPECT_NE(parsePuzzleSet(d3, short39, "ok.txt").error.find("exactly 40 puzzles are needed, found 39"),
+              std::string::npos);
+    // A refused file leaves its kind unplayable and says so on the console.
+    test::TempDir dir;
+    for (auto& k : ks) Files::writeAll(dir.path + "/" + k.file, good);
+    Files::writeAll(dir.path + "/dot3x3.txt", "1-10\n" + good);
+    testing::internal::CaptureStderr();
+    loadPuzzleSets(ks, dir.path);
+    std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("dot3x3.txt:1: point number out of range"), std::string::npos) << err;
+    EXPECT_FALSE(kind(ks, "DOT 3x3").playable());
+}
+
+// A contact sheet of each set, numbered thumbnails, for whoever reviews or edits the content.
+TEST(PuzzleSets, ContactSheets) {
+    test::Harness h;
+    auto ks = makeKinds();
+    loadPuzzleSets(ks, test::resources() + "/puzzles");
+    for (const auto& k : ks) {
+        Group& root = h.rt.overlay();
+        root.clear();
+        auto bg = make<RectShape>(root, 480.f, 320.f);
+        bg->setAnchor(0, 0);
+        for (int i = 0; i < 40; ++i) {
+            auto cell = make<Group>(root);
+            cell->setPosition(static_cast<float>(i % 8) * 60, static_cast<float>(i / 8) * 64);
+            cell->setScale(0.22f, 0.18f);
+            for (int p = 1; p <= k.pointCount(); ++p) {
+                auto c = make<CircleShape>(*cell, 5.f);
+                Vec2 v = pointCentre(k, p, Side::Puzzle);
+                c->setPosition(v.x, v.y + 20);
+                c->setFill({0.6f, 0.6f, 0.6f, 1});
+            }
+            for (auto& s : k.puzzle(i + 1)) {
+                Vec2 a = pointCentre(k, s.a, Side::Puzzle), b = pointCentre(k, s.b, Side::Puzzle);
+                auto l = make<LineShape>(*cell, Vec2{a.x, a.y + 20}, Vec2{b.x, b.y + 20});
+                l->setStroke({0, 0, 0, 1}, 8);
+            }
+            auto n = h.rt.newText(root, std::to_string(i + 1), static_cast<float>(i % 8) * 60 + 6,
+                                  static_cast<float>(i / 8) * 64 + 6, Font::bold(), 8);
+            n->setColor({0.8f, 0.1f, 0.1f, 1});
+        }
+        std::string name = "puzzles-" + k.file.substr(0, k.file.size() - 4);
+        std::string out = h.png(name, 1440, 960);
+        EXPECT_TRUE(std::filesystem::exists(out));
+    }
+}
+
+}  // namespace
+}  // namespace qv
