@@ -1,0 +1,267 @@
+#include "puzzle/puzzle_scene.h"
+
+#include <iostream>
+
+namespace qv {
+
+namespace {
+const Color kBlack{0, 0, 0, 1};
+const Color kWrong{0, 1, 0, 1};
+constexpr float kLineWidth = 3;
+}  // namespace
+
+void registerPuzzleScenes(AppGlobals& g) {
+    for (const auto& k : g.kinds) {
+        const PuzzleKind* kind = &k;
+        g.rt.scenes().add(k.sceneName, [&g, kind] { return std::make_unique<PuzzleScene>(g, *kind); });
+    }
+}
+
+void PuzzleScene::create() { data_ = &kind_.data; }
+
+void PuzzleScene::show(ScenePhase phase) {
+    if (phase == ScenePhase::Will) {
+        build();
+        return;
+    }
+    // The back button comes once the screen is up, below the trace so a stroke stays on top.
+    back_ = std::make_shared<ImageObj>("images/back.png", 20.f, 20.f);
+    back_->setAnchor(0, 0);
+    back_->setPosition(10, AppGlobals::_H - 20);
+    back_->setTapListener([this](TapEvent&) {
+        onBackTapped();
+        return true;
+    });
+    view().insertAt(view().numChildren() - 1, back_);
+}
+
+std::shared_ptr<LineShape> PuzzleScene::line(Group& layer, Vec2 a, Vec2 b, Color c, float width) {
+    auto l = make<LineShape>(layer, a, b);
+    l->setStroke(c, width);
+    return l;
+}
+
+void PuzzleScene::build() {
+    Group& v = view();
+    v.clear();
+    wrongLineCount_ = 0;
+
+    backgrondTouched_ = make<RectShape>(v, 240.f, 320.f);
+    backgrondTouched_->setAnchor(0, 0);
+    backgrondTouched_->setPosition(AppGlobals::_HW, 0);
+    backgrondTouched_->setFill({1, 0, 0, 1});
+
+    auto bg = make<ImageObj>(v, "images/play.png", static_cast<float>(kind_.backgroundWidth), 320.f);
+    bg->setPosition(AppGlobals::_HW, AppGlobals::_HH);
+
+    circle_.clear();
+    answerCircle_.clear();
+    for (int k = 1; k <= kind_.pointCount(); ++k) {
+        auto c = make<CircleShape>(v, kPointRadius);
+        Vec2 p = pointCentre(kind_, k, Side::Puzzle);
+        c->setPosition(p.x, p.y);
+        c->setFill(kind_.pointFill);
+        c->setVisible(!g_.outlineonoff);
+        circle_.push_back(c);
+    }
+    for (int k = 1; k <= kind_.pointCount(); ++k) {
+        auto c = make<CircleShape>(v, kPointRadius);
+        Vec2 p = pointCentre(kind_, k, Side::Answer);
+        c->setPosition(p.x, p.y);
+        c->setFill(kind_.pointFill);
+        answerCircle_.push_back(c);
+    }
+    if (kind_.style == Style::Boxes) {
+        if (!g_.outlineonoff) createbox(Side::Puzzle);
+        createbox(Side::Answer);
+    }
+
+    trueLine_ = noOfLines_ = 0;
+    falseLine_.clear();
+    matchedStartCircle_.clear();
+    matchedEndCircle_.clear();
+    linesMadeForCompate_.clear();
+    trace_.reset();
+    active_ = false;
+    complete_ = false;
+    inputOn_ = false;
+    int n = g_.levelDiagram;
+    if (data_ == nullptr || data_->size() != 40 || n < 1 || n > 40) {
+        // A refused puzzle set: show the empty grids and offer only the way back.
+        std::cerr << kind_.label << ": puzzle " << n << " is not available\n";
+        linesDefined_.clear();
+        linesLayer_ = make<Group>(v);
+        traceLayer_ = make<Group>(v);
+        return;
+    }
+    linesDefined_ = (*data_)[static_cast<size_t>(n - 1)];
+    createLevel();
+
+    linesLayer_ = make<Group>(v);
+    traceLayer_ = make<Group>(v);
+
+    if (!g_.memoryonoff) {
+        tmr_ = after(g_.visualTimer * 1000.0, [this] {
+            tmr_ = 0;
+            for (auto& l : linesMadeForCompate_) l->setVisible(false);
+            startInput();
+        });
+    } else {
+        startInput();
+    }
+    frameTest_ = onFrame([this] { gameCopleted(); });
+}
+
+void PuzzleScene::createbox(Side side) {
+    for (const auto& e : kind_.boxedDesign)
+        line(view(), pointCentre(kind_, e.a, side), pointCentre(kind_, e.b, side), kBlack, 1);
+}
+
+void PuzzleScene::createLevel() {
+    for (const auto& s : linesDefined_)
+        linesMadeForCompate_.push_back(line(view(), pointCentre(kind_, s.a, Side::Puzzle),
+                                            pointCentre(kind_, s.b, Side::Puzzle), kBlack, kLineWidth));
+}
+
+void PuzzleScene::startInput() {
+    inputOn_ = true;
+    backgrondTouched_->setTouchListener([this](TouchEvent& e) { return onAnswerTouch(e); });
+}
+
+void PuzzleScene::stopInput() {
+    inputOn_ = false;
+    backgrondTouched_->setTouchListener(nullptr);
+    if (rt().hasFocus()) rt().setFocus(nullptr);
+    active_ = false;
+}
+
+void PuzzleScene::clearTrace() {
+    if (trace_) trace_->removeSelf();
+    trace_.reset();
+}
+
+bool PuzzleScene::onAnswerTouch(TouchEvent& e) {
+    switch (e.phase) {
+        case Phase::Began: {
+            rt().setFocus(backgrondTouched_.get(), e.id);
+            clearTrace();
+            auto k = hitPoint(kind_, e.x, e.y);
+            active_ = k.has_value();
+            if (active_) {
+                startCircle_ = *k;
+                tracePos_ = pointCentre(kind_, *k, Side::Answer);
+            }
+            break;
+        }
+        case Phase::Moved: {
+            if (!active_) break;
+            if (!trace_) {
+                trace_ = line(*traceLayer_, tracePos_, {e.x, e.y}, kBlack, kLineWidth);
+            } else {
+                trace_->append({e.x, e.y});
+            }
+            tracePos_ = {e.x, e.y};
+            auto k = hitPoint(kind_, e.x, e.y);
+            if (!k) break;
+            clearTrace();
+            endCircle_ = *k;
+            if (*k == startCircle_) break;
+            int a = startCircle_;
+            startCircle_ = *k;
+            judge(a, *k);
+            break;
+        }
+        case Phase::Ended:
+        case Phase::Cancelled:
+            clearTrace();
+            rt().setFocus(nullptr, e.id);
+            active_ = false;
+            break;
+    }
+    return true;
+}
+
+void PuzzleScene::judge(int a, int b) {
+    Segment s{a, b};
+    bool inPuzzle = false;
+    for (const auto& d : linesDefined_) inPuzzle |= d.same(s);
+    bool matched = false;
+    for (size_t i = 0; i < matchedStartCircle_.size(); ++i)
+        matched |= s.same({matchedStartCircle_[i], matchedEndCircle_[i]});
+    if (inPuzzle && matched) return;  // a repeat leaves nothing behind
+    auto finalLine =
+        line(*linesLayer_, pointCentre(kind_, a, Side::Answer), pointCentre(kind_, b, Side::Answer),
+             inPuzzle ? kBlack : kWrong, kLineWidth);
+    if (inPuzzle) {
+        matchedStartCircle_.push_back(a);
+        matchedEndCircle_.push_back(b);
+        ++trueLine_;
+        ++noOfLines_;
+        return;
+    }
+    ++noOfLines_;
+    ++wrongLineCount_;
+    auto mark = make<ImageObj>(*linesLayer_, "close.png", 20.f, 20.f);
+    Vec2 p = pointCentre(kind_, a, Side::Answer);
+    mark->setPosition(p.x, p.y);
+    ImageObj* raw = mark.get();
+    mark->setTapListener([this, raw](TapEvent&) {
+        closeWrongLine(raw);
+        return true;
+    });
+    falseLine_.push_back({finalLine, mark});
+}
+
+void PuzzleScene::closeWrongLine(ImageObj* mark) {
+    for (auto it = falseLine_.begin(); it != falseLine_.end(); ++it) {
+        if (it->mark.get() != mark) continue;
+        WrongLine w = *it;
+        falseLine_.erase(it);
+        w.line->removeSelf();
+        w.mark->removeSelf();
+        --noOfLines_;
+        return;
+    }
+}
+
+void PuzzleScene::gameCopleted() {
+    if (static_cast<int>(linesDefined_.size()) != trueLine_ || noOfLines_ != trueLine_ || linesDefined_.empty())
+        return;
+    rt().cancel(frameTest_);
+    frameTest_ = 0;
+    stopInput();
+    clearTrace();
+    complete_ = true;
+    if (!g_.soundonoff) g_.audio().play(g_.winSound, 3, 0);
+    if (g_.player != "guest") {
+        if (auto selfScore = g_.db.readScore(g_.player)) g_.db.writeScore(g_.player, *selfScore + 10 - wrongLineCount_);
+    }
+    if (!g_.memoryonoff)
+        for (auto& l : linesMadeForCompate_) l->setVisible(true);
+    double tmChange = !g_.memoryonoff ? 2000 : kind_.plainDelay;
+    after(tmChange, [this] { completionStep(); });
+}
+
+void PuzzleScene::completionStep() {
+    ++g_.gamePlayCount;
+    std::string next = "levelSelect";
+    if (g_.gamePlayCount % 5 == 0 && !g_.timeronoff) {
+        std::string game = "level" + std::to_string(g_.random(2, 4));
+        if (rt().scenes().has(game)) next = game;
+    }
+    rt().scenes().gotoScene(next);
+    rt().scenes().removeScene(name());
+}
+
+void PuzzleScene::onBackTapped() {
+    // Once complete, the completion step is already on its way out: one scene change, not two.
+    if (complete_) return;
+    rt().cancel(frameTest_);
+    stopInput();
+    if (tmr_ != 0) rt().cancel(tmr_);
+    tmr_ = 0;
+    rt().scenes().gotoScene("levelSelect");
+    rt().scenes().removeScene(name());
+}
+
+}  // namespace qv

@@ -1,0 +1,73 @@
+// The puzzle screen: the pattern on the left, the answer grid on the right, line drawing,
+// completion, scoring and the way out. One class serves all five kinds.
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "app/app.h"
+
+namespace qv {
+
+class PuzzleScene : public Scene {
+public:
+    PuzzleScene(AppGlobals& g, const PuzzleKind& kind) : g_(g), kind_(kind) {}
+    void create() override;
+    void show(ScenePhase phase) override;
+
+    // Play state, read by tests as a child's progress would be.
+    int trueLine() const { return trueLine_; }
+    int noOfLines() const { return noOfLines_; }
+    int wrongLineCount() const { return wrongLineCount_; }
+    bool inputOn() const { return inputOn_; }
+    bool complete() const { return complete_; }
+    const std::vector<std::shared_ptr<LineShape>>& linesMadeForCompate() const { return linesMadeForCompate_; }
+
+private:
+    struct WrongLine {
+        std::shared_ptr<LineShape> line;
+        std::shared_ptr<ImageObj> mark;
+    };
+    void build();
+    void createbox(Side side);
+    void createLevel();
+    void startInput();
+    void stopInput();
+    bool onAnswerTouch(TouchEvent& e);
+    void judge(int a, int b);
+    void closeWrongLine(ImageObj* mark);
+    void clearTrace();
+    void gameCopleted();
+    void completionStep();
+    void onBackTapped();
+    std::shared_ptr<LineShape> line(Group& layer, Vec2 a, Vec2 b, Color c, float width);
+
+    AppGlobals& g_;
+    const PuzzleKind& kind_;
+    const std::vector<Puzzle>* data_ = nullptr;
+    Puzzle linesDefined_;
+
+    std::shared_ptr<RectShape> backgrondTouched_;
+    std::vector<std::shared_ptr<CircleShape>> circle_, answerCircle_;
+    std::vector<std::shared_ptr<LineShape>> linesMadeForCompate_;
+    GroupPtr linesLayer_, traceLayer_;
+    std::shared_ptr<ImageObj> back_;
+    std::shared_ptr<LineShape> trace_;  // the freehand trace since it was last cleared
+
+    // Stroke state.
+    bool active_ = false;
+    int startCircle_ = 0, endCircle_ = 0;
+    Vec2 tracePos_;
+
+    // Play state.
+    std::vector<int> matchedStartCircle_, matchedEndCircle_;
+    int trueLine_ = 0, noOfLines_ = 0, wrongLineCount_ = 0;
+    std::vector<WrongLine> falseLine_;
+    bool inputOn_ = false, complete_ = false;
+    Handle tmr_ = 0, frameTest_ = 0;
+};
+
+// Register the five puzzle scenes under their kinds' scene names.
+void registerPuzzleScenes(AppGlobals& g);
+
+}  // namespace qv
