@@ -1,13 +1,21 @@
 // The scene table: every screen's fixed name and how it is made.
 #include "app/app.h"
 #include "puzzle/puzzle_scene.h"
+#include "screens/information_scene.h"
+#include "screens/leaderboard_scene.h"
+#include "screens/level_select_scene.h"
 #include "screens/menu_scene.h"
+#include "screens/puzzle_select_scene.h"
 
 namespace qv {
 
 void registerScenes(AppGlobals& g) {
     auto& s = g.rt.scenes();
     s.add("menu", [&g] { return std::make_unique<MenuScene>(g); });
+    s.add("puzzleSelect", [&g] { return std::make_unique<PuzzleSelectScene>(g); });
+    s.add("levelSelect", [&g] { return std::make_unique<LevelSelectScene>(g); });
+    s.add("leaderboard", [&g] { return std::make_unique<LeaderboardScene>(g); });
+    s.add("information", [&g] { return std::make_unique<InformationScene>(g); });
     registerPuzzleScenes(g);
 }
 

@@ -101,7 +101,14 @@ Runtime::Runtime(TextMeasurer& text, Audio& audio)
     stage_->insert(overlay_);
 }
 
-Runtime::~Runtime() = default;
+void SceneManager::clear() {
+    pending_.clear();
+    live_.clear();
+    current_.clear();
+}
+
+// Scenes go first: their members may still talk to the timers and tweens.
+Runtime::~Runtime() { scenes_.clear(); }
 
 void Runtime::advance(double ms) {
     double target = now_ + ms;

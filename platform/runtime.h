@@ -76,6 +76,8 @@ public:
     const std::vector<std::string>& visited() const { return visited_; }
     // Apply the queued changes (called by the runtime when no handler is running).
     void flush();
+    // Drop every scene without calling its handlers (the runtime is going away).
+    void clear();
 
 private:
     void applyGoto(const std::string& name);

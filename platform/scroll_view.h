@@ -1,0 +1,43 @@
+// A clipped window onto a larger content group, dragged by touch where allowed and scrolled by code.
+#pragma once
+
+#include "platform/runtime.h"
+
+namespace qv {
+
+class ScrollView {
+public:
+    struct Options {
+        bool dragX = false, dragY = false;
+        float scrollWidth = 0, scrollHeight = 0;  // declared area; content larger than it extends it
+    };
+    // The window's top left corner and size in the parent's coordinates.
+    ScrollView(Runtime& rt, Group& parent, Box window, Options opt);
+    ~ScrollView();
+    ScrollView(const ScrollView&) = delete;
+    ScrollView& operator=(const ScrollView&) = delete;
+
+    // Insert objects here, in content coordinates (origin at the window's top left when unscrolled).
+    Group& content() { return *content_; }
+    const GroupPtr& root() const { return root_; }
+    // Move the content to offset (x, y) (both <= 0) over ms; a new call sends it on from where it is.
+    void scrollTo(float x, float y, double ms);
+    float offsetX() const { return content_->x(); }
+    float offsetY() const { return content_->y(); }
+    // Start dragging from a touch that began on a child (a table row giving up its press).
+    void takeOver(const TouchEvent& e);
+
+private:
+    bool onTouch(TouchEvent& e);
+    void clampAndMove(float x, float y);
+    Runtime& rt_;
+    Box window_;
+    Options opt_;
+    GroupPtr root_, content_;
+    std::shared_ptr<RectShape> catcher_;
+    Handle tween_ = 0;
+    float dragX0_ = 0, dragY0_ = 0, offX0_ = 0, offY0_ = 0;
+    bool dragging_ = false;
+};
+
+}  // namespace qv

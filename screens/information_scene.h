@@ -1,0 +1,24 @@
+// The instructions, word-wrapped in a scrolling window on the board.
+#pragma once
+
+#include <memory>
+
+#include "app/app.h"
+#include "platform/scroll_view.h"
+
+namespace qv {
+
+class InformationScene : public Scene {
+public:
+    explicit InformationScene(AppGlobals& g) : g_(g) {}
+    void create() override;
+    ScrollView& scrollView() { return *scrollView_; }
+    Group& text() { return *text_; }
+
+private:
+    AppGlobals& g_;
+    std::unique_ptr<ScrollView> scrollView_;
+    GroupPtr text_;
+};
+
+}  // namespace qv

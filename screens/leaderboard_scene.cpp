@@ -1,0 +1,65 @@
+#include "screens/leaderboard_scene.h"
+
+#include "platform/alert.h"
+#include "platform/widgets.h"
+#include "screens/furniture.h"
+
+namespace qv {
+
+void LeaderboardScene::create() {
+    Group& v = view();
+    furniture::background(v);
+    furniture::titleCloud(v, rt(), "Stats");
+    furniture::board(v, "images/leaderboard.png", 310, 230, 240, 200);
+    furniture::backArrow(v, rt(), furniture::Corner::BottomLeft, [this] { rt().scenes().gotoScene("menu"); });
+    furniture::infoIcon(v, 460, 20, 30, [this] { onInfoTapped(); });
+}
+
+void LeaderboardScene::show(ScenePhase phase) {
+    if (phase != ScenePhase::Will) return;
+    struct Row {
+        std::string name, score;
+    };
+    std::vector<Row> highScoreData;
+    for (auto& r : g_.db.listPlayersByScore()) highScoreData.push_back({r.name, r.score == "false" ? "0" : r.score});
+
+    TableView::Options opt;
+    opt.separators = true;
+    tableView_ = std::make_unique<TableView>(rt(), view(), Box{90, 100, 290, 170}, opt);
+    auto cell = [this](Group& row, const std::string& s, float x, float h, Font f, float maxW) {
+        auto t = rt().newText(row, ellipsize(rt().text(), f, 14, s, maxW), 0, h / 2, f, 14);
+        t->setAnchor(0, 0.5f);
+        t->setX(x);
+        t->setColor({0, 0, 0, 1});
+    };
+    const float nameX = 290 * 0.25f + 20, scoreX = 290 * 0.75f;
+    tableView_->insertRow([&](Group& row, int, float, float h) {
+        cell(row, "Rank", 15, h, Font::bold(), 70);
+        cell(row, "User Name", nameX, h, Font::bold(), 120);
+        cell(row, "Score", scoreX, h, Font::bold(), 70);
+    });
+    for (size_t i = 0; i < highScoreData.size(); ++i) {
+        const Row& r = highScoreData[i];
+        tableView_->insertRow([&](Group& row, int, float, float h) {
+            cell(row, std::to_string(i + 1), 20, h, Font::regular(), 65);
+            // Long names are shortened on screen only; the store keeps them whole.
+            cell(row, r.name, nameX, h, Font::regular(), scoreX - nameX - 8);
+            cell(row, r.score, scoreX, h, Font::regular(), 70);
+        });
+    }
+}
+
+void LeaderboardScene::hide(ScenePhase phase) {
+    if (phase != ScenePhase::Will || !tableView_) return;
+    tableView_->removeSelf();
+    tableView_.reset();
+}
+
+void LeaderboardScene::onInfoTapped() {
+    Alert::show(rt(), "Leader Board",
+                "You will receive 10 points for every puzzle that is completed correctly.  For every incorrect line "
+                "that is drawn, 1 point will be subtracted from your total.",
+                {"Ok"});
+}
+
+}  // namespace qv

@@ -1,0 +1,67 @@
+#include "screens/level_select_scene.h"
+
+#include "screens/furniture.h"
+
+namespace qv {
+
+namespace {
+constexpr int kMaxRight = 11;    // 14 columns, three in view
+constexpr double kScrollMs = 800;
+}  // namespace
+
+void LevelSelectScene::create() {
+    Group& v = view();
+    furniture::background(v);
+    cloudText_ = furniture::titleCloud(v, rt(), g_.puzzleName);
+    furniture::image(v, "images/rightArrow.png", 30, 30, 400, 160)->setTapListener([this](TapEvent&) {
+        onRightButtonPressed();
+        return true;
+    });
+    furniture::image(v, "images/leftArrow.png", 30, 30, 100, 160)->setTapListener([this](TapEvent&) {
+        onLeftButtonPressed();
+        return true;
+    });
+    scrollView_ = std::make_unique<ScrollView>(rt(), v, Box{150, 50, 210, 200}, ScrollView::Options{});
+    for (int k = 1; k <= 40; ++k) {
+        int c = (k - 1) / 3, r = (k - 1) % 3;
+        float x = 70.f * static_cast<float>(c) + 30, y = 70.f * static_cast<float>(r) + 30;
+        auto box = furniture::image(scrollView_->content(), "images/levelBox.png", 50, 50, x, y);
+        box->id = k;
+        box->setTapListener([this, k](TapEvent&) {
+            sceneChange(k);
+            return true;
+        });
+        auto n = rt().newText(scrollView_->content(), std::to_string(k), x, y, Font::regular(), 16);
+        n->setColor({0, 0, 0, 1});
+    }
+    furniture::backArrow(v, rt(), furniture::Corner::BottomLeft, [this] { onBackTapped(); });
+}
+
+void LevelSelectScene::show(ScenePhase phase) {
+    if (phase == ScenePhase::Will) cloudText_->setText(g_.puzzleName);
+}
+
+void LevelSelectScene::onRightButtonPressed() {
+    if (right_ >= kMaxRight) return;
+    ++right_;
+    scrollView_->scrollTo(-70.f * static_cast<float>(right_), 0, kScrollMs);
+}
+
+void LevelSelectScene::onLeftButtonPressed() {
+    if (right_ <= 0) return;
+    --right_;
+    scrollView_->scrollTo(-70.f * static_cast<float>(right_), 0, kScrollMs);
+}
+
+void LevelSelectScene::sceneChange(int number) {
+    g_.levelDiagram = number;
+    rt().scenes().gotoScene(g_.puzzleToPlay);
+}
+
+void LevelSelectScene::onBackTapped() {
+    rt().scenes().gotoScene("puzzleSelect");
+    right_ = 0;
+    scrollView_->scrollTo(0, 0, kScrollMs);
+}
+
+}  // namespace qv

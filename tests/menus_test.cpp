@@ -1,0 +1,207 @@
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include "platform/alert.h"
+#include "puzzle/puzzle_scene.h"
+#include "screens/information_scene.h"
+#include "screens/leaderboard_scene.h"
+#include "screens/level_select_scene.h"
+#include "screens/utils.h"
+#include "tests/test_support.h"
+
+namespace qv {
+namespace {
+
+using utils::wrap;
+
+TEST(TextWrapping, WrapExplodeAndLineLayout) {
+    struct Case {
+        std::string text;
+        std::optional<int> width;
+        std::optional<std::string> indent, first;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"aaa bbb cc", 6, {}, {}, "aaa\nbbb cc"},
+        {"aaa bbb cc", 6, "  ", {}, "  aaa\n  bbb\n  cc"},
+        {"aaa bbb cc", 6, "  ", "", "aaa\n  bbb\n  cc"},
+        {"a verylongword b", 6, {}, {}, "a\nverylongword\nb"},
+        {"End.  Next one.", 12, {}, {}, "End.  Next\none."},   // two spaces stay inside a line
+        {"End.  Next", 4, {}, {}, "End.\nNext"},               // and vanish at a break
+        {"\xE2\x80\xA2 Dot 3x3", 11, {}, {}, "\xE2\x80\xA2 Dot 3x3"},  // the bullet counts 3 bytes: 11 fits
+        {"\xE2\x80\xA2 Dot 3x3", 10, {}, {}, "\xE2\x80\xA2 Dot\n3x3"},
+        {"   abcdef", 6, {}, {}, "\nabcdef"},  // leading white space counts and can push the word down
+        {"abc ", 6, {}, {}, "abc "},
+        {"", {}, {}, {}, ""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(wrap(c.text, c.width, c.indent, c.first), c.expected) << c.text;
+
+    EXPECT_FALSE(utils::explode("", "abc").has_value());
+    EXPECT_EQ(*utils::explode(",", "a,,b,"), (std::vector<std::string>{"a", "", "b", ""}));
+    EXPECT_EQ(*utils::explode("ab", "xabyab"), (std::vector<std::string>{"x", "y", ""}));
+
+    test::Harness h;
+    auto empty = utils::wrappedText(h.rt, "", 45, "oops");  // not a number: size 12
+    ASSERT_EQ(empty->numChildren(), 2u);
+    EXPECT_EQ(empty->children()[1]->y(), std::floor(1.3 * 12));
+    auto many = utils::wrappedText(h.rt, std::string(56, '\n'), 45, "13");
+    ASSERT_EQ(many->numChildren(), 58u);
+    EXPECT_EQ(many->children()[56]->y(), 946);  // line 57
+    auto two = utils::wrappedText(h.rt, "aaa bbb cc", 6, "13", std::nullopt, Color{0, 0, 0, 1});
+    ASSERT_EQ(two->numChildren(), 3u);
+    auto* line2 = static_cast<TextObj*>(two->children()[2].get());
+    EXPECT_EQ(line2->text(), "bbb cc");
+    EXPECT_EQ(line2->x(), std::floor(line2->width() / 2));  // left end at 0
+    EXPECT_EQ(line2->y(), 33);
+}
+
+struct Menus : ::testing::Test {
+    test::Harness h;
+    void SetUp() override {
+        testing::internal::CaptureStdout();
+        h.start();
+        testing::internal::GetCapturedStdout();
+        h.g.memoryonoff = true;
+    }
+    LevelSelectScene* levelSelect() { return dynamic_cast<LevelSelectScene*>(h.rt.scenes().get("levelSelect")); }
+    std::vector<int> tilesInView() {
+        std::vector<int> out;
+        auto& sv = levelSelect()->scrollView();
+        for (auto& c : sv.content().children())
+            if (c->id > 0 && containsOnStage(*c, stagePosition(*c).x, stagePosition(*c).y)) out.push_back(c->id);
+        return out;
+    }
+};
+
+TEST_F(Menus, LevelSelectArrowsStopAtBothEndsAndQuickTapsAddUp) {
+    h.tap(230, 150);  // Play
+    h.tap(300, 175);  // BOX 4x4
+    EXPECT_EQ(h.g.puzzleToPlay, "level12 4*4");
+    EXPECT_EQ(h.g.puzzleName, "BOX 4x4");
+    EXPECT_TRUE(test::showsText(h.rt, "BOX 4x4"));
+    for (int i = 0; i < 3; ++i) h.tap(400, 160);
+    h.advance(1000);
+    EXPECT_EQ(levelSelect()->right(), 3);
+    EXPECT_EQ(tilesInView(), (std::vector<int>{10, 11, 12, 13, 14, 15, 16, 17, 18}));
+    for (int i = 0; i < 9; ++i) h.tap(400, 160);
+    h.advance(1000);
+    EXPECT_EQ(levelSelect()->right(), 11);
+    EXPECT_EQ(tilesInView(), (std::vector<int>{34, 35, 36, 37, 38, 39, 40}));
+    for (int i = 0; i < 12; ++i) h.tap(100, 160);
+    h.advance(1000);
+    EXPECT_EQ(levelSelect()->right(), 0);
+    EXPECT_EQ(tilesInView(), (std::vector<int>{1, 2, 3, 4, 5, 6, 7, 8, 9}));
+}
+
+TEST_F(Menus, ATileOpensItsPuzzleAndTheStripKeepsItsColumnUntilBack) {
+    h.tap(230, 150);
+    h.tap(160, 125);  // DOT 3x3
+    for (int i = 0; i < 7; ++i) h.tap(400, 160);
+    h.advance(1000);
+    // Tile 25 is column 8, row 0: the first of the three columns in view.
+    Vec2 p = stagePosition(*levelSelect()->scrollView().content().children()[static_cast<size_t>(2 * 24)]);
+    h.tap(p.x, p.y + 12);  // on the number printed on the tile
+    EXPECT_EQ(h.g.levelDiagram, 25);
+    EXPECT_EQ(h.scene(), "level11 3*3");
+    h.tap(20, 310);
+    EXPECT_EQ(h.scene(), "levelSelect");
+    EXPECT_EQ(tilesInView().front(), 22);
+    h.tap(20, 290);  // back to the kinds; the strip starts again at tile 1
+    h.advance(1000);
+    h.tap(300, 125);  // BOX 3x3
+    EXPECT_TRUE(test::showsText(h.rt, "BOX 3x3"));
+    EXPECT_EQ(levelSelect()->right(), 0);
+    EXPECT_EQ(tilesInView().front(), 1);
+}
+
+TEST_F(Menus, AFullLoopFromTheMenuToACompletedPuzzleAndBack) {
+    ASSERT_TRUE(h.store.addPlayer("Mia"));
+    h.g.player = "Mia";
+    h.tap(230, 150);
+    h.tap(160, 175);  // DOT 4x4
+    h.tap(180, 150);  // tile 2
+    ASSERT_EQ(h.scene(), "level11 4*4");
+    const PuzzleKind& k = *kindByScene(h.g.kinds, "level11 4*4");
+    for (const auto& s : k.puzzle(2)) {
+        Vec2 a = pointCentre(k, s.a, Side::Answer), b = pointCentre(k, s.b, Side::Answer);
+        h.drag({a, {(a.x + b.x) / 2, (a.y + b.y) / 2}, b});
+    }
+    h.advance(600);
+    EXPECT_EQ(h.scene(), "levelSelect");
+    EXPECT_EQ(h.store.readScore("Mia"), 10);
+    h.tap(20, 290);
+    h.tap(20, 290);
+    EXPECT_EQ(h.scene(), "menu");
+}
+
+TEST_F(Menus, StatsRankEveryPlayerByNumericScoreAndTheInfoAlertOpensOnce) {
+    sqlite3* db = nullptr;
+    sqlite3_open(h.g.files.document("dottodot.sqlite").c_str(), &db);
+    sqlite3_exec(db,
+                 "INSERT INTO player VALUES ('nine', '9'), ('ten', '10'), ('neg', '-3'), ('F', 'false'), "
+                 "('twin', '5'), ('twin', '5'), ('zero', '0')",
+                 nullptr, nullptr, nullptr);
+    sqlite3_close(db);
+    h.tap(300, 200);
+    ASSERT_EQ(h.scene(), "leaderboard");
+    auto* table = dynamic_cast<LeaderboardScene*>(h.rt.scenes().get("leaderboard"))->tableView();
+    ASSERT_EQ(table->rowCount(), 8);
+    auto cells = [&](int row) {
+        std::vector<std::string> out;
+        for (auto& c : table->row(row).children())
+            if (c->kind() == DisplayObject::Kind::Text) out.push_back(static_cast<TextObj*>(c.get())->text());
+        return out;
+    };
+    EXPECT_EQ(cells(0), (std::vector<std::string>{"Rank", "User Name", "Score"}));
+    EXPECT_EQ(cells(1), (std::vector<std::string>{"1", "ten", "10"}));
+    EXPECT_EQ(cells(2), (std::vector<std::string>{"2", "nine", "9"}));
+    EXPECT_EQ(cells(3), (std::vector<std::string>{"3", "twin", "5"}));
+    EXPECT_EQ(cells(4), (std::vector<std::string>{"4", "twin", "5"}));
+    EXPECT_EQ(cells(5)[2], "0");
+    EXPECT_EQ(cells(6)[2], "0");
+    EXPECT_EQ(cells(7), (std::vector<std::string>{"7", "neg", "-3"}));
+    h.png("leaderboard");
+
+    h.tap(460, 20);
+    h.tap(460, 20);  // the open alert covers the icon: still one alert
+    auto alert = Alert::current();
+    ASSERT_TRUE(alert);
+    EXPECT_EQ(alert->title(), "Leader Board");
+    EXPECT_EQ(alert->message(),
+              "You will receive 10 points for every puzzle that is completed correctly.  For every incorrect line "
+              "that is drawn, 1 point will be subtracted from your total.");
+    EXPECT_TRUE(test::showsText(h.rt, "Ok"));
+    int alerts = 0;
+    for (auto& c : h.rt.overlay().children()) alerts += c->visible();
+    EXPECT_EQ(alerts, 1);
+    h.png("leaderboard-alert");
+    h.tap(20, 290);  // modal: the back arrow beneath does nothing
+    EXPECT_EQ(h.scene(), "leaderboard");
+    alert->close();
+    h.tap(20, 290);
+    EXPECT_EQ(h.scene(), "menu");
+    EXPECT_EQ(dynamic_cast<LeaderboardScene*>(h.rt.scenes().get("leaderboard"))->tableView(), nullptr);
+}
+
+TEST_F(Menus, TheInstructionsAreLaidOutOnceAndScrollByDragging) {
+    h.tap(460, 300);
+    ASSERT_EQ(h.scene(), "information");
+    auto* info = dynamic_cast<InformationScene*>(h.rt.scenes().get("information"));
+    auto& lines = info->text().children();
+    EXPECT_NEAR(static_cast<double>(lines.size()), 57, 4);
+    EXPECT_EQ(static_cast<TextObj*>(lines[1].get())->text(), std::string(25, ' ') + "Instructions:");
+    EXPECT_EQ(static_cast<TextObj*>(lines[0].get())->text(), "");
+    h.png("information");
+    h.drag({{240, 250}, {240, 200}, {240, 100}, {240, 50}});
+    EXPECT_LT(info->scrollView().offsetY(), -150);
+    h.drag({{240, 100}, {240, -2000}});
+    float bottom = info->scrollView().offsetY();
+    EXPECT_LT(bottom, -700);  // down to the end of the text, past the declared 800
+    EXPECT_GE(bottom, -(lines.back()->y() + 5 + 20));
+    h.tap(20, 290);
+    h.tap(460, 300);
+    EXPECT_EQ(info->scrollView().offsetY(), bottom);  // kept where it was left
+}
+
+}  // namespace
+}  // namespace qv
