@@ -5,6 +5,8 @@
 #include "screens/leaderboard_scene.h"
 #include "screens/level_select_scene.h"
 #include "screens/menu_scene.h"
+#include "screens/options_scene.h"
+#include "screens/player_scene.h"
 #include "screens/puzzle_select_scene.h"
 
 namespace qv {
@@ -16,6 +18,8 @@ void registerScenes(AppGlobals& g) {
     s.add("levelSelect", [&g] { return std::make_unique<LevelSelectScene>(g); });
     s.add("leaderboard", [&g] { return std::make_unique<LeaderboardScene>(g); });
     s.add("information", [&g] { return std::make_unique<InformationScene>(g); });
+    s.add("options", [&g] { return std::make_unique<OptionsScene>(g); });
+    s.add("player", [&g] { return std::make_unique<PlayerScene>(g); });
     registerPuzzleScenes(g);
 }
 

@@ -37,11 +37,13 @@ std::shared_ptr<Alert> Alert::show(Runtime& rt, const std::string& title, const 
     dim->setTouchListener([a](TouchEvent&) { return true; });
     dim->setTapListener([](TapEvent&) { return true; });
 
-    const float w = 300, pad = 14;
-    auto lines = wrapToWidth(rt.text(), Font::regular(), 13, message, w - 2 * pad);
-    float lineH = 17;
-    float h = pad + 22 + static_cast<float>(lines.size()) * lineH + 12 + 34 + pad;
-    h = std::min(h, 300.f);
+    // Long messages get a wider panel, a slightly smaller type and, past the screen, a scroll.
+    const bool longText = message.size() > 300;
+    const float w = longText ? 420 : 300, pad = 14, size = longText ? 12 : 13, lineH = longText ? 15 : 17;
+    auto lines = wrapToWidth(rt.text(), Font::regular(), size, message, w - 2 * pad);
+    const float textH = static_cast<float>(lines.size()) * lineH, maxTextH = 300 - (pad + 22 + 12 + 34 + pad);
+    const float shownH = std::min(textH, maxTextH);
+    float h = pad + 22 + shownH + 12 + 34 + pad;
     float top = 160 - h / 2;
     auto panel = make<RectShape>(g, w, h);
     panel->setPosition(240, 160);
@@ -51,9 +53,17 @@ std::shared_ptr<Alert> Alert::show(Runtime& rt, const std::string& title, const 
 
     auto t = rt.newText(g, title, 240, top + pad + 8, Font::bold(), 16);
     t->setColor(kInk);
-    float y = top + pad + 22 + lineH / 2;
+    Group* textParent = &g;
+    float y = top + pad + 22 + lineH / 2, x = 240;
+    if (textH > maxTextH) {
+        a->scroll_ = std::make_unique<ScrollView>(rt, g, Box{240 - w / 2 + pad, top + pad + 22, w - 2 * pad, shownH},
+                                                  ScrollView::Options{false, true, 0, 0});
+        textParent = &a->scroll_->content();
+        y = lineH / 2;
+        x = w / 2 - pad;
+    }
     for (auto& l : lines) {
-        auto m = rt.newText(g, l, 240, y, Font::regular(), 13);
+        auto m = rt.newText(*textParent, l, x, y, Font::regular(), size);
         m->setColor(kInk);
         y += lineH;
     }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/runtime.h"
+#include "platform/scroll_view.h"
 
 namespace qv {
 
@@ -24,6 +25,7 @@ public:
 
 private:
     std::string title_, message_;
+    std::unique_ptr<ScrollView> scroll_;  // for a message taller than the screen allows
     GroupPtr group_;
     std::function<void(int)> onButton_;
 };

@@ -235,6 +235,24 @@ std::shared_ptr<TextObj> Runtime::newText(Group& parent, const std::string& s, f
     return t;
 }
 
+void Runtime::setTextInput(TextInputSink* sink) {
+    bool was = textSink_ != nullptr;
+    textSink_ = sink;
+    if (onTextInputChanged && was != (sink != nullptr)) onTextInputChanged(sink != nullptr);
+}
+
+void Runtime::textInput(const std::string& utf8) {
+    handler([&] {
+        if (textSink_ != nullptr) textSink_->onText(utf8);
+    });
+}
+
+void Runtime::keyInput(Key k) {
+    handler([&] {
+        if (textSink_ != nullptr) textSink_->onKey(k);
+    });
+}
+
 bool Runtime::onScreen(const DisplayObject* o) const {
     for (; o != nullptr; o = o->parent()) {
         if (!o->visible()) return false;

@@ -23,6 +23,16 @@ Vec2 stagePosition(const DisplayObject& o);
 // A timer, tween or frame listener; 0 is no handle.
 using Handle = std::uint64_t;
 
+enum class Key { Backspace, Return };
+
+// Receives typed text while it holds the keyboard (a text field being edited).
+class TextInputSink {
+public:
+    virtual ~TextInputSink() = default;
+    virtual void onText(const std::string& utf8) = 0;
+    virtual void onKey(Key k) = 0;
+};
+
 // Handles made with a lifetime die when the lifetime's owner lets it go.
 using Lifetime = std::shared_ptr<int>;
 
@@ -138,6 +148,15 @@ public:
     void setFocus(DisplayObject* obj, int id = 0);
     bool hasFocus(int id = 0) const;
 
+    // Give the keyboard to a sink, or take it away (null). The backend shows or hides its
+    // text input (the on-screen keyboard on touch devices) through onTextInputChanged.
+    void setTextInput(TextInputSink* sink);
+    TextInputSink* textInputSink() const { return textSink_; }
+    std::function<void(bool)> onTextInputChanged;
+    // Deliver typed text or a key now (backends and tests call these).
+    void textInput(const std::string& utf8);
+    void keyInput(Key k);
+
     // Text factory (text needs the backend's measurer).
     std::shared_ptr<TextObj> newText(Group& parent, const std::string& s, float x, float y, Font font,
                                      float size);
@@ -201,6 +220,7 @@ private:
     std::map<Handle, FrameFn> frameFns_;
     std::vector<std::weak_ptr<Sprite>> sprites_;
     std::map<int, TouchState> touches_;
+    TextInputSink* textSink_ = nullptr;
 };
 
 }  // namespace qv

@@ -60,7 +60,12 @@ void SdlWindow::handle(const SDL_Event& e, Runtime& rt) {
         case SDL_QUIT:
             quit_ = true;
             break;
+        case SDL_TEXTINPUT:
+            rt.textInput(e.text.text);
+            break;
         case SDL_KEYDOWN:
+            if (e.key.keysym.sym == SDLK_BACKSPACE) rt.keyInput(Key::Backspace);
+            if (e.key.keysym.sym == SDLK_RETURN || e.key.keysym.sym == SDLK_KP_ENTER) rt.keyInput(Key::Return);
             if (e.key.keysym.sym == SDLK_F11) {
                 bool full = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
                 SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
@@ -115,6 +120,9 @@ void SdlWindow::handle(const SDL_Event& e, Runtime& rt) {
 
 void SdlWindow::run(Runtime& rt, double quitAfterMs) {
     if (!ok()) return;
+    // Typing only while a text field is being edited (this also shows a touch device's keyboard).
+    SDL_StopTextInput();
+    rt.onTextInputChanged = [](bool on) { on ? SDL_StartTextInput() : SDL_StopTextInput(); };
     Uint64 start = SDL_GetTicks64();
     double next = rt.now() + Runtime::kFrameMs;
     while (!quit_) {

@@ -1,0 +1,103 @@
+#include "platform/text_field.h"
+
+namespace qv {
+
+namespace {
+const Color kInk{0.1f, 0.1f, 0.1f, 1};
+const Color kPlaceholder{0.55f, 0.5f, 0.45f, 1};
+constexpr float kSize = 16;
+}  // namespace
+
+TextField::TextField(Runtime& rt, Group& parent, float x, float y, float w, float h, const std::string& placeholder)
+    : rt_(rt), w_(w), h_(h), placeholder_(placeholder) {
+    root_ = make<Group>(parent);
+    root_->setPosition(x - w / 2, y - h / 2);
+    root_->setClip(Box{0, 0, w, h});
+    auto hit = make<RectShape>(*root_, w, h);
+    hit->setAnchor(0, 0);
+    hit->setFill({0, 0, 0, 0});
+    hit->setTapListener([this](TapEvent&) {
+        beginEditing();
+        return true;
+    });
+    shown_ = rt.newText(*root_, placeholder, 6, h / 2, Font::regular(), kSize);
+    shown_->setAnchor(0, 0.5f);
+    caret_ = make<RectShape>(*root_, 1.5f, kSize);
+    caret_->setFill(kInk);
+    caret_->setVisible(false);
+    refresh();
+}
+
+TextField::~TextField() {
+    if (editing()) rt_.setTextInput(nullptr);
+    rt_.cancel(blink_);
+}
+
+void TextField::beginEditing() {
+    if (editing()) return;
+    rt_.setTextInput(this);
+    // A steady caret that blinks while the field has the keyboard.
+    blink_ = rt_.onFrame([this] {
+        bool on = static_cast<long long>(rt_.now() / 500) % 2 == 0;
+        caret_->setVisible(editing() && on);
+    });
+    refresh();
+}
+
+void TextField::endEditing() {
+    if (!editing()) return;
+    rt_.setTextInput(nullptr);
+    rt_.cancel(blink_);
+    blink_ = 0;
+    caret_->setVisible(false);
+    if (onEditingEnded) onEditingEnded();
+}
+
+void TextField::removeSelf() {
+    endEditing();
+    root_->removeSelf();
+}
+
+void TextField::onText(const std::string& utf8) {
+    text_ += utf8;
+    refresh();
+    if (onEdit) onEdit(text_);
+}
+
+void TextField::onKey(Key k) {
+    if (k == Key::Return) {
+        endEditing();
+        return;
+    }
+    if (text_.empty()) return;
+    // Back over one whole UTF-8 character.
+    size_t i = text_.size() - 1;
+    while (i > 0 && (static_cast<unsigned char>(text_[i]) & 0xC0) == 0x80) --i;
+    text_.erase(i);
+    refresh();
+    if (onEdit) onEdit(text_);
+}
+
+void TextField::refresh() {
+    if (text_.empty()) {
+        shown_->setText(placeholder_);
+        shown_->setColor(kPlaceholder);
+    } else {
+        // Show the end of a long name, where the typing happens.
+        std::string s = text_;
+        const std::string dots = "\xE2\x80\xA6";
+        bool cut = false;
+        while (!s.empty() && rt_.text().measure(Font::regular(), kSize, (cut ? dots : "") + s).w > w_ - 14) {
+            size_t n = 1;
+            while (n < s.size() && (static_cast<unsigned char>(s[n]) & 0xC0) == 0x80) ++n;
+            s.erase(0, n);
+            cut = true;
+        }
+        shown_->setText((cut ? dots : "") + s);
+        shown_->setColor(kInk);
+    }
+    float end = text_.empty() ? 6 : 6 + shown_->width();
+    caret_->setPosition(end + 1, h_ / 2);
+}
+
+}  // namespace qv

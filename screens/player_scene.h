@@ -1,0 +1,42 @@
+// Choosing the current player from the stored names, or adding a new one.
+#pragma once
+
+#include <memory>
+
+#include "app/app.h"
+#include "platform/table_view.h"
+#include "platform/text_field.h"
+#include "screens/furniture.h"
+
+namespace qv {
+
+class PlayerScene : public Scene {
+public:
+    explicit PlayerScene(AppGlobals& g) : g_(g) {}
+    void create() override;
+    void show(ScenePhase phase) override;
+
+    enum class State { Start, List, NameEntry };
+    State state() const { return state_; }
+    TextField* nameField() { return field_.get(); }
+    TableView* playerList() { return list_.get(); }
+
+private:
+    void onSelectPlayerTapped();
+    void onAddNewTapped();
+    void onAddAndUseTapped();
+    void onBackTapped();
+    void closeNameField();
+    AppGlobals& g_;
+    GroupPtr visit_;
+    State state_ = State::Start;
+    std::shared_ptr<ImageObj> board_, tallBoard_;
+    furniture::Button select_, addNew_, addUse_;
+    std::unique_ptr<TableView> list_;
+    std::unique_ptr<TextField> field_;
+    std::shared_ptr<RectShape> backing_;
+    std::vector<std::string> playerNames_;
+    std::string pendingName_;
+};
+
+}  // namespace qv

@@ -1,0 +1,215 @@
+#include <gtest/gtest.h>
+
+#include "platform/alert.h"
+#include "screens/options_scene.h"
+#include "screens/player_scene.h"
+#include "tests/test_support.h"
+
+namespace qv {
+namespace {
+
+struct Settings : ::testing::Test {
+    std::unique_ptr<test::Harness> h = std::make_unique<test::Harness>();
+    std::vector<std::unique_ptr<test::Harness>> previous;
+    void SetUp() override { start(); }
+    void start() {
+        testing::internal::CaptureStdout();
+        h->start();
+        testing::internal::GetCapturedStdout();
+    }
+    OptionsScene* options() { return dynamic_cast<OptionsScene*>(h->rt.scenes().get("options")); }
+    PlayerScene* player() { return dynamic_cast<PlayerScene*>(h->rt.scenes().get("player")); }
+    StoredSettings stored() { return h->store.loadSettings(); }
+    // A restart on the same documents directory.
+    void restart() {
+        std::string docs = h->g.files.documentsDir;
+        auto next = std::make_unique<test::Harness>();
+        next->g.files.documentsDir = docs;
+        previous.push_back(std::move(h));  // its temporary directory holds the file
+        h = std::move(next);
+        start();
+    }
+    void press(OptionsScene::Which w) {
+        auto& s = options()->switchFor(w);
+        h->tap(s.centreX(), s.centreY());
+    }
+};
+
+TEST_F(Settings, EachSwitchTwiceReturnsFlagSwitchAndStoreAndARestartShowsWhatWasLeft) {
+    h->tap(160, 200);
+    ASSERT_EQ(h->scene(), "options");
+    struct Case {
+        OptionsScene::Which w;
+        bool AppGlobals::*flag;
+        std::optional<long long> StoredSettings::*column;
+    };
+    const Case cases[] = {{OptionsScene::kSound, &AppGlobals::soundonoff, &StoredSettings::sound},
+                          {OptionsScene::kOutline, &AppGlobals::outlineonoff, &StoredSettings::outline},
+                          {OptionsScene::kBirds, &AppGlobals::timeronoff, &StoredSettings::timer}};
+    for (const auto& c : cases) {
+        bool before = h->g.*c.flag;
+        EXPECT_FALSE(before);  // first run: all three on
+        press(c.w);
+        EXPECT_TRUE(h->g.*c.flag);
+        EXPECT_EQ(stored().*c.column, 0);
+        EXPECT_FALSE(options()->switchFor(c.w).isOn());
+        press(c.w);
+        EXPECT_EQ(h->g.*c.flag, before);
+        EXPECT_EQ(stored().*c.column, 1);
+        EXPECT_TRUE(options()->switchFor(c.w).isOn());
+    }
+    press(OptionsScene::kSound);
+    press(OptionsScene::kBirds);
+    h->advance(300);
+    auto& sound = options()->switchFor(OptionsScene::kSound);
+    EXPECT_NEAR(sound.handleX(), sound.centreX() + 14, 0.01);  // handle slid to the OFF end
+    h->png("options");
+    restart();
+    EXPECT_TRUE(h->g.soundonoff);
+    EXPECT_FALSE(h->g.outlineonoff);
+    EXPECT_TRUE(h->g.timeronoff);
+    h->tap(160, 200);
+    EXPECT_FALSE(options()->switchFor(OptionsScene::kSound).isOn());
+    EXPECT_TRUE(options()->switchFor(OptionsScene::kOutline).isOn());
+    EXPECT_FALSE(options()->switchFor(OptionsScene::kBirds).isOn());
+    EXPECT_FALSE(options()->switchFor(OptionsScene::kMemory).isOn());
+}
+
+TEST_F(Settings, VisualMemoryOnStoresAtOnceAndTheChooserBlocksEverythingUntilATimeIsChosen) {
+    h->tap(160, 200);
+    press(OptionsScene::kMemory);
+    EXPECT_FALSE(h->g.memoryonoff);
+    EXPECT_EQ(stored().memory, 1);
+    ASSERT_TRUE(options()->chooserOpen());
+    h->png("options-chooser");
+    // Everything beneath is inert: the back arrow, the other switches, the player button.
+    h->tap(415, 30);
+    press(OptionsScene::kSound);
+    h->tap(230, 279);
+    EXPECT_EQ(h->scene(), "options");
+    EXPECT_FALSE(h->g.soundonoff);
+    h->tap(110 + 8, 210 + 9);  // "20 Seconds"
+    EXPECT_FALSE(options()->chooserOpen());
+    EXPECT_EQ(h->g.visualTimer, 20);
+    EXPECT_EQ(h->store.loadSettings().memory, 1);
+    EXPECT_TRUE(options()->switchFor(OptionsScene::kMemory).isOn());
+    press(OptionsScene::kMemory);  // off: stored 0, no chooser, the time stays
+    EXPECT_EQ(stored().memory, 0);
+    EXPECT_FALSE(options()->chooserOpen());
+    EXPECT_EQ(h->g.visualTimer, 20);
+    restart();
+    EXPECT_EQ(h->g.visualTimer, 5);
+}
+
+TEST_F(Settings, HelpIconsOpenTheirAlerts) {
+    h->tap(160, 200);
+    const char* titles[] = {"Visual Memory", "Dot/Block Outline", "Birds Game"};
+    for (int i = 0; i < 3; ++i) {
+        auto& s = options()->switchFor(static_cast<OptionsScene::Which>(i + 1));
+        auto label = test::texts(h->rt, i == 2 ? "Bird Game" : titles[i]);
+        ASSERT_EQ(label.size(), 1u);
+        h->tap(100 + label[0]->width() + 20, s.centreY());
+        auto a = Alert::current();
+        ASSERT_TRUE(a);
+        EXPECT_EQ(a->title(), titles[i]);
+        if (i == 2) h->png("options-help-birds");
+        h->tap(240, 160);  // somewhere on the panel: it stays
+        ASSERT_TRUE(Alert::current());
+        for (auto* t : test::texts(h->rt, "Ok")) h->tap(t->x(), t->y());
+        EXPECT_FALSE(Alert::current());
+    }
+}
+
+struct Players : Settings {
+    void SetUp() override {
+        Settings::SetUp();
+        h->tap(160, 200);
+        h->tap(230, 279);  // "Select Player"
+        ASSERT_EQ(h->scene(), "player");
+    }
+    void type(const std::string& s) {
+        h->tap(230, 150);  // the field takes the keyboard on a tap
+        h->rt.textInput(s);
+    }
+};
+
+TEST_F(Players, AddAChooseAndComeBackFresh) {
+    h->tap(230, 200);  // Add New
+    ASSERT_EQ(player()->state(), PlayerScene::State::NameEntry);
+    testing::internal::CaptureStdout();
+    type("O'Brien");
+    h->tap(230, 200);  // Add & Use
+    std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_NE(out.find("O'Brien\nnew player added\n"), std::string::npos) << out;
+    EXPECT_EQ(h->scene(), "menu");
+    EXPECT_EQ(h->g.player, "O'Brien");
+    EXPECT_EQ(h->store.listPlayers(), std::vector<std::string>{"O'Brien"});
+
+    h->tap(160, 200);
+    h->tap(230, 279);
+    EXPECT_EQ(player()->state(), PlayerScene::State::Start);
+    h->tap(230, 200);
+    type("Zoë \"Z\"; DROP TABLE player;--");
+    h->tap(230, 200);
+    h->tap(160, 200);
+    h->tap(230, 279);
+    h->tap(230, 150);  // Select Player: the list
+    ASSERT_EQ(player()->state(), PlayerScene::State::List);
+    ASSERT_EQ(player()->playerList()->rowCount(), 2);
+    h->png("player-list");
+    h->tap(230, 80 + 18);  // the first row
+    EXPECT_EQ(h->g.player, "O'Brien");
+    EXPECT_EQ(h->scene(), "menu");
+    EXPECT_EQ(h->store.listPlayers().back(), "Zoë \"Z\"; DROP TABLE player;--");
+}
+
+TEST_F(Players, BlankAndGuestAreRefusedSpacesAndLongNamesAreKeptAsTyped) {
+    h->tap(230, 200);
+    h->tap(230, 200);  // Add & Use with nothing typed
+    ASSERT_TRUE(Alert::current());
+    EXPECT_EQ(Alert::current()->title(), "Quorvel");
+    EXPECT_EQ(Alert::current()->message(), "Name Cannot be blank");
+    Alert::current()->close();
+    type("guest");
+    h->tap(230, 200);
+    ASSERT_TRUE(Alert::current());
+    Alert::current()->close();
+    EXPECT_EQ(player()->nameField()->text(), "guest");  // the typed text stays in the field
+    for (int i = 0; i < 5; ++i) h->rt.keyInput(Key::Backspace);
+    h->rt.textInput("   ");
+    h->tap(230, 200);
+    EXPECT_EQ(h->g.player, "   ");
+
+    h->tap(160, 200);
+    h->tap(230, 279);
+    h->tap(230, 200);
+    std::string longName(300, 'w');
+    type(longName + "é");
+    h->rt.keyInput(Key::Backspace);  // removes the whole two-byte character
+    EXPECT_EQ(player()->nameField()->text(), longName);
+    h->png("player-entry");
+    h->tap(230, 200);
+    EXPECT_EQ(h->store.listPlayers().back(), longName);
+    EXPECT_EQ(h->store.listPlayers().size(), 2u);
+    EXPECT_EQ(h->g.player, longName);
+}
+
+TEST_F(Players, BackNeverAddsAndAnEmptyListOnlyLeadsBack) {
+    h->tap(230, 150);
+    EXPECT_EQ(player()->playerList()->rowCount(), 0);
+    h->tap(230, 150);  // an empty list: nothing happens
+    EXPECT_EQ(h->scene(), "player");
+    h->tap(415, 30);
+    EXPECT_EQ(h->scene(), "options");
+    h->tap(230, 279);
+    h->tap(230, 200);
+    type("Ann");
+    h->tap(415, 30);
+    EXPECT_EQ(h->scene(), "options");
+    EXPECT_TRUE(h->store.listPlayers().empty());
+    EXPECT_EQ(h->g.player, "guest");
+    EXPECT_EQ(h->rt.textInputSink(), nullptr);  // the keyboard went with the field
+}
+
+}  // namespace
+}  // namespace qv
