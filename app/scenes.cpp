@@ -1,5 +1,6 @@
 // The scene table: every screen's fixed name and how it is made.
 #include "app/app.h"
+#include "minigames/minigame.h"
 #include "puzzle/puzzle_scene.h"
 #include "screens/information_scene.h"
 #include "screens/leaderboard_scene.h"
@@ -21,6 +22,7 @@ void registerScenes(AppGlobals& g) {
     s.add("options", [&g] { return std::make_unique<OptionsScene>(g); });
     s.add("player", [&g] { return std::make_unique<PlayerScene>(g); });
     registerPuzzleScenes(g);
+    registerMiniGames(g);
 }
 
 }  // namespace qv
