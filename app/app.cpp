@@ -10,7 +10,9 @@ std::function<int(int, int)> systemRandom() {
     return [gen](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(*gen); };
 }
 
-bool offFlag(const std::optional<long long>& stored) { return !(stored && *stored == 1); }
+bool offFlag(const std::optional<long long>& stored) {
+    return !(stored && *stored == 1);
+}
 
 void startUp(AppGlobals& g) {
     g.gamePlayCount = 0;

@@ -15,7 +15,8 @@
 namespace qv {
 
 struct AppGlobals {
-    AppGlobals(Runtime& runtime, GameStore& store, Files f) : rt(runtime), db(store), files(std::move(f)) {}
+    AppGlobals(Runtime& runtime, GameStore& store, Files f)
+        : rt(runtime), db(store), files(std::move(f)) {}
 
     // Content size.
     static constexpr float _W = 480, _H = 320, _HW = 240, _HH = 160;

@@ -22,7 +22,8 @@ std::string findResources() {
         base = b;
         SDL_free(b);
     }
-    for (const std::string& dir : {base + "resources", base + "../share/quorvel", std::string(QUORVEL_DATADIR)})
+    for (const std::string& dir :
+         {base + "resources", base + "../share/quorvel", std::string(QUORVEL_DATADIR)})
         if (qv::Files::exists(qv::Files::join(dir, "dottodot.sqlite"))) return dir;
     return base + "resources";
 }

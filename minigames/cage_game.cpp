@@ -10,7 +10,8 @@ const Vec2 flyingDirection[] = {{-20, -10}, {80, -10}, {160, -10}, {320, -10}, {
 constexpr double kCrossMs = 7000, kFlightMs = 3000;
 }  // namespace
 
-CageGame::CageGame(AppGlobals& g) : MiniGame(g, frameTables::bird1(), frameTables::bird1Sequence(), true) {}
+CageGame::CageGame(AppGlobals& g)
+    : MiniGame(g, frameTables::bird1(), frameTables::bird1Sequence(), true) {}
 
 void CageGame::setUp() {
     cageSound_ = g_.audio().loadStream(g_.resource("sounds/cage.wav"));
@@ -26,7 +27,8 @@ void CageGame::setUp() {
     cage_->setPosition(550, 50);
     cageGroup_->insert(caged_);
 
-    showInstruction("Tap the cage when it is over the gap in the wire to release the bird.", AppGlobals::_H - 30, 12);
+    showInstruction("Tap the cage when it is over the gap in the wire to release the bird.",
+                    AppGlobals::_H - 30, 12);
 
     auto cage = cage_;
     tween(cage_, -50, 50, kCrossMs, [cage] { cage->removeSelf(); });

@@ -6,16 +6,16 @@
 namespace qv {
 
 class CageGame : public MiniGame {
-public:
+  public:
     explicit CageGame(AppGlobals& g);
     ImageObj* cage() const { return cage_ && !cage_->removed() ? cage_.get() : nullptr; }
     Sprite* cagedBird() const { return caged_ && !caged_->removed() ? caged_.get() : nullptr; }
     float selectedX() const { return selectedX_; }
 
-protected:
+  protected:
     void setUp() override;
 
-private:
+  private:
     void onCageTapped();
     void knockOff(float landingX);
     std::shared_ptr<ImageObj> cage_;

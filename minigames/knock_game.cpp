@@ -4,7 +4,8 @@
 
 namespace qv {
 
-KnockGame::KnockGame(AppGlobals& g) : MiniGame(g, frameTables::bird1(), frameTables::bird1Sequence(), true) {}
+KnockGame::KnockGame(AppGlobals& g)
+    : MiniGame(g, frameTables::bird1(), frameTables::bird1Sequence(), true) {}
 
 void KnockGame::setUp() {
     tapped_ = false;

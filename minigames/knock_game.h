@@ -6,13 +6,13 @@
 namespace qv {
 
 class KnockGame : public MiniGame {
-public:
+  public:
     explicit KnockGame(AppGlobals& g);
 
-protected:
+  protected:
     void setUp() override;
 
-private:
+  private:
     void birdTapped(Sprite* bird);
     bool tapped_ = false;
 };

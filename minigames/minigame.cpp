@@ -73,7 +73,8 @@ std::shared_ptr<TextObj> MiniGame::showInstruction(const std::string& text, floa
     textBird_->setColor({0, 0, 0, 1});
     // The longest instruction is wider than the screen in this typeface: shrink it to fit.
     const float room = AppGlobals::_W - 20;
-    if (textBird_->width() > room) textBird_->setScale(room / textBird_->width(), room / textBird_->width());
+    if (textBird_->width() > room)
+        textBird_->setScale(room / textBird_->width(), room / textBird_->width());
     return textBird_;
 }
 

@@ -11,10 +11,14 @@
 namespace qv {
 
 class MiniGame : public Scene {
-public:
+  public:
     enum class Result { None, Won, Lost };
-    MiniGame(AppGlobals& g, std::shared_ptr<const ImageSheet> birdSheet, Sequence birdSequence, bool randomHeights)
-        : g_(g), birdSheet_(std::move(birdSheet)), birdSequence_(std::move(birdSequence)), randomHeights_(randomHeights) {}
+    MiniGame(AppGlobals& g, std::shared_ptr<const ImageSheet> birdSheet, Sequence birdSequence,
+             bool randomHeights)
+        : g_(g),
+          birdSheet_(std::move(birdSheet)),
+          birdSequence_(std::move(birdSequence)),
+          randomHeights_(randomHeights) {}
     void create() override;
     void show(ScenePhase phase) override;
     void hide(ScenePhase phase) override;
@@ -29,7 +33,7 @@ public:
     // Ordinal words of the instructions.
     static std::string ordinal(int n);
 
-protected:
+  protected:
     // The game's own set-up, after the sounds, the birds and the chosen bird.
     virtual void setUp() = 0;
     void gameWon();
@@ -37,7 +41,9 @@ protected:
     bool decided() const { return result_ != Result::None; }
     void play(const std::shared_ptr<Sprite>& s) { rt().play(s); }
     // Timers and tweens of this visit: a new visit ends whatever the last one left running.
-    Handle after(double ms, std::function<void()> fn) { return rt().after(ms, std::move(fn), visitLife_); }
+    Handle after(double ms, std::function<void()> fn) {
+        return rt().after(ms, std::move(fn), visitLife_);
+    }
     Handle tween(const ObjPtr& o, float x, float y, double ms, std::function<void()> done = {}) {
         return rt().tween(o, x, y, ms, std::move(done), visitLife_);
     }
@@ -52,7 +58,7 @@ protected:
     std::vector<SoundId> sounds_;  // opened at entry, released at clean-up
     Lifetime visitLife_;
 
-private:
+  private:
     void showBanner(bool won);
     void lostCall();
     std::shared_ptr<const ImageSheet> birdSheet_;

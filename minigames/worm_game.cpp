@@ -4,7 +4,8 @@
 
 namespace qv {
 
-WormGame::WormGame(AppGlobals& g) : MiniGame(g, frameTables::warmfeed(), frameTables::warmfeedSequence(), false) {}
+WormGame::WormGame(AppGlobals& g)
+    : MiniGame(g, frameTables::warmfeed(), frameTables::warmfeedSequence(), false) {}
 
 void WormGame::setUp() {
     showInstruction("Feed the worm to the " + ordinal(birdSelected_) + " bird in the row.", 30, 24);

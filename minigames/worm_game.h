@@ -6,14 +6,14 @@
 namespace qv {
 
 class WormGame : public MiniGame {
-public:
+  public:
     explicit WormGame(AppGlobals& g);
     Sprite* worm() const { return warmAnim_ && !warmAnim_->removed() ? warmAnim_.get() : nullptr; }
 
-protected:
+  protected:
     void setUp() override;
 
-private:
+  private:
     bool onWormTouch(TouchEvent& e);
     void warmTransitionEnd();
     std::shared_ptr<Sprite> warmAnim_;

@@ -20,8 +20,10 @@ std::shared_ptr<Alert> Alert::current() {
     return a && a->open() ? a : nullptr;
 }
 
-std::shared_ptr<Alert> Alert::show(Runtime& rt, const std::string& title, const std::string& message,
-                                   const std::vector<std::string>& buttons, std::function<void(int)> onButton) {
+std::shared_ptr<Alert> Alert::show(Runtime& rt, const std::string& title,
+                                   const std::string& message,
+                                   const std::vector<std::string>& buttons,
+                                   std::function<void(int)> onButton) {
     if (auto old = current()) old->close();
     auto a = std::make_shared<Alert>();
     a->onButton_ = std::move(onButton);
@@ -39,9 +41,11 @@ std::shared_ptr<Alert> Alert::show(Runtime& rt, const std::string& title, const 
 
     // Long messages get a wider panel, a slightly smaller type and, past the screen, a scroll.
     const bool longText = message.size() > 300;
-    const float w = longText ? 420 : 300, pad = 14, size = longText ? 12 : 13, lineH = longText ? 15 : 17;
+    const float w = longText ? 420 : 300, pad = 14, size = longText ? 12 : 13,
+                lineH = longText ? 15 : 17;
     auto lines = wrapToWidth(rt.text(), Font::regular(), size, message, w - 2 * pad);
-    const float textH = static_cast<float>(lines.size()) * lineH, maxTextH = 300 - (pad + 22 + 12 + 34 + pad);
+    const float textH = static_cast<float>(lines.size()) * lineH,
+                maxTextH = 300 - (pad + 22 + 12 + 34 + pad);
     const float shownH = std::min(textH, maxTextH);
     float h = pad + 22 + shownH + 12 + 34 + pad;
     float top = 160 - h / 2;
@@ -56,8 +60,9 @@ std::shared_ptr<Alert> Alert::show(Runtime& rt, const std::string& title, const 
     Group* textParent = &g;
     float y = top + pad + 22 + lineH / 2, x = 240;
     if (textH > maxTextH) {
-        a->scroll_ = std::make_unique<ScrollView>(rt, g, Box{240 - w / 2 + pad, top + pad + 22, w - 2 * pad, shownH},
-                                                  ScrollView::Options{false, true, 0, 0});
+        a->scroll_ = std::make_unique<ScrollView>(
+            rt, g, Box{240 - w / 2 + pad, top + pad + 22, w - 2 * pad, shownH},
+            ScrollView::Options{false, true, 0, 0});
         textParent = &a->scroll_->content();
         y = lineH / 2;
         x = w / 2 - pad;
@@ -67,8 +72,13 @@ std::shared_ptr<Alert> Alert::show(Runtime& rt, const std::string& title, const 
         m->setColor(kInk);
         y += lineH;
     }
-    float bw = std::min(120.f, (w - 2 * pad - 10 * static_cast<float>(buttons.size() - 1)) / static_cast<float>(buttons.size()));
-    float bx = 240 - (bw * static_cast<float>(buttons.size()) + 10 * static_cast<float>(buttons.size() - 1)) / 2 + bw / 2;
+    float bw = std::min(120.f, (w - 2 * pad - 10 * static_cast<float>(buttons.size() - 1)) /
+                                   static_cast<float>(buttons.size()));
+    float bx =
+        240 -
+        (bw * static_cast<float>(buttons.size()) + 10 * static_cast<float>(buttons.size() - 1)) /
+            2 +
+        bw / 2;
     float by = top + h - pad - 17;
     std::weak_ptr<Alert> weak = a;
     for (size_t i = 0; i < buttons.size(); ++i) {

@@ -11,9 +11,10 @@
 namespace qv {
 
 class Alert {
-public:
+  public:
     // Opens above everything; onButton gets the pressed button's index after the alert closes.
-    static std::shared_ptr<Alert> show(Runtime& rt, const std::string& title, const std::string& message,
+    static std::shared_ptr<Alert> show(Runtime& rt, const std::string& title,
+                                       const std::string& message,
                                        const std::vector<std::string>& buttons,
                                        std::function<void(int)> onButton = {});
     void close();
@@ -23,7 +24,7 @@ public:
     const std::string& title() const { return title_; }
     const std::string& message() const { return message_; }
 
-private:
+  private:
     std::string title_, message_;
     std::unique_ptr<ScrollView> scroll_;  // for a message taller than the screen allows
     GroupPtr group_;

@@ -9,7 +9,7 @@ namespace qv {
 using SoundId = int;  // 0 means "no sound"
 
 class Audio {
-public:
+  public:
     virtual ~Audio() = default;
     // Load a whole sound into memory.
     virtual SoundId loadSound(const std::string& path) = 0;
@@ -27,7 +27,7 @@ public:
 
 // Plays nothing; remembers what it was asked, so tests can check what would be heard.
 class RecordingAudio : public Audio {
-public:
+  public:
     struct Play {
         std::string path;
         int channel;
@@ -50,7 +50,7 @@ public:
     int stops = 0, releases = 0;
     float volume = 1;
 
-private:
+  private:
     SoundId add(const std::string& p) {
         paths.push_back(p);
         return static_cast<SoundId>(paths.size());

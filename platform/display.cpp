@@ -64,7 +64,9 @@ Group::~Group() {
     for (auto& c : children_) c->parent_ = nullptr;
 }
 
-void Group::insert(const ObjPtr& child) { insertAt(children_.size(), child); }
+void Group::insert(const ObjPtr& child) {
+    insertAt(children_.size(), child);
+}
 
 void Group::insertAt(size_t index, const ObjPtr& child) {
     ObjPtr keep = child;  // the old parent may hold the only reference
@@ -196,7 +198,10 @@ void TextObj::setColor(Color c) {
 }
 
 Sprite::Sprite(std::shared_ptr<const ImageSheet> sheet, Sequence seq)
-    : DisplayObject(Kind::Sprite), sheet_(std::move(sheet)), seq_(std::move(seq)), frame_(seq_.start) {}
+    : DisplayObject(Kind::Sprite),
+      sheet_(std::move(sheet)),
+      seq_(std::move(seq)),
+      frame_(seq_.start) {}
 
 void Sprite::setFrame(int f) {
     if (f == frame_) return;

@@ -16,7 +16,9 @@ struct Color {
 };
 
 // Colour from 0..255 components, as art tools give them.
-inline Color rgb255(int r, int g, int b, float a = 1) { return {r / 255.f, g / 255.f, b / 255.f, a}; }
+inline Color rgb255(int r, int g, int b, float a = 1) {
+    return {r / 255.f, g / 255.f, b / 255.f, a};
+}
 
 struct Vec2 {
     float x = 0, y = 0;
@@ -24,7 +26,9 @@ struct Vec2 {
 
 struct Box {
     float x = 0, y = 0, w = 0, h = 0;
-    bool contains(float px, float py) const { return px >= x && px < x + w && py >= y && py < y + h; }
+    bool contains(float px, float py) const {
+        return px >= x && px < x + w && py >= y && py < y + h;
+    }
 };
 
 enum class Phase { Began, Moved, Ended, Cancelled };
@@ -61,7 +65,7 @@ struct Font {
 // Every object: position (its anchor point, the centre by default), anchor, scale, alpha,
 // visibility and listeners. Setters mark the tree dirty so an unchanged frame draws nothing.
 class DisplayObject : public std::enable_shared_from_this<DisplayObject> {
-public:
+  public:
     enum class Kind { Group, Rect, Circle, Line, Image, Text, Sprite };
     explicit DisplayObject(Kind k) : kind_(k) {}
     virtual ~DisplayObject() = default;
@@ -109,7 +113,7 @@ public:
     // Mark this object's tree as needing a redraw.
     void markDirty();
 
-protected:
+  protected:
     friend class Group;
     Kind kind_;
     Group* parent_ = nullptr;
@@ -124,7 +128,7 @@ using ObjPtr = std::shared_ptr<DisplayObject>;
 // A group draws its children in insertion order, later ones on top. Its position and scale
 // transform its children; an optional clip box (in its own coordinates) hides what lies outside.
 class Group : public DisplayObject {
-public:
+  public:
     Group() : DisplayObject(Kind::Group) {}
     ~Group() override;
     // Insert on top (moving it from any other parent).
@@ -140,7 +144,7 @@ public:
     // Bounds of all visible content, in this group's coordinates.
     Box contentBounds() const;
 
-private:
+  private:
     friend class DisplayObject;
     void detach(DisplayObject* child);
     std::vector<ObjPtr> children_;
@@ -151,7 +155,7 @@ private:
 using GroupPtr = std::shared_ptr<Group>;
 
 class RectShape : public DisplayObject {
-public:
+  public:
     RectShape(float w, float h) : DisplayObject(Kind::Rect), w_(w), h_(h) {}
     float width() const override { return w_; }
     float height() const override { return h_; }
@@ -164,13 +168,13 @@ public:
     float strokeWidth() const { return strokeWidth_; }
     void setStroke(Color c, float width);
 
-private:
+  private:
     float w_, h_, radius_ = 0, strokeWidth_ = 0;
     Color fill_{1, 1, 1, 1}, stroke_{0, 0, 0, 1};
 };
 
 class CircleShape : public DisplayObject {
-public:
+  public:
     explicit CircleShape(float r) : DisplayObject(Kind::Circle), r_(r) {}
     float radius() const { return r_; }
     float width() const override { return 2 * r_; }
@@ -178,14 +182,14 @@ public:
     const Color& fill() const { return fill_; }
     void setFill(Color c);
 
-private:
+  private:
     float r_;
     Color fill_{1, 1, 1, 1};
 };
 
 // A polyline; points are relative to the object's position. Drawn with round joins and caps.
 class LineShape : public DisplayObject {
-public:
+  public:
     LineShape(Vec2 a, Vec2 b) : DisplayObject(Kind::Line), points_{a, b} { ax_ = ay_ = 0; }
     const std::vector<Vec2>& points() const { return points_; }
     void append(Vec2 p);
@@ -195,7 +199,7 @@ public:
     float width() const override;
     float height() const override;
 
-private:
+  private:
     std::vector<Vec2> points_;
     Color stroke_{1, 1, 1, 1};
     float strokeWidth_ = 1;
@@ -203,7 +207,7 @@ private:
 
 // A rectangle of a source image (whole image when source is empty) drawn at a given size.
 class ImageObj : public DisplayObject {
-public:
+  public:
     ImageObj(std::string path, float w, float h)
         : DisplayObject(Kind::Image), path_(std::move(path)), w_(w), h_(h) {}
     const std::string& path() const { return path_; }
@@ -213,7 +217,7 @@ public:
     const std::optional<Box>& source() const { return source_; }
     void setSource(std::optional<Box> src);
 
-private:
+  private:
     std::string path_;
     float w_, h_;
     std::optional<Box> source_;
@@ -225,13 +229,13 @@ struct TextSize {
 
 // Measures text in content units; the backend answers from the real font.
 class TextMeasurer {
-public:
+  public:
     virtual ~TextMeasurer() = default;
     virtual TextSize measure(const Font& font, float size, const std::string& text) = 0;
 };
 
 class TextObj : public DisplayObject {
-public:
+  public:
     TextObj(TextMeasurer& m, std::string text, Font font, float size);
     const std::string& text() const { return text_; }
     void setText(std::string t);
@@ -242,7 +246,7 @@ public:
     float width() const override { return measured_.w; }
     float height() const override { return measured_.h; }
 
-private:
+  private:
     TextMeasurer& measurer_;
     std::string text_;
     Font font_;
@@ -272,7 +276,7 @@ struct Sequence {
 };
 
 class Sprite : public DisplayObject {
-public:
+  public:
     Sprite(std::shared_ptr<const ImageSheet> sheet, Sequence seq);
     const ImageSheet& sheet() const { return *sheet_; }
     const Sequence& sequence() const { return seq_; }
@@ -286,13 +290,13 @@ public:
     float width() const override;
     float height() const override;
 
-private:
+  private:
     void setFrame(int f);
     std::shared_ptr<const ImageSheet> sheet_;
     Sequence seq_;
     int frame_;
-    int index_ = 0;           // frames shown of the sequence so far, since play began
-    double origin_ = 0;       // virtual time at which index 0 would have begun
+    int index_ = 0;      // frames shown of the sequence so far, since play began
+    double origin_ = 0;  // virtual time at which index 0 would have begun
     bool playing_ = false;
 };
 

@@ -6,15 +6,22 @@
 
 namespace qv {
 
-Handle Scene::after(double ms, std::function<void()> fn) { return rt_->after(ms, std::move(fn), life_); }
+Handle Scene::after(double ms, std::function<void()> fn) {
+    return rt_->after(ms, std::move(fn), life_);
+}
 
-Handle Scene::tween(const ObjPtr& obj, float toX, float toY, double ms, std::function<void()> done) {
+Handle Scene::tween(const ObjPtr& obj, float toX, float toY, double ms,
+                    std::function<void()> done) {
     return rt_->tween(obj, toX, toY, ms, std::move(done), life_);
 }
 
-Handle Scene::onFrame(std::function<void()> fn) { return rt_->onFrame(std::move(fn), life_); }
+Handle Scene::onFrame(std::function<void()> fn) {
+    return rt_->onFrame(std::move(fn), life_);
+}
 
-void SceneManager::add(const std::string& name, Factory f) { factories_[name] = std::move(f); }
+void SceneManager::add(const std::string& name, Factory f) {
+    factories_[name] = std::move(f);
+}
 
 void SceneManager::gotoScene(const std::string& name) {
     pending_.emplace_back(true, name);
@@ -108,7 +115,9 @@ void SceneManager::clear() {
 }
 
 // Scenes go first: their members may still talk to the timers and tweens.
-Runtime::~Runtime() { scenes_.clear(); }
+Runtime::~Runtime() {
+    scenes_.clear();
+}
 
 void Runtime::advance(double ms) {
     double target = now_ + ms;
@@ -188,11 +197,11 @@ Handle Runtime::after(double ms, std::function<void()> fn, Lifetime owner) {
     return h;
 }
 
-Handle Runtime::tween(const ObjPtr& obj, float toX, float toY, double ms, std::function<void()> done,
-                      Lifetime owner) {
+Handle Runtime::tween(const ObjPtr& obj, float toX, float toY, double ms,
+                      std::function<void()> done, Lifetime owner) {
     Handle h = next_++;
-    tweens_[h] = Tween{obj, obj->x(), obj->y(), toX, toY, now_, ms, -1, std::move(done), owner,
-                       owner != nullptr};
+    tweens_[h] = Tween{obj,   obj->x(),        obj->y(), toX, toY, now_, ms, -1, std::move(done),
+                       owner, owner != nullptr};
     return h;
 }
 
@@ -220,7 +229,9 @@ void Runtime::resume(Handle h) {
     it->second.pausedAt = -1;
 }
 
-bool Runtime::pending(Handle h) const { return timers_.count(h) > 0 || tweens_.count(h) > 0; }
+bool Runtime::pending(Handle h) const {
+    return timers_.count(h) > 0 || tweens_.count(h) > 0;
+}
 
 void Runtime::play(const std::shared_ptr<Sprite>& s) {
     s->play(now_);
@@ -272,7 +283,8 @@ void Runtime::hitTest(Group& g, float x, float y, bool wantTap, std::vector<ObjP
             hitTest(static_cast<Group&>(*c), lx, ly, wantTap, out);
             continue;
         }
-        bool listens = wantTap ? static_cast<bool>(c->tapListener()) : static_cast<bool>(c->touchListener());
+        bool listens =
+            wantTap ? static_cast<bool>(c->tapListener()) : static_cast<bool>(c->touchListener());
         if (listens && c->bounds().contains(x, y)) out.push_back(c);
     }
 }

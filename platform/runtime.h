@@ -27,7 +27,7 @@ enum class Key { Backspace, Return };
 
 // Receives typed text while it holds the keyboard (a text field being edited).
 class TextInputSink {
-public:
+  public:
     virtual ~TextInputSink() = default;
     virtual void onText(const std::string& utf8) = 0;
     virtual void onKey(Key k) = 0;
@@ -40,7 +40,7 @@ enum class ScenePhase { Will, Did };
 
 // One screen. The manager calls create once, then show/hide around each visit, destroy on removal.
 class Scene {
-public:
+  public:
     virtual ~Scene() = default;
     virtual void create() {}
     virtual void show(ScenePhase) {}
@@ -51,16 +51,17 @@ public:
     const GroupPtr& viewPtr() const { return view_; }
     const std::string& name() const { return name_; }
 
-protected:
+  protected:
     Runtime& rt() { return *rt_; }
     // One-shot timer that dies with the scene.
     Handle after(double ms, std::function<void()> fn);
     // Straight-line linear move that dies with the scene.
-    Handle tween(const ObjPtr& obj, float toX, float toY, double ms, std::function<void()> done = {});
+    Handle tween(const ObjPtr& obj, float toX, float toY, double ms,
+                 std::function<void()> done = {});
     // Per-frame listener that dies with the scene.
     Handle onFrame(std::function<void()> fn);
 
-private:
+  private:
     friend class SceneManager;
     Runtime* rt_ = nullptr;
     std::string name_;
@@ -69,7 +70,7 @@ private:
 };
 
 class SceneManager {
-public:
+  public:
     using Factory = std::function<std::unique_ptr<Scene>()>;
     explicit SceneManager(Runtime& rt) : rt_(rt) {}
     // Register a scene name.
@@ -89,7 +90,7 @@ public:
     // Drop every scene without calling its handlers (the runtime is going away).
     void clear();
 
-private:
+  private:
     void applyGoto(const std::string& name);
     void applyRemove(const std::string& name);
     Runtime& rt_;
@@ -102,7 +103,7 @@ private:
 };
 
 class Runtime {
-public:
+  public:
     static constexpr double kFrameMs = 1000.0 / 30.0;
 
     Runtime(TextMeasurer& text, Audio& audio);
@@ -129,8 +130,8 @@ public:
     // One-shot timer.
     Handle after(double ms, std::function<void()> fn, Lifetime owner = {});
     // Move obj in a straight line from where it is now, linear easing.
-    Handle tween(const ObjPtr& obj, float toX, float toY, double ms, std::function<void()> done = {},
-                 Lifetime owner = {});
+    Handle tween(const ObjPtr& obj, float toX, float toY, double ms,
+                 std::function<void()> done = {}, Lifetime owner = {});
     Handle onFrame(std::function<void()> fn, Lifetime owner = {});
     // Cancel a timer, tween or frame listener; unknown handles are ignored.
     void cancel(Handle h);
@@ -158,8 +159,8 @@ public:
     void keyInput(Key k);
 
     // Text factory (text needs the backend's measurer).
-    std::shared_ptr<TextObj> newText(Group& parent, const std::string& s, float x, float y, Font font,
-                                     float size);
+    std::shared_ptr<TextObj> newText(Group& parent, const std::string& s, float x, float y,
+                                     Font font, float size);
 
     // Whether the object is in the stage tree and it and all its ancestors are visible.
     bool onScreen(const DisplayObject* o) const;
@@ -177,7 +178,7 @@ public:
         return fn();
     }
 
-private:
+  private:
     friend class SceneManager;
     struct Timer {
         double due;
@@ -203,7 +204,9 @@ private:
         std::vector<std::weak_ptr<DisplayObject>> tapCandidates;
         float xStart = 0, yStart = 0;
     };
-    static bool alive(const std::weak_ptr<int>& owner, bool owned) { return !owned || !owner.expired(); }
+    static bool alive(const std::weak_ptr<int>& owner, bool owned) {
+        return !owned || !owner.expired();
+    }
     // Objects with a listener of the kind under (x, y), topmost first.
     void hitTest(Group& g, float x, float y, bool wantTap, std::vector<ObjPtr>& out);
 

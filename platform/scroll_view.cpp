@@ -4,7 +4,8 @@
 
 namespace qv {
 
-ScrollView::ScrollView(Runtime& rt, Group& parent, Box window, Options opt) : rt_(rt), window_(window), opt_(opt) {
+ScrollView::ScrollView(Runtime& rt, Group& parent, Box window, Options opt)
+    : rt_(rt), window_(window), opt_(opt) {
     root_ = make<Group>(parent);
     root_->setPosition(window.x, window.y);
     root_->setClip(Box{0, 0, window.w, window.h});
@@ -13,10 +14,13 @@ ScrollView::ScrollView(Runtime& rt, Group& parent, Box window, Options opt) : rt
     catcher_->setAnchor(0, 0);
     catcher_->setFill({0, 0, 0, 0});
     content_ = make<Group>(*root_);
-    if (opt_.dragX || opt_.dragY) catcher_->setTouchListener([this](TouchEvent& e) { return onTouch(e); });
+    if (opt_.dragX || opt_.dragY)
+        catcher_->setTouchListener([this](TouchEvent& e) { return onTouch(e); });
 }
 
-ScrollView::~ScrollView() { rt_.cancel(tween_); }
+ScrollView::~ScrollView() {
+    rt_.cancel(tween_);
+}
 
 void ScrollView::scrollTo(float x, float y, double ms) {
     rt_.cancel(tween_);

@@ -1,4 +1,5 @@
-// A clipped window onto a larger content group, dragged by touch where allowed and scrolled by code.
+// A clipped window onto a larger content group, dragged by touch where allowed and scrolled by
+// code.
 #pragma once
 
 #include "platform/runtime.h"
@@ -6,10 +7,11 @@
 namespace qv {
 
 class ScrollView {
-public:
+  public:
     struct Options {
         bool dragX = false, dragY = false;
-        float scrollWidth = 0, scrollHeight = 0;  // declared area; content larger than it extends it
+        float scrollWidth = 0,
+              scrollHeight = 0;  // declared area; content larger than it extends it
     };
     // The window's top left corner and size in the parent's coordinates.
     ScrollView(Runtime& rt, Group& parent, Box window, Options opt);
@@ -17,17 +19,19 @@ public:
     ScrollView(const ScrollView&) = delete;
     ScrollView& operator=(const ScrollView&) = delete;
 
-    // Insert objects here, in content coordinates (origin at the window's top left when unscrolled).
+    // Insert objects here, in content coordinates (origin at the window's top left when
+    // unscrolled).
     Group& content() { return *content_; }
     const GroupPtr& root() const { return root_; }
-    // Move the content to offset (x, y) (both <= 0) over ms; a new call sends it on from where it is.
+    // Move the content to offset (x, y) (both <= 0) over ms; a new call sends it on from where it
+    // is.
     void scrollTo(float x, float y, double ms);
     float offsetX() const { return content_->x(); }
     float offsetY() const { return content_->y(); }
     // Start dragging from a touch that began on a child (a table row giving up its press).
     void takeOver(const TouchEvent& e);
 
-private:
+  private:
     bool onTouch(TouchEvent& e);
     void clampAndMove(float x, float y);
     Runtime& rt_;

@@ -9,10 +9,13 @@ const Box kChosen{2, 2, 19, 19}, kOpen{2, 23, 17, 18};
 constexpr float kW = 50, kH = 17, kHandleW = 22;
 constexpr double kSlideMs = 150;
 
-float stripX(bool on) { return on ? -39.f : -11.f; }  // handle 11 units from the left or the right end
+float stripX(bool on) {
+    return on ? -39.f : -11.f;
+}  // handle 11 units from the left or the right end
 }  // namespace
 
-OnOffSwitch::OnOffSwitch(Runtime& rt, Group& parent, float left, float top, bool on, std::function<void()> onPress)
+OnOffSwitch::OnOffSwitch(Runtime& rt, Group& parent, float left, float top, bool on,
+                         std::function<void()> onPress)
     : rt_(rt), left_(left), top_(top), on_(on) {
     root_ = make<Group>(parent);
     root_->setPosition(left, top);
@@ -46,9 +49,12 @@ void OnOffSwitch::setState(bool on, bool animated) {
         strip_->setPosition(stripX(on), 0);
 }
 
-float OnOffSwitch::handleX() const { return left_ + strip_->x() + 50; }
+float OnOffSwitch::handleX() const {
+    return left_ + strip_->x() + 50;
+}
 
-RadioButton::RadioButton(Runtime&, Group& parent, float left, float top, std::function<void()> onPress) {
+RadioButton::RadioButton(Runtime&, Group& parent, float left, float top,
+                         std::function<void()> onPress) {
     image_ = make<ImageObj>(parent, "radio.png", kOpen.w, kOpen.h);
     image_->setSource(kOpen);
     image_->setAnchor(0, 0);

@@ -10,8 +10,9 @@ namespace qv {
 // A 50 x 17 switch: a two-coloured strip slides under a window with the handle on it, and the
 // overlay frame is drawn on top. On puts the handle at the left end, off at the right end.
 class OnOffSwitch {
-public:
-    OnOffSwitch(Runtime& rt, Group& parent, float left, float top, bool on, std::function<void()> onPress);
+  public:
+    OnOffSwitch(Runtime& rt, Group& parent, float left, float top, bool on,
+                std::function<void()> onPress);
     // Move to a position, with the handle's short slide; this is no press.
     void setState(bool on, bool animated = true);
     bool isOn() const { return on_; }
@@ -19,7 +20,7 @@ public:
     float centreY() const { return top_ + 8.5f; }
     float handleX() const;  // where the handle is drawn, in the parent's coordinates
 
-private:
+  private:
     Runtime& rt_;
     float left_, top_;
     bool on_;
@@ -29,12 +30,12 @@ private:
 
 // A radio button whose top left corner is at (left, top); chosen and unchosen looks from radio.png.
 class RadioButton {
-public:
+  public:
     RadioButton(Runtime& rt, Group& parent, float left, float top, std::function<void()> onPress);
     void setChosen(bool chosen);
     bool chosen() const { return chosen_; }
 
-private:
+  private:
     std::shared_ptr<ImageObj> image_;
     bool chosen_ = false;
 };

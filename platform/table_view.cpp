@@ -5,7 +5,10 @@
 namespace qv {
 
 TableView::TableView(Runtime& rt, Group& parent, Box window, Options opt)
-    : rt_(rt), window_(window), opt_(opt), scroll_(rt, parent, window, ScrollView::Options{false, true, 0, 0}) {}
+    : rt_(rt),
+      window_(window),
+      opt_(opt),
+      scroll_(rt, parent, window, ScrollView::Options{false, true, 0, 0}) {}
 
 void TableView::insertRow(const RenderRow& render) {
     int index = static_cast<int>(rows_.size());

@@ -10,7 +10,7 @@
 namespace qv {
 
 class TableView {
-public:
+  public:
     struct Options {
         float rowHeight = 30;
         bool separators = false;
@@ -29,7 +29,7 @@ public:
     ScrollView& scroll() { return scroll_; }
     void removeSelf() { scroll_.root()->removeSelf(); }
 
-private:
+  private:
     Runtime& rt_;
     Box window_;
     Options opt_;

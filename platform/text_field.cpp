@@ -8,7 +8,8 @@ const Color kPlaceholder{0.55f, 0.5f, 0.45f, 1};
 constexpr float kSize = 16;
 }  // namespace
 
-TextField::TextField(Runtime& rt, Group& parent, float x, float y, float w, float h, const std::string& placeholder)
+TextField::TextField(Runtime& rt, Group& parent, float x, float y, float w, float h,
+                     const std::string& placeholder)
     : rt_(rt), w_(w), h_(h), placeholder_(placeholder) {
     root_ = make<Group>(parent);
     root_->setPosition(x - w / 2, y - h / 2);
@@ -87,7 +88,8 @@ void TextField::refresh() {
         std::string s = text_;
         const std::string dots = "\xE2\x80\xA6";
         bool cut = false;
-        while (!s.empty() && rt_.text().measure(Font::regular(), kSize, (cut ? dots : "") + s).w > w_ - 14) {
+        while (!s.empty() &&
+               rt_.text().measure(Font::regular(), kSize, (cut ? dots : "") + s).w > w_ - 14) {
             size_t n = 1;
             while (n < s.size() && (static_cast<unsigned char>(s[n]) & 0xC0) == 0x80) ++n;
             s.erase(0, n);

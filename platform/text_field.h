@@ -10,9 +10,10 @@
 namespace qv {
 
 class TextField : public TextInputSink {
-public:
+  public:
     // Centred at (x, y), w x h; it draws no background of its own.
-    TextField(Runtime& rt, Group& parent, float x, float y, float w, float h, const std::string& placeholder);
+    TextField(Runtime& rt, Group& parent, float x, float y, float w, float h,
+              const std::string& placeholder);
     ~TextField() override;
     TextField(const TextField&) = delete;
     TextField& operator=(const TextField&) = delete;
@@ -33,7 +34,7 @@ public:
     void onKey(Key k) override;
     const GroupPtr& root() const { return root_; }
 
-private:
+  private:
     void refresh();
     Runtime& rt_;
     float w_, h_;

@@ -4,8 +4,8 @@
 
 namespace qv {
 
-std::vector<std::string> wrapToWidth(TextMeasurer& m, const Font& font, float size, const std::string& text,
-                                     float maxWidth) {
+std::vector<std::string> wrapToWidth(TextMeasurer& m, const Font& font, float size,
+                                     const std::string& text, float maxWidth) {
     std::vector<std::string> lines;
     std::istringstream paras(text);
     std::string para;
@@ -26,7 +26,8 @@ std::vector<std::string> wrapToWidth(TextMeasurer& m, const Font& font, float si
     return lines;
 }
 
-std::string ellipsize(TextMeasurer& m, const Font& font, float size, const std::string& text, float maxWidth) {
+std::string ellipsize(TextMeasurer& m, const Font& font, float size, const std::string& text,
+                      float maxWidth) {
     if (m.measure(font, size, text).w <= maxWidth) return text;
     const std::string dots = "\xE2\x80\xA6";
     std::string cut = text;

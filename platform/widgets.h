@@ -9,9 +9,10 @@
 namespace qv {
 
 // Greedy word wrap by measured width (for dialogs; whole words, a too-long word on its own line).
-std::vector<std::string> wrapToWidth(TextMeasurer& m, const Font& font, float size, const std::string& text,
-                                     float maxWidth);
+std::vector<std::string> wrapToWidth(TextMeasurer& m, const Font& font, float size,
+                                     const std::string& text, float maxWidth);
 // The text, or as much of it as fits followed by "…" (never cutting inside a UTF-8 character).
-std::string ellipsize(TextMeasurer& m, const Font& font, float size, const std::string& text, float maxWidth);
+std::string ellipsize(TextMeasurer& m, const Font& font, float size, const std::string& text,
+                      float maxWidth);
 
 }  // namespace qv

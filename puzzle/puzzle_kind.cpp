@@ -5,16 +5,66 @@ namespace qv {
 std::vector<PuzzleKind> makeKinds() {
     const Color black{0, 0, 0, 1}, faint{0, 0, 0, 0.01f};
     std::vector<PuzzleKind> k;
-    k.push_back({"level11 3*3", "DOT 3x3", Style::Dots, 3, {40, 120, 200}, {80, 160, 240}, black, 480, {}, 2000,
-                 "dot3x3.txt", {}});
-    k.push_back({"level11 4*4", "DOT 4x4", Style::Dots, 4, {30, 90, 150, 210}, {64, 128, 192, 256}, black, 480, {},
-                 500, "dot4x4.txt", {}});
-    k.push_back({"level11 5*5", "DOT 5x5", Style::Dots, 5, {24, 72, 120, 168, 216}, {53, 106, 159, 212, 265}, black,
-                 500, {}, 500, "dot5x5.txt", {}});
-    k.push_back({"level12 3*3", "BOX 3x3", Style::Boxes, 4, {30, 90, 150, 210}, {64, 128, 192, 256}, faint, 480,
-                 boxOutline(4), 500, "box3x3.txt", {}});
-    k.push_back({"level12 4*4", "BOX 4x4", Style::Boxes, 5, {24, 72, 120, 168, 216}, {53, 106, 159, 212, 265}, faint,
-                 500, boxOutline(5), 500, "box4x4.txt", {}});
+    k.push_back({"level11 3*3",
+                 "DOT 3x3",
+                 Style::Dots,
+                 3,
+                 {40, 120, 200},
+                 {80, 160, 240},
+                 black,
+                 480,
+                 {},
+                 2000,
+                 "dot3x3.txt",
+                 {}});
+    k.push_back({"level11 4*4",
+                 "DOT 4x4",
+                 Style::Dots,
+                 4,
+                 {30, 90, 150, 210},
+                 {64, 128, 192, 256},
+                 black,
+                 480,
+                 {},
+                 500,
+                 "dot4x4.txt",
+                 {}});
+    k.push_back({"level11 5*5",
+                 "DOT 5x5",
+                 Style::Dots,
+                 5,
+                 {24, 72, 120, 168, 216},
+                 {53, 106, 159, 212, 265},
+                 black,
+                 500,
+                 {},
+                 500,
+                 "dot5x5.txt",
+                 {}});
+    k.push_back({"level12 3*3",
+                 "BOX 3x3",
+                 Style::Boxes,
+                 4,
+                 {30, 90, 150, 210},
+                 {64, 128, 192, 256},
+                 faint,
+                 480,
+                 boxOutline(4),
+                 500,
+                 "box3x3.txt",
+                 {}});
+    k.push_back({"level12 4*4",
+                 "BOX 4x4",
+                 Style::Boxes,
+                 5,
+                 {24, 72, 120, 168, 216},
+                 {53, 106, 159, 212, 265},
+                 faint,
+                 500,
+                 boxOutline(5),
+                 500,
+                 "box4x4.txt",
+                 {}});
     return k;
 }
 

@@ -38,7 +38,9 @@ struct PuzzleKind {
     int pointCount() const { return pointsPerRow * pointsPerRow; }
     bool playable() const { return data.size() == 40; }
     // Puzzle by number 1..40.
-    const Puzzle& puzzle(int levelDiagram) const { return data.at(static_cast<size_t>(levelDiagram - 1)); }
+    const Puzzle& puzzle(int levelDiagram) const {
+        return data.at(static_cast<size_t>(levelDiagram - 1));
+    }
 };
 
 constexpr float kHitTolerance = 15;

@@ -13,11 +13,14 @@ constexpr float kLineWidth = 3;
 void registerPuzzleScenes(AppGlobals& g) {
     for (const auto& k : g.kinds) {
         const PuzzleKind* kind = &k;
-        g.rt.scenes().add(k.sceneName, [&g, kind] { return std::make_unique<PuzzleScene>(g, *kind); });
+        g.rt.scenes().add(k.sceneName,
+                          [&g, kind] { return std::make_unique<PuzzleScene>(g, *kind); });
     }
 }
 
-void PuzzleScene::create() { data_ = &kind_.data; }
+void PuzzleScene::create() {
+    data_ = &kind_.data;
+}
 
 void PuzzleScene::show(ScenePhase phase) {
     if (phase == ScenePhase::Will) {
@@ -51,7 +54,8 @@ void PuzzleScene::build() {
     backgrondTouched_->setPosition(AppGlobals::_HW, 0);
     backgrondTouched_->setFill({1, 0, 0, 1});
 
-    auto bg = make<ImageObj>(v, "images/play.png", static_cast<float>(kind_.backgroundWidth), 320.f);
+    auto bg =
+        make<ImageObj>(v, "images/play.png", static_cast<float>(kind_.backgroundWidth), 320.f);
     bg->setPosition(AppGlobals::_HW, AppGlobals::_HH);
 
     circle_.clear();
@@ -120,7 +124,8 @@ void PuzzleScene::createbox(Side side) {
 void PuzzleScene::createLevel() {
     for (const auto& s : linesDefined_)
         linesMadeForCompate_.push_back(line(view(), pointCentre(kind_, s.a, Side::Puzzle),
-                                            pointCentre(kind_, s.b, Side::Puzzle), kBlack, kLineWidth));
+                                            pointCentre(kind_, s.b, Side::Puzzle), kBlack,
+                                            kLineWidth));
 }
 
 void PuzzleScene::startInput() {
@@ -225,7 +230,8 @@ void PuzzleScene::closeWrongLine(ImageObj* mark) {
 }
 
 void PuzzleScene::gameCopleted() {
-    if (static_cast<int>(linesDefined_.size()) != trueLine_ || noOfLines_ != trueLine_ || linesDefined_.empty())
+    if (static_cast<int>(linesDefined_.size()) != trueLine_ || noOfLines_ != trueLine_ ||
+        linesDefined_.empty())
         return;
     rt().cancel(frameTest_);
     frameTest_ = 0;
@@ -234,7 +240,8 @@ void PuzzleScene::gameCopleted() {
     complete_ = true;
     if (!g_.soundonoff) g_.audio().play(g_.winSound, 3, 0);
     if (g_.player != "guest") {
-        if (auto selfScore = g_.db.readScore(g_.player)) g_.db.writeScore(g_.player, *selfScore + 10 - wrongLineCount_);
+        if (auto selfScore = g_.db.readScore(g_.player))
+            g_.db.writeScore(g_.player, *selfScore + 10 - wrongLineCount_);
     }
     if (!g_.memoryonoff)
         for (auto& l : linesMadeForCompate_) l->setVisible(true);

@@ -10,7 +10,7 @@
 namespace qv {
 
 class PuzzleScene : public Scene {
-public:
+  public:
     PuzzleScene(AppGlobals& g, const PuzzleKind& kind) : g_(g), kind_(kind) {}
     void create() override;
     void show(ScenePhase phase) override;
@@ -21,9 +21,11 @@ public:
     int wrongLineCount() const { return wrongLineCount_; }
     bool inputOn() const { return inputOn_; }
     bool complete() const { return complete_; }
-    const std::vector<std::shared_ptr<LineShape>>& linesMadeForCompate() const { return linesMadeForCompate_; }
+    const std::vector<std::shared_ptr<LineShape>>& linesMadeForCompate() const {
+        return linesMadeForCompate_;
+    }
 
-private:
+  private:
     struct WrongLine {
         std::shared_ptr<LineShape> line;
         std::shared_ptr<ImageObj> mark;

@@ -36,7 +36,8 @@ bool segmentHitsSquare(Vec2 p, Vec2 q, float x0, float y0, float x1, float y1) {
         }
         return true;
     };
-    return clip(-dx, p.x - x0) && clip(dx, x1 - p.x) && clip(-dy, p.y - y0) && clip(dy, y1 - p.y) && t0 <= t1;
+    return clip(-dx, p.x - x0) && clip(dx, x1 - p.x) && clip(-dy, p.y - y0) && clip(dy, y1 - p.y) &&
+           t0 <= t1;
 }
 
 }  // namespace
@@ -59,11 +60,16 @@ std::optional<std::string> puzzleFault(const PuzzleKind& kind, const Puzzle& p) 
         const Segment& s = p[i];
         if (s.a < 1 || s.b < 1 || s.a > kind.pointCount() || s.b > kind.pointCount())
             return "point number out of range 1 to " + std::to_string(kind.pointCount());
-        if (s.a == s.b) return "segment " + std::to_string(s.a) + "-" + std::to_string(s.b) + " joins a point to itself";
+        if (s.a == s.b)
+            return "segment " + std::to_string(s.a) + "-" + std::to_string(s.b) +
+                   " joins a point to itself";
         for (size_t j = 0; j < i; ++j)
-            if (p[j].same(s)) return "segment " + std::to_string(s.a) + "-" + std::to_string(s.b) + " occurs twice";
+            if (p[j].same(s))
+                return "segment " + std::to_string(s.a) + "-" + std::to_string(s.b) +
+                       " occurs twice";
         if (passesThroughPoint(kind, s.a, s.b))
-            return "segment " + std::to_string(s.a) + "-" + std::to_string(s.b) + " passes through another point";
+            return "segment " + std::to_string(s.a) + "-" + std::to_string(s.b) +
+                   " passes through another point";
     }
     return std::nullopt;
 }
@@ -74,7 +80,8 @@ static std::set<std::pair<int, int>> canonical(const Puzzle& p) {
     return s;
 }
 
-PuzzleSetResult parsePuzzleSet(const PuzzleKind& kind, const std::string& text, const std::string& fileName) {
+PuzzleSetResult parsePuzzleSet(const PuzzleKind& kind, const std::string& text,
+                               const std::string& fileName) {
     PuzzleSetResult r;
     std::vector<std::set<std::pair<int, int>>> seen;
     std::istringstream in(text);
@@ -102,14 +109,16 @@ PuzzleSetResult parsePuzzleSet(const PuzzleKind& kind, const std::string& text, 
         if (auto f = puzzleFault(kind, p)) return fail(lineNo, *f);
         auto c = canonical(p);
         for (size_t i = 0; i < seen.size(); ++i)
-            if (seen[i] == c) return fail(lineNo, "the same puzzle as puzzle " + std::to_string(i + 1));
+            if (seen[i] == c)
+                return fail(lineNo, "the same puzzle as puzzle " + std::to_string(i + 1));
         seen.push_back(c);
         r.puzzles.push_back(std::move(p));
         lastLine = lineNo;
         if (r.puzzles.size() > 40) return fail(lineNo, "more than 40 puzzles");
     }
     if (r.puzzles.size() != 40)
-        return fail(std::max(lastLine, 1), "exactly 40 puzzles are needed, found " + std::to_string(r.puzzles.size()));
+        return fail(std::max(lastLine, 1),
+                    "exactly 40 puzzles are needed, found " + std::to_string(r.puzzles.size()));
     return r;
 }
 
@@ -118,7 +127,8 @@ void loadPuzzleSets(std::vector<PuzzleKind>& kinds, const std::string& dir) {
         std::string path = Files::join(dir, k.file);
         auto text = Files::readAll(path);
         if (!text) {
-            std::cerr << path << ": cannot read the puzzle set; " << k.label << " cannot be played\n";
+            std::cerr << path << ": cannot read the puzzle set; " << k.label
+                      << " cannot be played\n";
             k.data.clear();
             continue;
         }

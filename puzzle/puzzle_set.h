@@ -16,7 +16,8 @@ struct PuzzleSetResult {
 };
 
 // Parse and check a whole set against the kind's grid; a set that breaks any rule is refused whole.
-PuzzleSetResult parsePuzzleSet(const PuzzleKind& kind, const std::string& text, const std::string& fileName);
+PuzzleSetResult parsePuzzleSet(const PuzzleKind& kind, const std::string& text,
+                               const std::string& fileName);
 // The rule one puzzle breaks, or nothing.
 std::optional<std::string> puzzleFault(const PuzzleKind& kind, const Puzzle& p);
 // Whether the straight line between the centres of a and b enters the hit square of another point.

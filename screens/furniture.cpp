@@ -11,7 +11,8 @@ TapListener tapDoes(std::function<void()> fn) {
 }
 }  // namespace
 
-std::shared_ptr<ImageObj> image(Group& g, const std::string& path, float w, float h, float x, float y) {
+std::shared_ptr<ImageObj> image(Group& g, const std::string& path, float w, float h, float x,
+                                float y) {
     auto im = make<ImageObj>(g, path, w, h);
     im->setPosition(x, y);
     return im;
@@ -31,7 +32,8 @@ std::shared_ptr<TextObj> titleCloud(Group& g, Runtime& rt, const std::string& ti
     return t;
 }
 
-std::shared_ptr<ImageObj> board(Group& g, const std::string& img, float w, float h, float x, float y) {
+std::shared_ptr<ImageObj> board(Group& g, const std::string& img, float w, float h, float x,
+                                float y) {
     return image(g, img, w, h, x, y);
 }
 
@@ -55,7 +57,8 @@ Button backArrow(Group& g, Runtime& rt, Corner corner, std::function<void()> onT
     return b;
 }
 
-std::shared_ptr<ImageObj> infoIcon(Group& g, float x, float y, float size, std::function<void()> onTap) {
+std::shared_ptr<ImageObj> infoIcon(Group& g, float x, float y, float size,
+                                   std::function<void()> onTap) {
     auto i = image(g, "images/info.png", size, size, x, y);
     i->setTapListener(tapDoes(std::move(onTap)));
     return i;

@@ -1,4 +1,5 @@
-// The menu screens' shared furniture: background, title cloud, board, buttons, back arrow, info icon.
+// The menu screens' shared furniture: background, title cloud, board, buttons, back arrow, info
+// icon.
 #pragma once
 
 #include <functional>
@@ -26,15 +27,18 @@ struct Button {
 std::shared_ptr<ImageObj> background(Group& g);
 // The cloud at (380, 40) with its title text centred on it.
 std::shared_ptr<TextObj> titleCloud(Group& g, Runtime& rt, const std::string& title);
-std::shared_ptr<ImageObj> board(Group& g, const std::string& image, float w, float h, float x, float y);
+std::shared_ptr<ImageObj> board(Group& g, const std::string& image, float w, float h, float x,
+                                float y);
 // An image button with a label over it; the label takes no taps, so a tap on it is the button's.
 Button button(Group& g, Runtime& rt, const std::string& label, float w, float x, float y,
               std::function<void()> onTap);
 enum class Corner { BottomLeft, TopRight };
 Button backArrow(Group& g, Runtime& rt, Corner corner, std::function<void()> onTap);
-std::shared_ptr<ImageObj> infoIcon(Group& g, float x, float y, float size, std::function<void()> onTap);
+std::shared_ptr<ImageObj> infoIcon(Group& g, float x, float y, float size,
+                                   std::function<void()> onTap);
 
 // Image placed by its centre.
-std::shared_ptr<ImageObj> image(Group& g, const std::string& path, float w, float h, float x, float y);
+std::shared_ptr<ImageObj> image(Group& g, const std::string& path, float w, float h, float x,
+                                float y);
 
 }  // namespace qv::furniture

@@ -9,13 +9,13 @@
 namespace qv {
 
 class InformationScene : public Scene {
-public:
+  public:
     explicit InformationScene(AppGlobals& g) : g_(g) {}
     void create() override;
     ScrollView& scrollView() { return *scrollView_; }
     Group& text() { return *text_; }
 
-private:
+  private:
     AppGlobals& g_;
     std::unique_ptr<ScrollView> scrollView_;
     GroupPtr text_;

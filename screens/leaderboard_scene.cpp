@@ -11,7 +11,8 @@ void LeaderboardScene::create() {
     furniture::background(v);
     furniture::titleCloud(v, rt(), "Stats");
     furniture::board(v, "images/leaderboard.png", 310, 230, 240, 200);
-    furniture::backArrow(v, rt(), furniture::Corner::BottomLeft, [this] { rt().scenes().gotoScene("menu"); });
+    furniture::backArrow(v, rt(), furniture::Corner::BottomLeft,
+                         [this] { rt().scenes().gotoScene("menu"); });
     furniture::infoIcon(v, 460, 20, 30, [this] { onInfoTapped(); });
 }
 
@@ -21,7 +22,8 @@ void LeaderboardScene::show(ScenePhase phase) {
         std::string name, score;
     };
     std::vector<Row> highScoreData;
-    for (auto& r : g_.db.listPlayersByScore()) highScoreData.push_back({r.name, r.score == "false" ? "0" : r.score});
+    for (auto& r : g_.db.listPlayersByScore())
+        highScoreData.push_back({r.name, r.score == "false" ? "0" : r.score});
 
     TableView::Options opt;
     opt.separators = true;
@@ -57,7 +59,8 @@ void LeaderboardScene::hide(ScenePhase phase) {
 
 void LeaderboardScene::onInfoTapped() {
     Alert::show(rt(), "Leader Board",
-                "You will receive 10 points for every puzzle that is completed correctly.  For every incorrect line "
+                "You will receive 10 points for every puzzle that is completed correctly.  For "
+                "every incorrect line "
                 "that is drawn, 1 point will be subtracted from your total.",
                 {"Ok"});
 }

@@ -9,14 +9,14 @@
 namespace qv {
 
 class LeaderboardScene : public Scene {
-public:
+  public:
     explicit LeaderboardScene(AppGlobals& g) : g_(g) {}
     void create() override;
     void show(ScenePhase phase) override;
     void hide(ScenePhase phase) override;
     TableView* tableView() { return tableView_.get(); }
 
-private:
+  private:
     void onInfoTapped();
     AppGlobals& g_;
     std::unique_ptr<TableView> tableView_;

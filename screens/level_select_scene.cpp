@@ -5,7 +5,7 @@
 namespace qv {
 
 namespace {
-constexpr int kMaxRight = 11;    // 14 columns, three in view
+constexpr int kMaxRight = 11;  // 14 columns, three in view
 constexpr double kScrollMs = 800;
 }  // namespace
 
@@ -13,15 +13,18 @@ void LevelSelectScene::create() {
     Group& v = view();
     furniture::background(v);
     cloudText_ = furniture::titleCloud(v, rt(), g_.puzzleName);
-    furniture::image(v, "images/rightArrow.png", 30, 30, 400, 160)->setTapListener([this](TapEvent&) {
-        onRightButtonPressed();
-        return true;
-    });
-    furniture::image(v, "images/leftArrow.png", 30, 30, 100, 160)->setTapListener([this](TapEvent&) {
-        onLeftButtonPressed();
-        return true;
-    });
-    scrollView_ = std::make_unique<ScrollView>(rt(), v, Box{150, 50, 210, 200}, ScrollView::Options{});
+    furniture::image(v, "images/rightArrow.png", 30, 30, 400, 160)
+        ->setTapListener([this](TapEvent&) {
+            onRightButtonPressed();
+            return true;
+        });
+    furniture::image(v, "images/leftArrow.png", 30, 30, 100, 160)
+        ->setTapListener([this](TapEvent&) {
+            onLeftButtonPressed();
+            return true;
+        });
+    scrollView_ =
+        std::make_unique<ScrollView>(rt(), v, Box{150, 50, 210, 200}, ScrollView::Options{});
     for (int k = 1; k <= 40; ++k) {
         int c = (k - 1) / 3, r = (k - 1) % 3;
         float x = 70.f * static_cast<float>(c) + 30, y = 70.f * static_cast<float>(r) + 30;

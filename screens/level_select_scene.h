@@ -9,14 +9,14 @@
 namespace qv {
 
 class LevelSelectScene : public Scene {
-public:
+  public:
     explicit LevelSelectScene(AppGlobals& g) : g_(g) {}
     void create() override;
     void show(ScenePhase phase) override;
     int right() const { return right_; }
     ScrollView& scrollView() { return *scrollView_; }
 
-private:
+  private:
     void onRightButtonPressed();
     void onLeftButtonPressed();
     void sceneChange(int number);

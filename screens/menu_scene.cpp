@@ -10,8 +10,10 @@ void MenuScene::create() {
     furniture::titleCloud(v, rt(), "Menu");
     furniture::board(v, "images/board.png", 360, 270, 240, 200);
     // Each tappable object carries the scene it leads to; one handler serves them all.
-    auto item = [&](const std::string& label, float w, float x, float y, const std::string& target) {
-        auto b = furniture::button(v, rt(), label, w, x, y, [this, target] { onItemTapped(target); });
+    auto item = [&](const std::string& label, float w, float x, float y,
+                    const std::string& target) {
+        auto b =
+            furniture::button(v, rt(), label, w, x, y, [this, target] { onItemTapped(target); });
         b.image->tag = target;
     };
     item("Play", 240, 230, 150, "puzzleSelect");
@@ -21,6 +23,8 @@ void MenuScene::create() {
     info->tag = "information";
 }
 
-void MenuScene::onItemTapped(const std::string& sceneName) { rt().scenes().gotoScene(sceneName); }
+void MenuScene::onItemTapped(const std::string& sceneName) {
+    rt().scenes().gotoScene(sceneName);
+}
 
 }  // namespace qv

@@ -6,11 +6,11 @@
 namespace qv {
 
 class MenuScene : public Scene {
-public:
+  public:
     explicit MenuScene(AppGlobals& g) : g_(g) {}
     void create() override;
 
-private:
+  private:
     void onItemTapped(const std::string& sceneName);
     AppGlobals& g_;
 };

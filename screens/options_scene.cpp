@@ -7,7 +7,8 @@ namespace qv {
 
 namespace {
 const char* const kColumns[] = {"sound", "memory", "outline", "timer"};
-const char* const kLabels[] = {"Play Sound Effect", "Visual Memory", "Dot/Block Outline", "Bird Game"};
+const char* const kLabels[] = {"Play Sound Effect", "Visual Memory", "Dot/Block Outline",
+                               "Bird Game"};
 const float kTops[] = {110, 150, 190, 230};
 
 struct Help {
@@ -16,21 +17,31 @@ struct Help {
 };
 const Help kHelp[] = {
     {"Visual Memory",
-     "Visual memory is the ability to remember what we have seen, so that it can be recalled straight away. "
-     "Turning this option ON gives it extra exercise.\n\nChoose how long the puzzle is shown: 5, 10, 15, 20 or 30 "
-     "seconds. After that time the puzzle disappears. While it is visible, study where every line is and make a "
+     "Visual memory is the ability to remember what we have seen, so that it can be recalled "
+     "straight away. "
+     "Turning this option ON gives it extra exercise.\n\nChoose how long the puzzle is shown: 5, "
+     "10, 15, 20 or 30 "
+     "seconds. After that time the puzzle disappears. While it is visible, study where every line "
+     "is and make a "
      "picture of it in your mind. Drawing is only possible once the puzzle has disappeared."},
     {"Dot/Block Outline",
-     "With this setting ON, the dots or block outlines of the puzzle are shown.\n\nWith it OFF they are taken "
+     "With this setting ON, the dots or block outlines of the puzzle are shown.\n\nWith it OFF "
+     "they are taken "
      "away, and the player has to picture in their mind which dots or blocks are joined."},
     {"Birds Game",
-     "With this setting ON, every 5 puzzles completed successfully are rewarded with a short game, chosen at "
+     "With this setting ON, every 5 puzzles completed successfully are rewarded with a short game, "
+     "chosen at "
      "random from three. Turn it OFF if you would rather not have them.\n\n"
-     "Game 1 (Unlock the Bird Cage)\nA bird in a cage travels across the top of the screen. Tap the cage to open "
-     "it when the bird is over the gap in the wire. Tap too early or too late and another bird is knocked off.\n\n"
-     "Game 2 (Feed the Worm to the Bird)\nFollow the instruction to feed the first, second, third, fourth or fifth "
-     "bird in the row: hold the worm, drag it to that bird and let go. Do not feed the wrong bird!\n\n"
-     "Game 3 (Knock the Bird off the Wire)\nFollow the instruction to knock the first, second, third, fourth or "
+     "Game 1 (Unlock the Bird Cage)\nA bird in a cage travels across the top of the screen. Tap "
+     "the cage to open "
+     "it when the bird is over the gap in the wire. Tap too early or too late and another bird is "
+     "knocked off.\n\n"
+     "Game 2 (Feed the Worm to the Bird)\nFollow the instruction to feed the first, second, third, "
+     "fourth or fifth "
+     "bird in the row: hold the worm, drag it to that bird and let go. Do not feed the wrong "
+     "bird!\n\n"
+     "Game 3 (Knock the Bird off the Wire)\nFollow the instruction to knock the first, second, "
+     "third, fourth or "
      "fifth bird off the wire by tapping it. Do not knock the wrong bird off!"},
 };
 }  // namespace
@@ -56,7 +67,8 @@ void OptionsScene::create() {
     for (int i = 0; i < 4; ++i) {
         Which w = static_cast<Which>(i);
         // The switch shows the feature: on when its "off" flag is false.
-        switches_[i] = std::make_unique<OnOffSwitch>(rt(), v, 300, kTops[i], !flag(w), [this, w] { onSwitchPressed(w); });
+        switches_[i] = std::make_unique<OnOffSwitch>(rt(), v, 300, kTops[i], !flag(w),
+                                                     [this, w] { onSwitchPressed(w); });
         float cy = switches_[i]->centreY(), cx = switches_[i]->centreX();
         auto label = rt().newText(v, kLabels[i], 0, cy, Font::bold(), 14);
         label->setAnchor(0, 0.5f);
@@ -70,11 +82,14 @@ void OptionsScene::create() {
         off->setAnchor(0, 0.5f);
         off->setX(cx + 30);
         off->setColor({0, 0, 0, 1});
-        if (i > 0) furniture::infoIcon(v, 100 + label->width() + 20, cy, 20, [this, i] { onHelpTapped(i); });
+        if (i > 0)
+            furniture::infoIcon(v, 100 + label->width() + 20, cy, 20,
+                                [this, i] { onHelpTapped(i); });
     }
     furniture::button(v, rt(), "Select Player", 240, 230, switches_[kBirds]->centreY() + 40,
                       [this] { rt().scenes().gotoScene("player"); });
-    furniture::backArrow(v, rt(), furniture::Corner::TopRight, [this] { rt().scenes().gotoScene("menu"); });
+    furniture::backArrow(v, rt(), furniture::Corner::TopRight,
+                         [this] { rt().scenes().gotoScene("menu"); });
 }
 
 void OptionsScene::show(ScenePhase phase) {
@@ -109,8 +124,10 @@ void OptionsScene::openChooser() {
     radios_.clear();
     for (const auto& c : choices) {
         int s = c.seconds;
-        radios_.push_back(std::make_unique<RadioButton>(rt(), *chooser_, c.left, c.top, [this, s] { onTimeChosen(s); }));
-        auto t = rt().newText(*chooser_, std::to_string(s) + " Seconds", c.labelX, c.labelY, Font::regular(), 14);
+        radios_.push_back(std::make_unique<RadioButton>(rt(), *chooser_, c.left, c.top,
+                                                        [this, s] { onTimeChosen(s); }));
+        auto t = rt().newText(*chooser_, std::to_string(s) + " Seconds", c.labelX, c.labelY,
+                              Font::regular(), 14);
         t->setColor({0, 0, 0, 1});
     }
 }

@@ -10,7 +10,7 @@
 namespace qv {
 
 class OptionsScene : public Scene {
-public:
+  public:
     explicit OptionsScene(AppGlobals& g) : g_(g) {}
     void create() override;
     void show(ScenePhase phase) override;
@@ -19,7 +19,7 @@ public:
     OnOffSwitch& switchFor(Which w) { return *switches_[w]; }
     bool chooserOpen() const { return chooser_ && !chooser_->removed(); }
 
-private:
+  private:
     bool& flag(Which w);
     void onSwitchPressed(Which w);
     void openChooser();

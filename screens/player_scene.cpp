@@ -7,7 +7,9 @@
 
 namespace qv {
 
-void PlayerScene::create() { furniture::background(view()); }
+void PlayerScene::create() {
+    furniture::background(view());
+}
 
 void PlayerScene::show(ScenePhase phase) {
     if (phase != ScenePhase::Will) return;
@@ -22,9 +24,11 @@ void PlayerScene::show(ScenePhase phase) {
     board_ = furniture::board(v, "images/board.png", 360, 270, 240, 200);
     tallBoard_ = furniture::board(v, "images/board.png", 360, 340, 240, 200);
     tallBoard_->setVisible(false);
-    select_ = furniture::button(v, rt(), "Select Player", 240, 230, 150, [this] { onSelectPlayerTapped(); });
+    select_ = furniture::button(v, rt(), "Select Player", 240, 230, 150,
+                                [this] { onSelectPlayerTapped(); });
     addNew_ = furniture::button(v, rt(), "Add New", 240, 230, 200, [this] { onAddNewTapped(); });
-    addUse_ = furniture::button(v, rt(), "Add & Use", 240, 230, 200, [this] { onAddAndUseTapped(); });
+    addUse_ =
+        furniture::button(v, rt(), "Add & Use", 240, 230, 200, [this] { onAddAndUseTapped(); });
     addUse_.setVisible(false);
     furniture::backArrow(v, rt(), furniture::Corner::TopRight, [this] { onBackTapped(); });
     playerNames_ = g_.db.listPlayers();
@@ -45,8 +49,8 @@ void PlayerScene::onSelectPlayerTapped() {
     for (const auto& name : playerNames_) {
         list_->insertRow([&](Group& row, int, float w, float h) {
             // Long names are shortened on screen only.
-            auto t = rt().newText(row, ellipsize(rt().text(), Font::regular(), 14, name, w - 16), w / 2, h / 2,
-                                  Font::regular(), 14);
+            auto t = rt().newText(row, ellipsize(rt().text(), Font::regular(), 14, name, w - 16),
+                                  w / 2, h / 2, Font::regular(), 14);
             t->setColor({0, 0, 0, 1});
         });
     }

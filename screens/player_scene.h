@@ -11,7 +11,7 @@
 namespace qv {
 
 class PlayerScene : public Scene {
-public:
+  public:
     explicit PlayerScene(AppGlobals& g) : g_(g) {}
     void create() override;
     void show(ScenePhase phase) override;
@@ -21,7 +21,7 @@ public:
     TextField* nameField() { return field_.get(); }
     TableView* playerList() { return list_.get(); }
 
-private:
+  private:
     void onSelectPlayerTapped();
     void onAddNewTapped();
     void onAddAndUseTapped();

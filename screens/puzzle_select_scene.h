@@ -6,12 +6,12 @@
 namespace qv {
 
 class PuzzleSelectScene : public Scene {
-public:
+  public:
     explicit PuzzleSelectScene(AppGlobals& g) : g_(g) {}
     void create() override;
     void show(ScenePhase phase) override;
 
-private:
+  private:
     void onKindTapped(const std::string& sceneName, const std::string& label);
     AppGlobals& g_;
     GroupPtr visit_;  // board, buttons and back arrow: rebuilt before every visit

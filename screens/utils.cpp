@@ -6,10 +6,13 @@
 namespace qv::utils {
 
 namespace {
-bool space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
+bool space(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
+}
 }  // namespace
 
-std::optional<std::vector<std::string>> explode(const std::string& delimiter, const std::string& text) {
+std::optional<std::vector<std::string>> explode(const std::string& delimiter,
+                                                const std::string& text) {
     if (delimiter.empty()) return std::nullopt;
     std::vector<std::string> out;
     size_t pos = 0;
@@ -23,8 +26,8 @@ std::optional<std::vector<std::string>> explode(const std::string& delimiter, co
     return out;
 }
 
-std::string wrap(const std::string& text, std::optional<int> width, std::optional<std::string> indent,
-                 std::optional<std::string> firstIndent) {
+std::string wrap(const std::string& text, std::optional<int> width,
+                 std::optional<std::string> indent, std::optional<std::string> firstIndent) {
     const std::string ind = indent.value_or("");
     const std::string first = firstIndent.value_or(ind);
     const long limit = width.value_or(72);
@@ -54,8 +57,9 @@ std::string wrap(const std::string& text, std::optional<int> width, std::optiona
     return out;
 }
 
-GroupPtr wrappedText(Runtime& rt, const std::string& text, std::optional<int> width, const std::string& size,
-                     std::optional<std::string> font, std::optional<Color> colour, std::optional<std::string> indent,
+GroupPtr wrappedText(Runtime& rt, const std::string& text, std::optional<int> width,
+                     const std::string& size, std::optional<std::string> font,
+                     std::optional<Color> colour, std::optional<std::string> indent,
                      std::optional<std::string> firstIndent) {
     double sz = 12;
     {
@@ -73,7 +77,8 @@ GroupPtr wrappedText(Runtime& rt, const std::string& text, std::optional<int> wi
     for (size_t k = 0; k < lines.size(); ++k) {
         auto t = rt.newText(*group, lines[k], 0, 0, Font::named(face), static_cast<float>(sz));
         t->setColor(c);
-        t->setPosition(std::floor(t->width() / 2), static_cast<float>(std::floor(sz * 1.3 * static_cast<double>(k))));
+        t->setPosition(std::floor(t->width() / 2),
+                       static_cast<float>(std::floor(sz * 1.3 * static_cast<double>(k))));
     }
     return group;
 }

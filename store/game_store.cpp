@@ -25,7 +25,9 @@ struct Stmt {
     }
     ~Stmt() { sqlite3_finalize(s); }
     explicit operator bool() const { return s != nullptr; }
-    void text(int i, const std::string& v) { sqlite3_bind_text(s, i, v.data(), static_cast<int>(v.size()), SQLITE_TRANSIENT); }
+    void text(int i, const std::string& v) {
+        sqlite3_bind_text(s, i, v.data(), static_cast<int>(v.size()), SQLITE_TRANSIENT);
+    }
     void integer(int i, long long v) { sqlite3_bind_int64(s, i, v); }
     int step() { return sqlite3_step(s); }
     int column(const char* name) {
@@ -35,7 +37,9 @@ struct Stmt {
     }
     std::string str(int col) {
         const unsigned char* t = sqlite3_column_text(s, col);
-        return t == nullptr ? std::string() : std::string(reinterpret_cast<const char*>(t), static_cast<size_t>(sqlite3_column_bytes(s, col)));
+        return t == nullptr ? std::string()
+                            : std::string(reinterpret_cast<const char*>(t),
+                                          static_cast<size_t>(sqlite3_column_bytes(s, col)));
     }
 };
 
@@ -58,7 +62,9 @@ long long scoreValue(const std::string& stored) {
     return end == stored.c_str() ? 0 : v;
 }
 
-GameStore::~GameStore() { sqlite3_close(db_); }
+GameStore::~GameStore() {
+    sqlite3_close(db_);
+}
 
 bool GameStore::usable(const std::string& what) {
     // Opening is lazy in SQLite: read the schema to learn whether the file is a database at all,
@@ -79,13 +85,16 @@ bool GameStore::usable(const std::string& what) {
     return true;
 }
 
-bool GameStore::openStore(const std::string& documentsDir, const std::string& resourceDb, const std::string& seedSql) {
+bool GameStore::openStore(const std::string& documentsDir, const std::string& resourceDb,
+                          const std::string& seedSql) {
     std::string path = Files::join(documentsDir, kFileName);
     if (!Files::exists(path)) {
         std::cout << "DATABASE NOT PRESENT: WAIT: COPYING" << std::endl;
         auto bytes = Files::readAll(resourceDb);
         if (!bytes) {
-            std::cerr << resourceDb << ": cannot read the resource database; this session keeps its changes in memory\n";
+            std::cerr << resourceDb
+                      << ": cannot read the resource database; this session keeps its changes in "
+                         "memory\n";
             return openMemory(seedSql);
         }
         if (!makeDirs(documentsDir) || !Files::writeAll(path, *bytes)) {
@@ -98,7 +107,8 @@ bool GameStore::openStore(const std::string& documentsDir, const std::string& re
         std::cout << "DATABASE PRESENT: COPY IS NOT NECESSARY" << std::endl;
     }
     if (sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
-        std::cerr << path << ": " << sqlite3_errmsg(db_) << "; this session keeps its changes in memory\n";
+        std::cerr << path << ": " << sqlite3_errmsg(db_)
+                  << "; this session keeps its changes in memory\n";
         sqlite3_close(db_);
         db_ = nullptr;
         return openMemory(seedSql);
@@ -116,7 +126,8 @@ bool GameStore::openFile(const std::string& path) {
     sqlite3_close(db_);
     db_ = nullptr;
     inMemory_ = false;
-    if (sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) return false;
+    if (sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK)
+        return false;
     sqlite3_busy_timeout(db_, 250);
     return true;
 }
@@ -163,7 +174,8 @@ void GameStore::saveSetting(const std::string& column, long long value) {
         ++statements_;
         if (!q) return;
         q.integer(1, value);
-        if (q.step() != SQLITE_DONE) std::cerr << "dottodot.sqlite: " << sqlite3_errmsg(db_) << "\n";
+        if (q.step() != SQLITE_DONE)
+            std::cerr << "dottodot.sqlite: " << sqlite3_errmsg(db_) << "\n";
         return;
     }
 }
@@ -218,7 +230,8 @@ std::vector<ScoreRow> GameStore::listPlayersByScore() {
     Stmt q(db_, "SELECT name, score FROM player ORDER BY CAST(score AS INTEGER) DESC, rowid");
     ++statements_;
     if (!q) return out;
-    while (q.step() == SQLITE_ROW) out.push_back({q.str(q.column("name")), q.str(q.column("score"))});
+    while (q.step() == SQLITE_ROW)
+        out.push_back({q.str(q.column("name")), q.str(q.column("score"))});
     return out;
 }
 

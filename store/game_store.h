@@ -19,7 +19,7 @@ struct ScoreRow {
 };
 
 class GameStore {
-public:
+  public:
     GameStore() = default;
     ~GameStore();
     GameStore(const GameStore&) = delete;
@@ -28,7 +28,8 @@ public:
     // First-run copy of the resource database into the documents directory, then open it for
     // reading and writing. When that fails the session runs on a fresh in-memory database seeded
     // from seedSql, and the user's file is left as it is.
-    bool openStore(const std::string& documentsDir, const std::string& resourceDb, const std::string& seedSql);
+    bool openStore(const std::string& documentsDir, const std::string& resourceDb,
+                   const std::string& seedSql);
     // Open an existing database file as it is (tests and tools).
     bool openFile(const std::string& path);
     // True when the session runs on the in-memory fallback.
@@ -47,7 +48,7 @@ public:
 
     static constexpr const char* kFileName = "dottodot.sqlite";
 
-private:
+  private:
     bool openMemory(const std::string& seedSql);
     bool usable(const std::string& what);
     sqlite3* db_ = nullptr;

@@ -34,7 +34,8 @@ TEST(StartUp, FlagsAreFalseExactlyWhenTheColumnHoldsTheWholeNumberOne) {
         sqlite3* db = nullptr;
         sqlite3_open(path.c_str(), &db);
         sqlite3_exec(db,
-                     "CREATE TABLE s2 (sound, memory, outline, timer, visualtimer); INSERT INTO s2 SELECT * FROM "
+                     "CREATE TABLE s2 (sound, memory, outline, timer, visualtimer); INSERT INTO s2 "
+                     "SELECT * FROM "
                      "setting; DROP TABLE setting; ALTER TABLE s2 RENAME TO setting;",
                      nullptr, nullptr, nullptr);
         sqlite3_exec(db, c.sql, nullptr, nullptr, nullptr);
@@ -65,10 +66,11 @@ TEST(MainMenu, ButtonsAndLabelsLeadToTheirScreensAndTheBoardDoesNothing) {
         const char* scene;
     };
     const Case cases[] = {
-        {230, 150, "puzzleSelect"}, {160, 200, "options"}, {300, 200, "leaderboard"}, {460, 300, "information"},
-        {300, 200, "leaderboard"},  // on the label text "LeaderBoard": the button's tap
-        {230, 250, "menu"},         // the board between and below the buttons
-        {380, 40, "menu"},          // the title cloud
+        {230, 150, "puzzleSelect"}, {160, 200, "options"},     {300, 200, "leaderboard"},
+        {460, 300, "information"},  {300, 200, "leaderboard"},  // on the label text "LeaderBoard":
+                                                                // the button's tap
+        {230, 250, "menu"},  // the board between and below the buttons
+        {380, 40, "menu"},   // the title cloud
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.scene);
@@ -83,8 +85,9 @@ TEST(MainMenu, ButtonsAndLabelsLeadToTheirScreensAndTheBoardDoesNothing) {
 }
 
 std::string runGame(const std::string& dataHome) {
-    std::string cmd = "XDG_DATA_HOME=" + dataHome + " SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy " +
-                      QV_GAME_BINARY + " --quit-after 300 2>/dev/null";
+    std::string cmd = "XDG_DATA_HOME=" + dataHome +
+                      " SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy " + QV_GAME_BINARY +
+                      " --quit-after 300 2>/dev/null";
     std::string out;
     FILE* p = popen(cmd.c_str(), "r");
     std::array<char, 256> buf{};

@@ -26,15 +26,24 @@ TEST(TextWrapping, WrapExplodeAndLineLayout) {
         {"aaa bbb cc", 6, "  ", {}, "  aaa\n  bbb\n  cc"},
         {"aaa bbb cc", 6, "  ", "", "aaa\n  bbb\n  cc"},
         {"a verylongword b", 6, {}, {}, "a\nverylongword\nb"},
-        {"End.  Next one.", 12, {}, {}, "End.  Next\none."},   // two spaces stay inside a line
-        {"End.  Next", 4, {}, {}, "End.\nNext"},               // and vanish at a break
-        {"\xE2\x80\xA2 Dot 3x3", 11, {}, {}, "\xE2\x80\xA2 Dot 3x3"},  // the bullet counts 3 bytes: 11 fits
+        {"End.  Next one.", 12, {}, {}, "End.  Next\none."},  // two spaces stay inside a line
+        {"End.  Next", 4, {}, {}, "End.\nNext"},              // and vanish at a break
+        {"\xE2\x80\xA2 Dot 3x3",
+         11,
+         {},
+         {},
+         "\xE2\x80\xA2 Dot 3x3"},  // the bullet counts 3 bytes: 11 fits
         {"\xE2\x80\xA2 Dot 3x3", 10, {}, {}, "\xE2\x80\xA2 Dot\n3x3"},
-        {"   abcdef", 6, {}, {}, "\nabcdef"},  // leading white space counts and can push the word down
+        {"   abcdef",
+         6,
+         {},
+         {},
+         "\nabcdef"},  // leading white space counts and can push the word down
         {"abc ", 6, {}, {}, "abc "},
         {"", {}, {}, {}, ""},
     };
-    for (const auto& c : cases) EXPECT_EQ(wrap(c.text, c.width, c.indent, c.first), c.expected) << c.text;
+    for (const auto& c : cases)
+        EXPECT_EQ(wrap(c.text, c.width, c.indent, c.first), c.expected) << c.text;
 
     EXPECT_FALSE(utils::explode("", "abc").has_value());
     EXPECT_EQ(*utils::explode(",", "a,,b,"), (std::vector<std::string>{"a", "", "b", ""}));
@@ -63,12 +72,15 @@ struct Menus : ::testing::Test {
         testing::internal::GetCapturedStdout();
         h.g.memoryonoff = true;
     }
-    LevelSelectScene* levelSelect() { return dynamic_cast<LevelSelectScene*>(h.rt.scenes().get("levelSelect")); }
+    LevelSelectScene* levelSelect() {
+        return dynamic_cast<LevelSelectScene*>(h.rt.scenes().get("levelSelect"));
+    }
     std::vector<int> tilesInView() {
         std::vector<int> out;
         auto& sv = levelSelect()->scrollView();
         for (auto& c : sv.content().children())
-            if (c->id > 0 && containsOnStage(*c, stagePosition(*c).x, stagePosition(*c).y)) out.push_back(c->id);
+            if (c->id > 0 && containsOnStage(*c, stagePosition(*c).x, stagePosition(*c).y))
+                out.push_back(c->id);
         return out;
     }
 };
@@ -99,7 +111,8 @@ TEST_F(Menus, ATileOpensItsPuzzleAndTheStripKeepsItsColumnUntilBack) {
     for (int i = 0; i < 7; ++i) h.tap(400, 160);
     h.advance(1000);
     // Tile 25 is column 8, row 0: the first of the three columns in view.
-    Vec2 p = stagePosition(*levelSelect()->scrollView().content().children()[static_cast<size_t>(2 * 24)]);
+    Vec2 p = stagePosition(
+        *levelSelect()->scrollView().content().children()[static_cast<size_t>(2 * 24)]);
     h.tap(p.x, p.y + 12);  // on the number printed on the tile
     EXPECT_EQ(h.g.levelDiagram, 25);
     EXPECT_EQ(h.scene(), "level11 3*3");
@@ -137,10 +150,11 @@ TEST_F(Menus, AFullLoopFromTheMenuToACompletedPuzzleAndBack) {
 TEST_F(Menus, StatsRankEveryPlayerByNumericScoreAndTheInfoAlertOpensOnce) {
     sqlite3* db = nullptr;
     sqlite3_open(h.g.files.document("dottodot.sqlite").c_str(), &db);
-    sqlite3_exec(db,
-                 "INSERT INTO player VALUES ('nine', '9'), ('ten', '10'), ('neg', '-3'), ('F', 'false'), "
-                 "('twin', '5'), ('twin', '5'), ('zero', '0')",
-                 nullptr, nullptr, nullptr);
+    sqlite3_exec(
+        db,
+        "INSERT INTO player VALUES ('nine', '9'), ('ten', '10'), ('neg', '-3'), ('F', 'false'), "
+        "('twin', '5'), ('twin', '5'), ('zero', '0')",
+        nullptr, nullptr, nullptr);
     sqlite3_close(db);
     h.tap(300, 200);
     ASSERT_EQ(h.scene(), "leaderboard");
@@ -149,7 +163,8 @@ TEST_F(Menus, StatsRankEveryPlayerByNumericScoreAndTheInfoAlertOpensOnce) {
     auto cells = [&](int row) {
         std::vector<std::string> out;
         for (auto& c : table->row(row).children())
-            if (c->kind() == DisplayObject::Kind::Text) out.push_back(static_cast<TextObj*>(c.get())->text());
+            if (c->kind() == DisplayObject::Kind::Text)
+                out.push_back(static_cast<TextObj*>(c.get())->text());
         return out;
     };
     EXPECT_EQ(cells(0), (std::vector<std::string>{"Rank", "User Name", "Score"}));
@@ -168,7 +183,8 @@ TEST_F(Menus, StatsRankEveryPlayerByNumericScoreAndTheInfoAlertOpensOnce) {
     ASSERT_TRUE(alert);
     EXPECT_EQ(alert->title(), "Leader Board");
     EXPECT_EQ(alert->message(),
-              "You will receive 10 points for every puzzle that is completed correctly.  For every incorrect line "
+              "You will receive 10 points for every puzzle that is completed correctly.  For every "
+              "incorrect line "
               "that is drawn, 1 point will be subtracted from your total.");
     EXPECT_TRUE(test::showsText(h.rt, "Ok"));
     int alerts = 0;
@@ -180,7 +196,8 @@ TEST_F(Menus, StatsRankEveryPlayerByNumericScoreAndTheInfoAlertOpensOnce) {
     alert->close();
     h.tap(20, 290);
     EXPECT_EQ(h.scene(), "menu");
-    EXPECT_EQ(dynamic_cast<LeaderboardScene*>(h.rt.scenes().get("leaderboard"))->tableView(), nullptr);
+    EXPECT_EQ(dynamic_cast<LeaderboardScene*>(h.rt.scenes().get("leaderboard"))->tableView(),
+              nullptr);
 }
 
 TEST_F(Menus, TheInstructionsAreLaidOutOnceAndScrollByDragging) {
@@ -189,7 +206,8 @@ TEST_F(Menus, TheInstructionsAreLaidOutOnceAndScrollByDragging) {
     auto* info = dynamic_cast<InformationScene*>(h.rt.scenes().get("information"));
     auto& lines = info->text().children();
     EXPECT_NEAR(static_cast<double>(lines.size()), 57, 4);
-    EXPECT_EQ(static_cast<TextObj*>(lines[1].get())->text(), std::string(25, ' ') + "Instructions:");
+    EXPECT_EQ(static_cast<TextObj*>(lines[1].get())->text(),
+              std::string(25, ' ') + "Instructions:");
     EXPECT_EQ(static_cast<TextObj*>(lines[0].get())->text(), "");
     h.png("information");
     h.drag({{240, 250}, {240, 200}, {240, 100}, {240, 50}});

@@ -41,7 +41,9 @@ TEST_F(Games, CageBoundsAroundTheGapWithBirdThreeCaged) {
         int knocked;  // bird knocked off, 0 for none
         Vec2 flight;
     };
-    const Case cases[] = {{201, true, 0, {}}, {279, true, 0, {}}, {200, false, 2, {80, -10}},
+    const Case cases[] = {{201, true, 0, {}},
+                          {279, true, 0, {}},
+                          {200, false, 2, {80, -10}},
                           {280, false, 4, {320, -10}}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.x);
@@ -96,7 +98,7 @@ TEST_F(Games, CageDropsThatKnockTwoOrNoneAndNoTapAtAll) {
 
     g = enter<CageGame>("level2", {1, 1, 1, 1, 1, 5});
     EXPECT_EQ(g->result(), MiniGame::Result::None);  // a second visit starts afresh
-    h.advance(Runtime::kFrameMs * 3);  // the cage has just come on screen, x >= 450
+    h.advance(Runtime::kFrameMs * 3);                // the cage has just come on screen, x >= 450
     ASSERT_GE(g->cage()->x(), 450);
     tapAt(g->cage());
     h.advance(3100);
@@ -120,8 +122,8 @@ TEST_F(Games, WormBoxEdgesTheRestingWormAndTheWrongBird) {
         Vec2 drop;
         int fed;  // 0: rests
     };
-    const Case cases[] = {{{120, 130}, 1}, {{120.01f, 130}, 2}, {{240, 170}, 3}, {{240, 90}, 0}, {{40, 130}, 0},
-                          {{440, 130}, 5}};
+    const Case cases[] = {{{120, 130}, 1}, {{120.01f, 130}, 2}, {{240, 170}, 3},
+                          {{240, 90}, 0},  {{40, 130}, 0},      {{440, 130}, 5}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.drop.x);
         h.rt.scenes().gotoScene("menu");
@@ -235,7 +237,8 @@ TEST_F(Games, SheetsAnimateEveryFrameAndRenderMidFlight) {
     EXPECT_EQ(frames.size(), 8u);  // 62.5 ms a frame over 500 ms: every frame shows
     h.png("game-cage-flight");
     // Every bird frame is the same 100 x 100 picture, so a flapping bird does not jump.
-    for (const auto& f : frameTables::bird1()->frames) EXPECT_EQ(f.sourceWidth * 1000 + f.sourceHeight, 100100);
+    for (const auto& f : frameTables::bird1()->frames)
+        EXPECT_EQ(f.sourceWidth * 1000 + f.sourceHeight, 100100);
 }
 
 }  // namespace

@@ -30,7 +30,10 @@ TEST(PuzzleKinds, GeometryAndHitSquares) {
         std::optional<int> point;
     };
     const Hit hits[] = {
-        {265, 65, 1},   {294.9f, 94.9f, 1}, {295, 80, std::nullopt}, {280, 95, std::nullopt},
+        {265, 65, 1},
+        {294.9f, 94.9f, 1},
+        {295, 80, std::nullopt},
+        {280, 95, std::nullopt},
         {264.9f, 80, std::nullopt},
         {320, 80, std::nullopt},  // halfway between points 1 and 2
         {40, 80, std::nullopt},   // a puzzle-side point is never hit
@@ -102,15 +105,40 @@ TEST(PuzzleSets, EveryShippedSetLoadsAndMeetsItsShapeFigures) {
         std::map<std::string, int> steps;
     };
     const Expected table[] = {
-        {"DOT 3x3", {{4, 30}, {5, 9}, {6, 1}}, 171, 5, 8, {{2, 9}, {3, 6}, {4, 1}},
+        {"DOT 3x3",
+         {{4, 30}, {5, 9}, {6, 1}},
+         171,
+         5,
+         8,
+         {{2, 9}, {3, 6}, {4, 1}},
          {{"row", 79}, {"column", 67}, {"tl-br", 15}, {"tr-bl", 10}}},
-        {"DOT 4x4", {{5, 4}, {6, 20}, {7, 9}, {8, 7}}, 259, 6, 10, {{2, 6}, {3, 5}},
+        {"DOT 4x4",
+         {{5, 4}, {6, 20}, {7, 9}, {8, 7}},
+         259,
+         6,
+         10,
+         {{2, 6}, {3, 5}},
          {{"row", 97}, {"column", 80}, {"tl-br", 41}, {"tr-bl", 35}, {"1r2c", 3}, {"1r3c", 3}}},
-        {"DOT 5x5", {{8, 20}, {9, 10}, {10, 5}, {11, 3}, {12, 2}}, 357, 9, 14, {{2, 3}, {3, 3}},
+        {"DOT 5x5",
+         {{8, 20}, {9, 10}, {10, 5}, {11, 3}, {12, 2}},
+         357,
+         9,
+         14,
+         {{2, 3}, {3, 3}},
          {{"row", 122}, {"column", 114}, {"tl-br", 34}, {"tr-bl", 81}, {"1r2c", 5}, {"2r1c", 1}}},
-        {"BOX 3x3", {{4, 4}, {5, 13}, {6, 8}, {7, 10}, {8, 4}, {9, 1}}, 240, 5, 10, {{2, 1}},
+        {"BOX 3x3",
+         {{4, 4}, {5, 13}, {6, 8}, {7, 10}, {8, 4}, {9, 1}},
+         240,
+         5,
+         10,
+         {{2, 1}},
          {{"row", 70}, {"column", 63}, {"tl-br", 69}, {"tr-bl", 37}, {"2r1c", 1}}},
-        {"BOX 4x4", {{6, 1}, {7, 13}, {8, 12}, {9, 3}, {10, 6}, {11, 3}, {12, 1}, {13, 1}}, 338, 7, 13, {{2, 3}},
+        {"BOX 4x4",
+         {{6, 1}, {7, 13}, {8, 12}, {9, 3}, {10, 6}, {11, 3}, {12, 1}, {13, 1}},
+         338,
+         7,
+         13,
+         {{2, 3}},
          {{"row", 87}, {"column", 69}, {"tl-br", 88}, {"tr-bl", 93}, {"1r2c", 1}}},
     };
     for (const auto& e : table) {
@@ -131,11 +159,13 @@ TEST(PuzzleSets, BrokenFilesAreRefusedNamingFileLineAndRule) {
     auto ks = makeKinds();
     const auto& d3 = kind(ks, "DOT 3x3");
     // 40 distinct valid puzzles: every pair of neighbouring segments (66 of them; the first 40).
-    std::vector<std::string> pairs = {"1-2", "2-3", "4-5", "5-6", "7-8", "8-9", "1-4", "4-7", "2-5", "5-8", "3-6", "6-9"};
+    std::vector<std::string> pairs = {"1-2", "2-3", "4-5", "5-6", "7-8", "8-9",
+                                      "1-4", "4-7", "2-5", "5-8", "3-6", "6-9"};
     std::string good;
     int made = 0;
     for (size_t i = 0; i < pairs.size() && made < 40; ++i)
-        for (size_t j = i + 1; j < pairs.size() && made < 40; ++j, ++made) good += pairs[i] + " " + pairs[j] + "\n";
+        for (size_t j = i + 1; j < pairs.size() && made < 40; ++j, ++made)
+            good += pairs[i] + " " + pairs[j] + "\n";
     ASSERT_TRUE(parsePuzzleSet(d3, "# comment\n\n" + good, "ok.txt").ok());
     struct Case {
         std::string firstLine;
@@ -164,8 +194,9 @@ TEST(PuzzleSets, BrokenFilesAreRefusedNamingFileLineAndRule) {
             EXPECT_EQ(r.error.rfind(c.rule, 0), 0u) << r.error;
     }
     std::string short39 = good.substr(0, good.rfind('\n', good.size() - 2) + 1);
-    EXPECT_NE(parsePuzzleSet(d3, short39, "ok.txt").error.find("exactly 40 puzzles are needed, found 39"),
-              std::string::npos);
+    EXPECT_NE(
+        parsePuzzleSet(d3, short39, "ok.txt").error.find("exactly 40 puzzles are needed, found 39"),
+        std::string::npos);
     // A refused file leaves its kind unplayable and says so on the console.
     test::TempDir dir;
     for (auto& k : ks) Files::writeAll(dir.path + "/" + k.file, good);

@@ -1,7 +1,8 @@
+#include "puzzle/puzzle_scene.h"
+
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
-#include "puzzle/puzzle_scene.h"
 #include "tests/test_support.h"
 
 namespace qv {
@@ -16,13 +17,15 @@ struct PuzzlePlay : ::testing::Test {
         h.start();
         testing::internal::GetCapturedStdout();
         for (const char* n : {"levelSelect", "level2", "level3", "level4"})
-            if (!h.rt.scenes().has(n)) h.rt.scenes().add(n, [] { return std::make_unique<Scene>(); });
+            if (!h.rt.scenes().has(n))
+                h.rt.scenes().add(n, [] { return std::make_unique<Scene>(); });
         h.g.memoryonoff = true;  // visual memory off unless a test turns it on
     }
     PuzzleScene* open(const std::string& label, int n, Puzzle replace = {}) {
         for (auto& k : h.g.kinds)
             if (k.label == label) kind = &k;
-        if (!replace.empty()) const_cast<PuzzleKind*>(kind)->data[static_cast<size_t>(n - 1)] = replace;
+        if (!replace.empty())
+            const_cast<PuzzleKind*>(kind)->data[static_cast<size_t>(n - 1)] = replace;
         h.g.puzzleToPlay = kind->sceneName;
         h.g.levelDiagram = n;
         h.rt.scenes().gotoScene(kind->sceneName);
@@ -43,13 +46,16 @@ struct PuzzlePlay : ::testing::Test {
     int greenLines() {
         int n = 0;
         for (auto* o : test::onScreen(h.rt))
-            if (o->kind() == DisplayObject::Kind::Line && static_cast<LineShape*>(o)->stroke() == Color{0, 1, 0, 1}) ++n;
+            if (o->kind() == DisplayObject::Kind::Line &&
+                static_cast<LineShape*>(o)->stroke() == Color{0, 1, 0, 1})
+                ++n;
         return n;
     }
     std::vector<ImageObj*> marks() {
         std::vector<ImageObj*> out;
         for (auto* o : test::onScreen(h.rt))
-            if (o->kind() == DisplayObject::Kind::Image && static_cast<ImageObj*>(o)->path() == "close.png")
+            if (o->kind() == DisplayObject::Kind::Image &&
+                static_cast<ImageObj*>(o)->path() == "close.png")
                 out.push_back(static_cast<ImageObj*>(o));
         return out;
     }
@@ -181,8 +187,11 @@ TEST_F(PuzzlePlay, DelaysPerKindAndEveryFifthCompletionGoesToARandomGame) {
         bool memory;
         double delay;
     };
-    const Case cases[] = {{"DOT 3x3", false, 2000}, {"DOT 4x4", false, 500}, {"BOX 4x4", false, 500},
-                          {"BOX 3x3", true, 2000}, {"DOT 5x5", false, 500}};
+    const Case cases[] = {{"DOT 3x3", false, 2000},
+                          {"DOT 4x4", false, 500},
+                          {"BOX 4x4", false, 500},
+                          {"BOX 3x3", true, 2000},
+                          {"DOT 5x5", false, 500}};
     h.randomQueue = {3};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
@@ -193,7 +202,8 @@ TEST_F(PuzzlePlay, DelaysPerKindAndEveryFifthCompletionGoesToARandomGame) {
         h.advance(Runtime::kFrameMs);
         ASSERT_TRUE(s->complete());
         if (c.memory) {
-            for (auto& l : s->linesMadeForCompate()) EXPECT_TRUE(l->visible());  // the pattern comes back
+            for (auto& l : s->linesMadeForCompate())
+                EXPECT_TRUE(l->visible());  // the pattern comes back
         }
         h.advance(c.delay - 40);
         EXPECT_EQ(h.scene(), kind->sceneName);
@@ -229,7 +239,8 @@ TEST_F(PuzzlePlay, OutlineOffShowsOnlyTheAnswerOutlineAndAFreshEntryStartsClean)
     auto* s = open("BOX 3x3", 1);
     int thin = 0;
     for (auto* o : test::onScreen(h.rt))
-        if (o->kind() == DisplayObject::Kind::Line && static_cast<LineShape*>(o)->strokeWidth() == 1) {
+        if (o->kind() == DisplayObject::Kind::Line &&
+            static_cast<LineShape*>(o)->strokeWidth() == 1) {
             ++thin;
             EXPECT_GT(static_cast<LineShape*>(o)->points()[0].x, 240);
         }
@@ -244,7 +255,8 @@ TEST_F(PuzzlePlay, OutlineOffShowsOnlyTheAnswerOutlineAndAFreshEntryStartsClean)
     s = open("BOX 3x3", 2);
     EXPECT_EQ(s->noOfLines(), 0);
     EXPECT_EQ(s->wrongLineCount(), 0);
-    EXPECT_EQ(test::countKind(h.rt, DisplayObject::Kind::Line), 48 + static_cast<int>(kind->puzzle(2).size()));
+    EXPECT_EQ(test::countKind(h.rt, DisplayObject::Kind::Line),
+              48 + static_cast<int>(kind->puzzle(2).size()));
 }
 
 // Long random touch streams on every kind: nothing breaks, and the counters always agree with
@@ -258,7 +270,10 @@ TEST_F(PuzzlePlay, RandomTouchStreamsKeepTheCountersConsistent) {
             for (int i = 0; i < 400 && h.scene() == k.sceneName; ++i) {
                 float x = static_cast<float>(rng() % 480), y = static_cast<float>(rng() % 320);
                 int r = static_cast<int>(rng() % 10);
-                Phase p = r == 0 ? Phase::Began : r == 1 ? Phase::Ended : r == 2 ? Phase::Cancelled : Phase::Moved;
+                Phase p = r == 0   ? Phase::Began
+                          : r == 1 ? Phase::Ended
+                          : r == 2 ? Phase::Cancelled
+                                   : Phase::Moved;
                 h.rt.touch(p, x, y);
                 if (rng() % 20 == 0) h.advance(Runtime::kFrameMs);
                 s = scene();

@@ -17,7 +17,8 @@ struct RuntimeTest : ::testing::Test {
     Runtime rt{m, audio};
     std::vector<std::string> log;
 
-    std::shared_ptr<RectShape> rect(Group& g, float x, float y, float w, float h, const std::string& name) {
+    std::shared_ptr<RectShape> rect(Group& g, float x, float y, float w, float h,
+                                    const std::string& name) {
         auto r = make<RectShape>(g, w, h);
         r->setPosition(x, y);
         r->tag = name;
@@ -32,7 +33,8 @@ TEST_F(RuntimeTest, HitTestingGoesTopDownSkipsTransparentAndHiddenAndStopsWhenCo
     auto hidden = rect(rt.overlay(), 50, 50, 40, 40, "hidden");
     hidden->setVisible(false);
     bool topConsumes = false;
-    low->setTouchListener([&](TouchEvent& e) { return log.push_back("low"), e.phase == Phase::Began; });
+    low->setTouchListener(
+        [&](TouchEvent& e) { return log.push_back("low"), e.phase == Phase::Began; });
     top->setTouchListener([&](TouchEvent&) { return log.push_back("top"), topConsumes; });
     hidden->setTouchListener([&](TouchEvent&) { return log.push_back("hidden"), true; });
     rt.touch(Phase::Began, 50, 50);
@@ -145,10 +147,13 @@ struct LoggingScene : Scene {
     }
     void show(ScenePhase p) override {
         log.push_back(id + (p == ScenePhase::Will ? ".show.will" : ".show.did"));
-        if (id == "a" && p == ScenePhase::Did) rt().scenes().gotoScene("b");  // deferred, not re-entrant
+        if (id == "a" && p == ScenePhase::Did)
+            rt().scenes().gotoScene("b");  // deferred, not re-entrant
         if (id == "a") log.push_back("after goto");
     }
-    void hide(ScenePhase p) override { log.push_back(id + (p == ScenePhase::Will ? ".hide.will" : ".hide.did")); }
+    void hide(ScenePhase p) override {
+        log.push_back(id + (p == ScenePhase::Will ? ".hide.will" : ".hide.did"));
+    }
     void destroy() override { log.push_back(id + ".destroy"); }
 };
 

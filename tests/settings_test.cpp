@@ -43,9 +43,10 @@ TEST_F(Settings, EachSwitchTwiceReturnsFlagSwitchAndStoreAndARestartShowsWhatWas
         bool AppGlobals::*flag;
         std::optional<long long> StoredSettings::*column;
     };
-    const Case cases[] = {{OptionsScene::kSound, &AppGlobals::soundonoff, &StoredSettings::sound},
-                          {OptionsScene::kOutline, &AppGlobals::outlineonoff, &StoredSettings::outline},
-                          {OptionsScene::kBirds, &AppGlobals::timeronoff, &StoredSettings::timer}};
+    const Case cases[] = {
+        {OptionsScene::kSound, &AppGlobals::soundonoff, &StoredSettings::sound},
+        {OptionsScene::kOutline, &AppGlobals::outlineonoff, &StoredSettings::outline},
+        {OptionsScene::kBirds, &AppGlobals::timeronoff, &StoredSettings::timer}};
     for (const auto& c : cases) {
         bool before = h->g.*c.flag;
         EXPECT_FALSE(before);  // first run: all three on

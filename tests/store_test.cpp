@@ -11,7 +11,9 @@ namespace {
 
 using test::TempDir;
 
-std::string seed() { return *Files::readAll(test::resources() + "/dottodot.sql"); }
+std::string seed() {
+    return *Files::readAll(test::resources() + "/dottodot.sql");
+}
 
 struct StoreTest : ::testing::Test {
     TempDir dir;
@@ -28,14 +30,15 @@ TEST_F(StoreTest, FirstRunSettingsAndCopyIsByteForByte) {
     EXPECT_EQ(s.memory, 0);
     EXPECT_EQ(s.outline, 1);
     EXPECT_EQ(s.timer, 1);
-    EXPECT_EQ(Files::readAll(dir.path + "/dottodot.sqlite"), Files::readAll(test::resources() + "/dottodot.sqlite"));
+    EXPECT_EQ(Files::readAll(dir.path + "/dottodot.sqlite"),
+              Files::readAll(test::resources() + "/dottodot.sqlite"));
     EXPECT_TRUE(store.listPlayers().empty());
     EXPECT_TRUE(store.listPlayersByScore().empty());
 }
 
 TEST_F(StoreTest, NamesWithQuotesSqlAndUtf8RoundTripAndScoresSortNumerically) {
-    const std::vector<std::string> names = {"O'Brien", "say \"hi\"", "x'); DROP TABLE player;--", "Zoë 小明", "nine",
-                                            "neg"};
+    const std::vector<std::string> names = {"O'Brien",  "say \"hi\"", "x'); DROP TABLE player;--",
+                                            "Zoë 小明", "nine",       "neg"};
     for (auto& n : names) ASSERT_TRUE(store.addPlayer(n));
     EXPECT_EQ(store.listPlayers(), names);
     EXPECT_EQ(store.readScore("O'Brien"), 0);
@@ -57,8 +60,10 @@ TEST_F(StoreTest, DuplicateNamesReadTheLaterRowAndWriteBoth) {
     ASSERT_TRUE(store.addPlayer("Ann"));
     sqlite3* db = nullptr;
     sqlite3_open((dir.path + "/dottodot.sqlite").c_str(), &db);
-    sqlite3_exec(db, "UPDATE player SET score = '4' WHERE rowid = 2; INSERT INTO player VALUES ('F', 'false')",
-                 nullptr, nullptr, nullptr);
+    sqlite3_exec(
+        db,
+        "UPDATE player SET score = '4' WHERE rowid = 2; INSERT INTO player VALUES ('F', 'false')",
+        nullptr, nullptr, nullptr);
     sqlite3_close(db);
     EXPECT_EQ(store.readScore("Ann"), 4);
     EXPECT_EQ(store.readScore("F"), 0);
@@ -93,7 +98,10 @@ TEST(StoreFaults, BadFilesAreNeverTouchedAndTheSessionRunsInMemory) {
         std::function<void(const std::string& dir)> prepare;
     };
     std::vector<Case> cases = {
-        {"garbage", [](const std::string& d) { Files::writeAll(d + "/dottodot.sqlite", std::string(4096, 'x')); }},
+        {"garbage",
+         [](const std::string& d) {
+             Files::writeAll(d + "/dottodot.sqlite", std::string(4096, 'x'));
+         }},
         {"truncated",
          [](const std::string& d) {
              auto b = *Files::readAll(test::resources() + "/dottodot.sqlite");
@@ -101,8 +109,10 @@ TEST(StoreFaults, BadFilesAreNeverTouchedAndTheSessionRunsInMemory) {
          }},
         {"read-only",
          [](const std::string& d) {
-             std::filesystem::copy_file(test::resources() + "/dottodot.sqlite", d + "/dottodot.sqlite");
-             std::filesystem::permissions(d + "/dottodot.sqlite", std::filesystem::perms::owner_read);
+             std::filesystem::copy_file(test::resources() + "/dottodot.sqlite",
+                                        d + "/dottodot.sqlite");
+             std::filesystem::permissions(d + "/dottodot.sqlite",
+                                          std::filesystem::perms::owner_read);
          }},
     };
     for (auto& c : cases) {
@@ -125,10 +135,13 @@ TEST(StoreFaults, BadFilesAreNeverTouchedAndTheSessionRunsInMemory) {
 
 TEST(StoreFaults, UnwritableDocumentsAndMissingResourceStillGiveAWorkingSession) {
     TempDir dir;
-    std::filesystem::permissions(dir.path, std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
-    for (auto [docs, res] : {std::pair{dir.path + "/sub", test::resources() + "/dottodot.sqlite"},
-                             std::pair{dir.path + "/x", std::string("/nonexistent/dottodot.sqlite")}}) {
-        if (::geteuid() == 0 && res.rfind("/nonexistent", 0) != 0) continue;  // root may write anywhere
+    std::filesystem::permissions(
+        dir.path, std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+    for (auto [docs, res] :
+         {std::pair{dir.path + "/sub", test::resources() + "/dottodot.sqlite"},
+          std::pair{dir.path + "/x", std::string("/nonexistent/dottodot.sqlite")}}) {
+        if (::geteuid() == 0 && res.rfind("/nonexistent", 0) != 0)
+            continue;  // root may write anywhere
         GameStore store;
         testing::internal::CaptureStderr();
         store.openStore(docs, res, seed());

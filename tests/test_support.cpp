@@ -9,10 +9,12 @@ namespace fs = std::filesystem;
 TempDir::TempDir() {
     static int n = 0;
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    std::string name = info != nullptr ? std::string(info->test_suite_name()) + "." + info->name() : "tmp";
+    std::string name =
+        info != nullptr ? std::string(info->test_suite_name()) + "." + info->name() : "tmp";
     for (char& c : name)
         if (c == '/') c = '_';
-    path = std::string(QV_BUILD_DIR) + "/test_tmp/" + name + "." + std::to_string(::getpid()) + "." + std::to_string(n++);
+    path = std::string(QV_BUILD_DIR) + "/test_tmp/" + name + "." + std::to_string(::getpid()) +
+           "." + std::to_string(n++);
     fs::remove_all(path);
     fs::create_directories(path);
 }
@@ -23,7 +25,9 @@ TempDir::~TempDir() {
     fs::remove_all(path, ec);
 }
 
-std::string resources() { return QV_RESOURCES; }
+std::string resources() {
+    return QV_RESOURCES;
+}
 
 SdlFonts& fonts() {
     static SdlFonts f(QV_RESOURCES);
@@ -39,7 +43,9 @@ Harness::Harness() : rt(fonts(), audio), g(rt, store, Files{QV_RESOURCES, docs.p
     };
 }
 
-void Harness::start() { startUp(g); }
+void Harness::start() {
+    startUp(g);
+}
 
 void Harness::tap(float x, float y) {
     rt.touch(Phase::Began, x, y);
@@ -81,7 +87,9 @@ std::vector<TextObj*> texts(Runtime& rt, const std::string& s) {
     return out;
 }
 
-bool showsText(Runtime& rt, const std::string& s) { return !texts(rt, s).empty(); }
+bool showsText(Runtime& rt, const std::string& s) {
+    return !texts(rt, s).empty();
+}
 
 int countKind(Runtime& rt, DisplayObject::Kind k) {
     int n = 0;

@@ -31,7 +31,8 @@ struct Harness {
     GameStore store;
     TempDir docs;
     AppGlobals g;
-    std::vector<int> randomQueue;  // answers for g.random, used first; then the low end of the range
+    std::vector<int>
+        randomQueue;  // answers for g.random, used first; then the low end of the range
 
     // Start the game as the binary does (store, flags, scenes, menu).
     void start();

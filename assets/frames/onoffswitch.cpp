@@ -3,7 +3,8 @@
 namespace qv::frames::onoffswitch {
 
 const ImageSheet& getSheet() {
-    static const ImageSheet sheet{"onoffswitch.png", {{2, 2, 454, 164}, {458, 2, 30, 18}, {2, 168, 96, 42}}};
+    static const ImageSheet sheet{"onoffswitch.png",
+                                  {{2, 2, 454, 164}, {458, 2, 30, 18}, {2, 168, 96, 42}}};
     return sheet;
 }
 

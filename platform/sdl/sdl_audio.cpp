@@ -7,14 +7,16 @@
 namespace qv {
 
 SdlAudio::SdlAudio() {
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0 && Mix_OpenAudio(44100, MIX_DEFAULT_FORMAT, 2, 1024) == 0) {
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0 &&
+        Mix_OpenAudio(44100, MIX_DEFAULT_FORMAT, 2, 1024) == 0) {
         open_ = true;
     } else {
         std::cerr << "no audio device (" << SDL_GetError() << "): the game runs silently\n";
         // The dummy driver keeps every mixer call working, so the game code needs no special case.
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
         SDL_SetHint(SDL_HINT_AUDIODRIVER, "dummy");
-        if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0 && Mix_OpenAudio(44100, MIX_DEFAULT_FORMAT, 2, 1024) == 0)
+        if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0 &&
+            Mix_OpenAudio(44100, MIX_DEFAULT_FORMAT, 2, 1024) == 0)
             open_ = false;
     }
     Mix_AllocateChannels(8);
@@ -38,7 +40,9 @@ SoundId SdlAudio::loadSound(const std::string& path) {
 }
 
 // The game's streams are short loops; holding them decoded avoids a second mixer path.
-SoundId SdlAudio::loadStream(const std::string& path) { return loadSound(path); }
+SoundId SdlAudio::loadStream(const std::string& path) {
+    return loadSound(path);
+}
 
 void SdlAudio::play(SoundId id, int channel, int loops) {
     auto it = chunks_.find(id);
@@ -46,7 +50,9 @@ void SdlAudio::play(SoundId id, int channel, int loops) {
     Mix_PlayChannel(channel, it->second, loops);
 }
 
-void SdlAudio::stopAll() { Mix_HaltChannel(-1); }
+void SdlAudio::stopAll() {
+    Mix_HaltChannel(-1);
+}
 
 void SdlAudio::release(SoundId id) {
     auto it = chunks_.find(id);
@@ -57,6 +63,8 @@ void SdlAudio::release(SoundId id) {
     chunks_.erase(it);
 }
 
-void SdlAudio::setMasterVolume(float v) { Mix_MasterVolume(static_cast<int>(v * MIX_MAX_VOLUME)); }
+void SdlAudio::setMasterVolume(float v) {
+    Mix_MasterVolume(static_cast<int>(v * MIX_MAX_VOLUME));
+}
 
 }  // namespace qv

@@ -10,7 +10,7 @@
 namespace qv {
 
 class SdlAudio : public Audio {
-public:
+  public:
     SdlAudio();
     ~SdlAudio() override;
     SoundId loadSound(const std::string& path) override;
@@ -21,7 +21,7 @@ public:
     void setMasterVolume(float v) override;
     bool silent() const { return !open_; }
 
-private:
+  private:
     bool open_ = false;
     std::map<SoundId, Mix_Chunk*> chunks_;
     SoundId next_ = 1;

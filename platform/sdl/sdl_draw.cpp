@@ -97,7 +97,8 @@ SdlDraw::Tex* SdlDraw::texture(const std::string& path) {
     }
     if (t.tex == nullptr) {
         if (missing_.insert(path).second)
-            std::cerr << "image missing: " << Files::join(dir_, path) << " (" << IMG_GetError() << ")\n";
+            std::cerr << "image missing: " << Files::join(dir_, path) << " (" << IMG_GetError()
+                      << ")\n";
     } else {
         SDL_QueryTexture(t.tex, nullptr, nullptr, &t.w, &t.h);
         SDL_SetTextureBlendMode(t.tex, SDL_BLENDMODE_BLEND);
@@ -145,7 +146,8 @@ void SdlDraw::drawGroup(const Group& g, const Xf& xf) {
         const Box& c = *g.clip();
         float x0 = xf.tx + c.x * xf.sx, y0 = xf.ty + c.y * xf.sy;
         SDL_Rect r{static_cast<int>(std::floor(x0)), static_cast<int>(std::floor(y0)),
-                   static_cast<int>(std::ceil(c.w * xf.sx)), static_cast<int>(std::ceil(c.h * xf.sy))};
+                   static_cast<int>(std::ceil(c.w * xf.sx)),
+                   static_cast<int>(std::ceil(c.h * xf.sy))};
         pushClip(r);
     }
     for (const auto& c : g.children()) {
@@ -174,12 +176,16 @@ void SdlDraw::drawObject(const DisplayObject& o, const Xf& xf) {
                 float rx = std::max(0.f, rad - inset) * xf.sx * o.xScale();
                 float ry = std::max(0.f, rad - inset) * xf.sy * o.yScale();
                 float ix = inset * xf.sx * o.xScale(), iy = inset * xf.sy * o.yScale();
-                float x0 = dst.x + ix, y0 = dst.y + iy, x1 = dst.x + dst.w - ix, y1 = dst.y + dst.h - iy;
-                if (rx <= 0.5f && ry <= 0.5f) return std::vector<SDL_FPoint>{{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}};
+                float x0 = dst.x + ix, y0 = dst.y + iy, x1 = dst.x + dst.w - ix,
+                      y1 = dst.y + dst.h - iy;
+                if (rx <= 0.5f && ry <= 0.5f)
+                    return std::vector<SDL_FPoint>{{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}};
                 const int n = 8;
                 struct C {
                     float cx, cy, a0;
-                } cs[4] = {{x1 - rx, y0 + ry, -kPi / 2}, {x1 - rx, y1 - ry, 0}, {x0 + rx, y1 - ry, kPi / 2},
+                } cs[4] = {{x1 - rx, y0 + ry, -kPi / 2},
+                           {x1 - rx, y1 - ry, 0},
+                           {x0 + rx, y1 - ry, kPi / 2},
                            {x0 + rx, y0 + ry, kPi}};
                 for (auto& c : cs)
                     for (int i = 0; i <= n; ++i) {
@@ -198,7 +204,8 @@ void SdlDraw::drawObject(const DisplayObject& o, const Xf& xf) {
         }
         case DisplayObject::Kind::Circle: {
             const auto& c = static_cast<const CircleShape&>(o);
-            fillEllipse(dst.x + dst.w / 2, dst.y + dst.h / 2, dst.w / 2, dst.h / 2, toSdl(c.fill(), alpha));
+            fillEllipse(dst.x + dst.w / 2, dst.y + dst.h / 2, dst.w / 2, dst.h / 2,
+                        toSdl(c.fill(), alpha));
             break;
         }
         case DisplayObject::Kind::Line: {
@@ -206,7 +213,8 @@ void SdlDraw::drawObject(const DisplayObject& o, const Xf& xf) {
             std::vector<SDL_FPoint> pts;
             pts.reserve(l.points().size());
             for (auto& p : l.points())
-                pts.push_back({xf.tx + (o.x() + p.x * o.xScale()) * xf.sx, xf.ty + (o.y() + p.y * o.yScale()) * xf.sy});
+                pts.push_back({xf.tx + (o.x() + p.x * o.xScale()) * xf.sx,
+                               xf.ty + (o.y() + p.y * o.yScale()) * xf.sy});
             thickPolyline(pts, l.strokeWidth() * (xf.sx + xf.sy) / 2, toSdl(l.stroke(), alpha));
             break;
         }
@@ -254,9 +262,9 @@ void SdlDraw::drawText(const TextObj& t, SDL_FRect dst, float alpha) {
     int px = static_cast<int>(std::lround(t.size() * t.yScale() * scaleY_));
     const Font& f = t.font();
     SDL_Color c = toSdl(t.color(), 1);
-    std::string key = std::to_string(static_cast<int>(f.face)) + f.name + "|" + std::to_string(px) + "|" +
-                      std::to_string(c.r) + "," + std::to_string(c.g) + "," + std::to_string(c.b) + "," +
-                      std::to_string(c.a) + "|" + t.text();
+    std::string key = std::to_string(static_cast<int>(f.face)) + f.name + "|" + std::to_string(px) +
+                      "|" + std::to_string(c.r) + "," + std::to_string(c.g) + "," +
+                      std::to_string(c.b) + "," + std::to_string(c.a) + "|" + t.text();
     auto it = texts_.find(key);
     if (it == texts_.end()) {
         TextTex tt;

@@ -15,14 +15,14 @@ namespace qv {
 
 // Fonts by face and pixel size; measures text in content units.
 class SdlFonts : public TextMeasurer {
-public:
+  public:
     explicit SdlFonts(std::string resourceDir);
     ~SdlFonts() override;
     TextSize measure(const Font& font, float size, const std::string& text) override;
     // The font at a pixel size, or null when its file is missing.
     TTF_Font* get(const Font& font, int px);
 
-private:
+  private:
     std::string file(const Font& font) const;
     std::string dir_;
     std::map<std::pair<std::string, int>, TTF_Font*> open_;
@@ -30,13 +30,13 @@ private:
 };
 
 class SdlDraw {
-public:
+  public:
     SdlDraw(SDL_Renderer* r, SdlFonts& fonts, std::string resourceDir);
     ~SdlDraw();
     // Clear and draw the whole tree scaled to the output size (x and y stretched independently).
     void draw(Group& stage, int outW, int outH);
 
-private:
+  private:
     struct Xf {
         float tx = 0, ty = 0, sx = 1, sy = 1, alpha = 1;
     };

@@ -23,7 +23,8 @@ void initSdl(bool video) {
     }
 }
 
-SdlWindow::SdlWindow(const std::string& title, int w, int h, SdlFonts& fonts, const std::string& resourceDir) {
+SdlWindow::SdlWindow(const std::string& title, int w, int h, SdlFonts& fonts,
+                     const std::string& resourceDir) {
     initSdl(true);
     window_ = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h,
                                SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
@@ -65,7 +66,8 @@ void SdlWindow::handle(const SDL_Event& e, Runtime& rt) {
             break;
         case SDL_KEYDOWN:
             if (e.key.keysym.sym == SDLK_BACKSPACE) rt.keyInput(Key::Backspace);
-            if (e.key.keysym.sym == SDLK_RETURN || e.key.keysym.sym == SDLK_KP_ENTER) rt.keyInput(Key::Return);
+            if (e.key.keysym.sym == SDLK_RETURN || e.key.keysym.sym == SDLK_KP_ENTER)
+                rt.keyInput(Key::Return);
             if (e.key.keysym.sym == SDLK_F11) {
                 bool full = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
                 SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
@@ -74,14 +76,17 @@ void SdlWindow::handle(const SDL_Event& e, Runtime& rt) {
         case SDL_WINDOWEVENT:
             redraw_ = true;
             // Losing the window in the middle of a stroke cancels it cleanly.
-            if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST || e.window.event == SDL_WINDOWEVENT_MINIMIZED ||
+            if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST ||
+                e.window.event == SDL_WINDOWEVENT_MINIMIZED ||
                 e.window.event == SDL_WINDOWEVENT_HIDDEN) {
                 if (mouseDown_ || fingerDown_) rt.touch(Phase::Cancelled, -1, -1);
                 mouseDown_ = fingerDown_ = false;
             }
             break;
         case SDL_MOUSEBUTTONDOWN:
-            if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT || fingerDown_) break;
+            if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT ||
+                fingerDown_)
+                break;
             toContent(e.button.x, e.button.y, x, y);
             mouseDown_ = true;
             rt.touch(Phase::Began, x, y);
@@ -92,7 +97,9 @@ void SdlWindow::handle(const SDL_Event& e, Runtime& rt) {
             rt.touch(Phase::Moved, x, y);
             break;
         case SDL_MOUSEBUTTONUP:
-            if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT || !mouseDown_) break;
+            if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT ||
+                !mouseDown_)
+                break;
             toContent(e.button.x, e.button.y, x, y);
             mouseDown_ = false;
             rt.touch(Phase::Ended, x, y);
@@ -129,7 +136,8 @@ void SdlWindow::run(Runtime& rt, double quitAfterMs) {
         SDL_Event e;
         while (SDL_PollEvent(&e)) handle(e, rt);
         double now = static_cast<double>(SDL_GetTicks64() - start);
-        if (now - next > 10 * Runtime::kFrameMs) next = now;  // after a stall, do not race to catch up
+        if (now - next > 10 * Runtime::kFrameMs)
+            next = now;  // after a stall, do not race to catch up
         while (next <= now) {
             rt.frame(next);
             next += Runtime::kFrameMs;

@@ -11,15 +11,16 @@
 namespace qv {
 
 class SdlWindow {
-public:
+  public:
     // Opens a resizable window; false from ok() when no video is available.
-    SdlWindow(const std::string& title, int w, int h, SdlFonts& fonts, const std::string& resourceDir);
+    SdlWindow(const std::string& title, int w, int h, SdlFonts& fonts,
+              const std::string& resourceDir);
     ~SdlWindow();
     bool ok() const { return renderer_ != nullptr; }
     // Runs frames until the window is closed; quitAfterMs > 0 ends the loop then (for tests).
     void run(Runtime& rt, double quitAfterMs = 0);
 
-private:
+  private:
     void handle(const SDL_Event& e, Runtime& rt);
     void toContent(int wx, int wy, float& x, float& y) const;
     SDL_Window* window_ = nullptr;
