@@ -67,8 +67,10 @@ struct Font {
 class DisplayObject : public std::enable_shared_from_this<DisplayObject> {
   public:
     enum class Kind { Group, Rect, Circle, Line, Image, Text, Sprite };
-    explicit DisplayObject(Kind k) : kind_(k) {}
-    virtual ~DisplayObject() = default;
+    explicit DisplayObject(Kind k) : kind_(k) { ++live_; }
+    virtual ~DisplayObject() { --live_; }
+    // Objects alive in the process (a leak check for long runs).
+    static long liveCount() { return live_; }
     DisplayObject(const DisplayObject&) = delete;
     DisplayObject& operator=(const DisplayObject&) = delete;
 
@@ -115,6 +117,7 @@ class DisplayObject : public std::enable_shared_from_this<DisplayObject> {
 
   protected:
     friend class Group;
+    static inline long live_ = 0;
     Kind kind_;
     Group* parent_ = nullptr;
     float x_ = 0, y_ = 0, ax_ = 0.5f, ay_ = 0.5f, sx_ = 1, sy_ = 1, alpha_ = 1;

@@ -96,7 +96,8 @@ SdlDraw::Tex* SdlDraw::texture(const std::string& path) {
         t.density = 1;
     }
     if (t.tex == nullptr) {
-        if (missing_.insert(path).second)
+        static std::set<std::string> reported;  // once per process, however many renderers
+        if (reported.insert(path).second)
             std::cerr << "image missing: " << Files::join(dir_, path) << " (" << IMG_GetError()
                       << ")\n";
     } else {

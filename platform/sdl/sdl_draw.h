@@ -68,7 +68,6 @@ class SdlDraw {
     float scaleX_ = 1, scaleY_ = 1;
     std::unordered_map<std::string, Tex> textures_;
     std::unordered_map<std::string, TextTex> texts_;
-    std::set<std::string> missing_;
     std::vector<SDL_Rect> clips_;
     std::vector<SDL_Vertex> verts_;  // reused so steady frames allocate nothing
     std::vector<int> indices_;

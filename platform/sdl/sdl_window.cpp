@@ -125,6 +125,11 @@ void SdlWindow::handle(const SDL_Event& e, Runtime& rt) {
     }
 }
 
+void SdlWindow::pumpEvents(Runtime& rt) {
+    SDL_Event e;
+    while (SDL_PollEvent(&e)) handle(e, rt);
+}
+
 void SdlWindow::run(Runtime& rt, double quitAfterMs) {
     if (!ok()) return;
     // Typing only while a text field is being edited (this also shows a touch device's keyboard).
@@ -133,8 +138,7 @@ void SdlWindow::run(Runtime& rt, double quitAfterMs) {
     Uint64 start = SDL_GetTicks64();
     double next = rt.now() + Runtime::kFrameMs;
     while (!quit_) {
-        SDL_Event e;
-        while (SDL_PollEvent(&e)) handle(e, rt);
+        pumpEvents(rt);
         double now = static_cast<double>(SDL_GetTicks64() - start);
         if (now - next > 10 * Runtime::kFrameMs)
             next = now;  // after a stall, do not race to catch up
@@ -152,6 +156,7 @@ void SdlWindow::run(Runtime& rt, double quitAfterMs) {
         if (quitAfterMs > 0 && now >= quitAfterMs) break;
         // Sleep until the next frame unless an event arrives first.
         int wait = static_cast<int>(next - static_cast<double>(SDL_GetTicks64() - start));
+        SDL_Event e;
         if (wait > 0 && SDL_WaitEventTimeout(&e, wait)) handle(e, rt);
     }
 }

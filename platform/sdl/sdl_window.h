@@ -19,6 +19,9 @@ class SdlWindow {
     bool ok() const { return renderer_ != nullptr; }
     // Runs frames until the window is closed; quitAfterMs > 0 ends the loop then (for tests).
     void run(Runtime& rt, double quitAfterMs = 0);
+    // Translate every queued SDL event into runtime input (run does this each frame).
+    void pumpEvents(Runtime& rt);
+    bool quitRequested() const { return quit_; }
 
   private:
     void handle(const SDL_Event& e, Runtime& rt);
