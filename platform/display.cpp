@@ -6,14 +6,9 @@
 namespace qv {
 
 void DisplayObject::markDirty() {
-    // Walk up to the root; stop early where the flag is already set.
-    for (DisplayObject* o = this; o != nullptr; o = o->parent_) {
-        if (o->kind_ == Kind::Group) {
-            auto* g = static_cast<Group*>(o);
-            if (g->dirty_ && o != this) return;
-            g->dirty_ = true;
-        }
-    }
+    // Up to the root: only the root's flag is read and cleared, once per drawn frame.
+    for (DisplayObject* o = this; o != nullptr; o = o->parent_)
+        if (o->kind_ == Kind::Group) static_cast<Group*>(o)->dirty_ = true;
 }
 
 void DisplayObject::setPosition(float x, float y) {

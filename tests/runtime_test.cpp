@@ -137,6 +137,21 @@ TEST_F(RuntimeTest, RemovingTwiceIsHarmlessAndDrawOrderIsInsertionOrder) {
     EXPECT_EQ(rt.overlay().numChildren(), 0u);
 }
 
+TEST_F(RuntimeTest, AChangeAnywhereInTheTreeMarksTheStageForRedrawAndNothingElseDoes) {
+    auto outer = make<Group>(rt.overlay());
+    auto inner = make<Group>(*outer);
+    auto r = rect(*inner, 1, 1, 1, 1, "r");
+    rt.stage().clearDirty();
+    r->setPosition(1, 1);  // no change
+    rt.advance(100);
+    EXPECT_FALSE(rt.stage().dirty());
+    make<LineShape>(*inner, Vec2{0, 0}, Vec2{1, 1});
+    EXPECT_TRUE(rt.stage().dirty());
+    rt.stage().clearDirty();
+    r->setVisible(false);
+    EXPECT_TRUE(rt.stage().dirty());
+}
+
 struct LoggingScene : Scene {
     std::vector<std::string>& log;
     std::string id;

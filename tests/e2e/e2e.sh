@@ -1,0 +1,139 @@
+#!/usr/bin/env bash
+# End-to-end: the real quorvel binary in a real X window (Xvfb), driven by real mouse and
+# keyboard events (xdotool), checked by screenshots and by the database file.
+#   e2e.sh QUORVEL_BINARY RESOURCE_DIR OUT_DIR
+set -uo pipefail
+game=$1 res=$2 out=$3
+rm -rf "$out" && mkdir -p "$out"
+if [[ -z "${E2E_INSIDE_XVFB:-}" ]]; then
+    E2E_INSIDE_XVFB=1 exec xvfb-run -a -s "-screen 0 1280x800x24" bash "$0" "$@"
+fi
+export XDG_DATA_HOME="$out/data" SDL_AUDIODRIVER=dummy
+db="$XDG_DATA_HOME/quorvel/dottodot.sqlite"
+pid="" wid="" scale_x=2 scale_y=2 step=0
+
+fail() {
+    echo "E2E FAILED: $*"
+    [[ -n "$wid" ]] && import -window root "$out/failure.png" 2>/dev/null
+    echo "--- console ---"; cat "$out"/console*.log 2>/dev/null
+    [[ -n "$pid" ]] && kill "$pid" 2>/dev/null
+    exit 1
+}
+shot() {
+    step=$((step + 1))
+    import -window root "$out/$(printf %02d $step)-$1.png"
+}
+sql() { sqlite3 "$db" "$1"; }
+
+start_game() {  # $1: console log name
+    "$game" > "$out/$1" 2>&1 &
+    pid=$!
+    wid=$(timeout 20 xdotool search --sync --onlyvisible --name '^Quorvel$' | head -1) || fail "no window"
+    sleep 0.7
+}
+stop_game() {
+    kill -TERM "$pid"
+    wait "$pid" || fail "the game did not exit cleanly"
+    pid=""
+}
+# Content units to window pixels, for the current window size.
+px() { awk -v v="$1" -v s="$2" 'BEGIN { printf "%d", v * s + 0.5 }'; }
+click() {  # content x y
+    xdotool mousemove --window "$wid" "$(px "$1" $scale_x)" "$(px "$2" $scale_y)" click 1
+    sleep 0.25
+}
+# A drag through content points "x,y x,y ...", moving in small steps as a finger would.
+drag() {
+    local pts=($@) i
+    local x0=${pts[0]%,*} y0=${pts[0]#*,}
+    xdotool mousemove --window "$wid" "$(px "$x0" $scale_x)" "$(px "$y0" $scale_y)" mousedown 1
+    sleep 0.05
+    for ((i = 1; i < ${#pts[@]}; i++)); do
+        local x1=${pts[i]%,*} y1=${pts[i]#*,} k
+        for k in 1 2 3 4 5 6 7 8; do
+            xdotool mousemove --window "$wid" \
+                "$(awk -v a="$x0" -v b="$x1" -v k=$k -v s=$scale_x 'BEGIN { printf "%d", (a + (b - a) * k / 8) * s + 0.5 }')" \
+                "$(awk -v a="$y0" -v b="$y1" -v k=$k -v s=$scale_y 'BEGIN { printf "%d", (a + (b - a) * k / 8) * s + 0.5 }')"
+            sleep 0.02
+        done
+        x0=$x1 y0=$y1
+    done
+    xdotool mouseup 1
+    sleep 0.15
+}
+# Answer-side centre of DOT 3x3 point k.
+point() { echo "$((280 + 80 * (($1 - 1) % 3))),$((80 + 80 * (($1 - 1) / 3)))"; }
+puzzle1=$(grep -v '^[[:space:]]*#' "$res/puzzles/dot3x3.txt" | sed 's/#.*//' | awk 'NF { print; exit }')
+play_puzzle1() {
+    local seg
+    for seg in $puzzle1; do drag "$(point "${seg%-*}")" "$(point "${seg#*-}")"; done
+}
+
+# 1. First start: the console lines and the menu on screen.
+start_game console1.log
+grep -qx "DATABASE NOT PRESENT: WAIT: COPYING" "$out/console1.log" || fail "no first-run copy line"
+grep -qx "DATABASE COPY DONE." "$out/console1.log" || fail "no copy-done line"
+shot menu
+mean=$(convert "$out/01-menu.png" -format "%[fx:mean]" info:)
+awk -v m="$mean" 'BEGIN { exit !(m > 0.2) }' || fail "the menu looks blank ($mean)"
+
+# 2. Settings: sound off, then add O'Brien by typing the name.
+click 160 200
+click 325 118
+[[ $(sql "SELECT sound FROM setting") == 0 ]] || fail "sound switch not stored"
+click 230 279
+click 230 200
+click 230 150
+xdotool type --delay 60 "O'Brien"
+sleep 0.3
+shot name-typed
+click 230 200
+[[ $(sql "SELECT name FROM player") == "O'Brien" ]] || fail "O'Brien was not added"
+
+# 3. Play DOT 3x3 puzzle 1: one wrong line removed by its mark, then the pattern.
+click 230 150
+click 160 125
+click 180 80
+wrong=""
+for k in 1 2 4 5 7 8; do
+    if ! grep -qwE "$k-$((k + 1))|$((k + 1))-$k" <<< "$puzzle1"; then wrong=$k; break; fi
+done
+[[ -n "$wrong" ]] || fail "no wrong line to draw in: $puzzle1"
+drag "$(point $wrong)" "$(point $((wrong + 1)))"
+shot wrong-line
+p=$(point $wrong)
+click "${p%,*}" "${p#*,}"
+play_puzzle1
+shot completed
+sleep 2.5
+[[ $(sql "SELECT score FROM player WHERE name = 'O''Brien'") == 9 ]] || fail "score is not 9: $(sql 'SELECT * FROM player')"
+
+# 4. The stats screen, then a restart that keeps the setting and the score.
+click 20 290
+click 20 290
+click 300 200
+shot stats
+stop_game
+start_game console2.log
+grep -qx "DATABASE PRESENT: COPY IS NOT NECESSARY" "$out/console2.log" || fail "second start copied again"
+[[ $(sql "SELECT sound FROM setting") == 0 ]] || fail "the sound setting was lost"
+[[ $(sql "SELECT score FROM player") == 9 ]] || fail "the score was lost"
+
+# 5. Resize mid-game: taps and drags still land on the right points.
+click 160 200
+click 230 279
+click 230 150
+click 230 98  # O'Brien, the first row of the list
+click 230 150
+click 160 125
+click 180 80
+xdotool windowsize "$wid" 720 400
+sleep 0.7
+scale_x=1.5 scale_y=1.25
+shot resized
+play_puzzle1
+sleep 2.5
+[[ $(sql "SELECT score FROM player") == 19 ]] || fail "after resizing the score is not 19: $(sql 'SELECT score FROM player')"
+shot level-select-after-resize
+stop_game
+echo "end-to-end: 1 passed, 0 failed"
