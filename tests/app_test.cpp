@@ -66,11 +66,14 @@ TEST(MainMenu, ButtonsAndLabelsLeadToTheirScreensAndTheBoardDoesNothing) {
         const char* scene;
     };
     const Case cases[] = {
-        {230, 150, "puzzleSelect"}, {160, 200, "options"},     {300, 200, "leaderboard"},
-        {460, 300, "information"},  {300, 200, "leaderboard"},  // on the label text "LeaderBoard":
-                                                                // the button's tap
-        {230, 250, "menu"},  // the board between and below the buttons
-        {380, 40, "menu"},   // the title cloud
+        {230, 150, "puzzleSelect"},
+        {160, 200, "options"},
+        {300, 200, "leaderboard"},
+        {460, 300, "information"},
+        {300, 200, "leaderboard"},  // on the label text "LeaderBoard":
+                                    // the button's tap
+        {230, 250, "menu"},         // the board between and below the buttons
+        {380, 40, "menu"},          // the title cloud
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.scene);

@@ -152,7 +152,8 @@ TEST_F(PuzzlePlay, TwelveWrongLinesLowerTheScoreAndGuestsTouchNoStore) {
     h.g.player = "Ann";
     open("DOT 3x3", 1, kSquareish);
     for (int i = 0; i < 12; ++i) stroke({4, 5});
-    for (auto* m : marks()) h.tap(m->x(), m->y());
+    while (!marks().empty())
+        h.tap(marks()[0]->x(), marks()[0]->y());  // each tap frees the top mark
     stroke({1, 2, 3, 6, 9});
     h.advance(2100);
     EXPECT_EQ(h.store.readScore("Ann"), -2);

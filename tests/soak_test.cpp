@@ -118,7 +118,11 @@ TEST(Robustness, LongSoakKeepsMemoryFlat) {
     testing::internal::GetCapturedStdout();
     EXPECT_EQ(h.g.gamePlayCount, plays);
     EXPECT_LT(DisplayObject::liveCount(), objectsAfterWarmUp + 300);
+#ifndef __SANITIZE_ADDRESS__  // the sanitizer's quarantine holds freed memory on purpose
     EXPECT_LT(residentKb(), rssAfterWarmUp + 8 * 1024);
+#else
+    (void)rssAfterWarmUp;
+#endif
 }
 
 }  // namespace

@@ -7,7 +7,7 @@ packages=(
     libsdl2-dev libsdl2-image-dev libsdl2-mixer-dev libsdl2-ttf-dev
     libsqlite3-dev sqlite3 libgtest-dev libgmock-dev libbenchmark-dev
     fonts-liberation2 fonts-comic-neue
-    librsvg2-bin sox
+    librsvg2-bin sox clang libclang-rt-14-dev
     xvfb xauth xdotool imagemagick
 )
 missing=()
