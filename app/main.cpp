@@ -1,6 +1,8 @@
 // Start-up of the real game: finds its files, opens the window and runs the frame loop.
 #include <SDL.h>
 
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <iostream>
 
@@ -45,9 +47,14 @@ std::string findDocuments() {
 }  // namespace
 
 int main(int argc, char** argv) {
-    double quitAfter = 0;  // --quit-after MS: leave the loop by itself (used by tests)
-    for (int i = 1; i + 1 < argc; ++i)
-        if (std::string(argv[i]) == "--quit-after") quitAfter = std::atof(argv[i + 1]);
+    auto started = std::chrono::steady_clock::now();
+    double quitAfter = 0;           // --quit-after MS: leave the loop by itself (used by tests)
+    bool reportFirstFrame = false;  // --report-first-frame: for the start-up benchmark
+    for (int i = 1; i < argc; ++i) {
+        std::string a = argv[i];
+        if (a == "--quit-after" && i + 1 < argc) quitAfter = std::atof(argv[++i]);
+        if (a == "--report-first-frame") reportFirstFrame = true;
+    }
 
     qv::initSdl(true);
     std::string resources = findResources();
@@ -59,6 +66,13 @@ int main(int argc, char** argv) {
     qv::SdlWindow window("Quorvel", 960, 640, fonts, resources);
     if (!window.ok()) return 1;
     qv::startUp(g);
+    if (reportFirstFrame)
+        window.onFirstFrame = [started] {
+            auto ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() -
+                                                                started)
+                          .count();
+            std::fprintf(stderr, "first frame at %.1f ms\n", ms);
+        };
     window.run(rt, quitAfter);
     return 0;
 }

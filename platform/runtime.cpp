@@ -135,11 +135,13 @@ void Runtime::frame(double t) {
     ++frames_;
     handler([&] {
         // Timers in due order; one may cancel another.
-        std::vector<std::pair<double, Handle>> due;
+        auto& due = dueScratch_;
+        due.clear();
         for (auto& [h, tm] : timers_)
             if (tm.due <= now_ + 1e-6) due.emplace_back(tm.due, h);
         std::sort(due.begin(), due.end());
-        for (auto& [_, h] : due) {
+        for (size_t i = 0; i < due.size(); ++i) {
+            Handle h = due[i].second;
             auto it = timers_.find(h);
             if (it == timers_.end()) continue;
             Timer tm = std::move(it->second);
@@ -147,9 +149,11 @@ void Runtime::frame(double t) {
             if (alive(tm.owner, tm.owned)) handler(tm.fn);
         }
         // Tweens.
-        std::vector<Handle> ids;
+        auto& ids = idScratch_;
+        ids.clear();
         for (auto& [h, _] : tweens_) ids.push_back(h);
-        for (Handle h : ids) {
+        for (size_t i = 0; i < ids.size(); ++i) {
+            Handle h = ids[i];
             auto it = tweens_.find(h);
             if (it == tweens_.end()) continue;
             Tween& tw = it->second;
@@ -176,17 +180,18 @@ void Runtime::frame(double t) {
             return !s->playing();
         });
         // Per-frame listeners.
-        std::vector<Handle> fids;
-        for (auto& [h, _] : frameFns_) fids.push_back(h);
-        for (Handle h : fids) {
-            auto it = frameFns_.find(h);
+        ids.clear();
+        for (auto& [h, _] : frameFns_) ids.push_back(h);
+        for (size_t i = 0; i < ids.size(); ++i) {
+            auto it = frameFns_.find(ids[i]);
             if (it == frameFns_.end()) continue;
             if (!alive(it->second.owner, it->second.owned)) {
                 frameFns_.erase(it);
                 continue;
             }
-            auto fn = it->second.fn;  // the listener may cancel itself
-            handler(fn);
+            // Keep the listener alive while it runs: it may cancel itself.
+            std::shared_ptr<std::function<void()>> fn = it->second.fn;
+            handler(*fn);
         }
     });
 }
@@ -207,7 +212,8 @@ Handle Runtime::tween(const ObjPtr& obj, float toX, float toY, double ms,
 
 Handle Runtime::onFrame(std::function<void()> fn, Lifetime owner) {
     Handle h = next_++;
-    frameFns_[h] = FrameFn{std::move(fn), owner, owner != nullptr};
+    frameFns_[h] =
+        FrameFn{std::make_shared<std::function<void()>>(std::move(fn)), owner, owner != nullptr};
     return h;
 }
 

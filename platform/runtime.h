@@ -126,6 +126,11 @@ class Runtime {
     // Tests: run every frame due within the next ms.
     void advance(double ms);
     std::uint64_t frameCount() const { return frames_; }
+    // Whether any timer, tween, sprite or frame listener wants the next frame; when none does,
+    // the backend can sleep until input arrives.
+    bool busy() const {
+        return !timers_.empty() || !tweens_.empty() || !sprites_.empty() || !frameFns_.empty();
+    }
 
     // One-shot timer.
     Handle after(double ms, std::function<void()> fn, Lifetime owner = {});
@@ -195,7 +200,7 @@ class Runtime {
         bool owned;
     };
     struct FrameFn {
-        std::function<void()> fn;
+        std::shared_ptr<std::function<void()>> fn;
         std::weak_ptr<int> owner;
         bool owned;
     };
@@ -224,6 +229,9 @@ class Runtime {
     std::vector<std::weak_ptr<Sprite>> sprites_;
     std::map<int, TouchState> touches_;
     TextInputSink* textSink_ = nullptr;
+    // Reused every frame, so a frame that changes nothing allocates nothing.
+    std::vector<std::pair<double, Handle>> dueScratch_;
+    std::vector<Handle> idScratch_;
 };
 
 }  // namespace qv

@@ -69,6 +69,11 @@ SdlDraw::SdlDraw(SDL_Renderer* r, SdlFonts& fonts, std::string resourceDir)
     : r_(r), fonts_(fonts), dir_(std::move(resourceDir)) {}
 
 SdlDraw::~SdlDraw() {
+    for (auto& [_, t] : discs_) SDL_DestroyTexture(t);
+    for (auto& [_, t] : textures2x_)
+        if (t.tex != nullptr) SDL_DestroyTexture(t.tex);
+    for (auto& [_, t] : scaled_)
+        if (t.tex != nullptr) SDL_DestroyTexture(t.tex);
     for (auto& [_, t] : textures_)
         if (t.tex != nullptr) SDL_DestroyTexture(t.tex);
     for (auto& [_, t] : texts_)
@@ -78,39 +83,118 @@ SdlDraw::~SdlDraw() {
 SdlDraw::Tex* SdlDraw::texture(const std::string& path) {
     // Large windows use the double-density art where it exists.
     bool hi = std::max(scaleX_, scaleY_) > 1.5f;
-    std::string key = hi ? path + "@2x" : path;
-    auto it = textures_.find(key);
-    if (it != textures_.end()) return it->second.tex != nullptr ? &it->second : nullptr;
+    auto& cache = hi ? textures2x_ : textures_;  // keyed by the path as given: no key to build
+    auto it = cache.find(path);
+    if (it != cache.end()) return it->second.tex != nullptr ? &it->second : nullptr;
     Tex t;
     if (hi) {
         std::string p2 = path;
         auto dot = p2.rfind('.');
         if (dot != std::string::npos) p2.insert(dot, "@2x");
-        if (Files::exists(Files::join(dir_, p2))) {
-            t.tex = IMG_LoadTexture(r_, Files::join(dir_, p2).c_str());
-            t.density = 2;
-        }
+        if (Files::exists(Files::join(dir_, p2))) t = load(Files::join(dir_, p2), 2);
     }
-    if (t.tex == nullptr) {
-        t.tex = IMG_LoadTexture(r_, Files::join(dir_, path).c_str());
-        t.density = 1;
-    }
+    if (t.tex == nullptr) t = load(Files::join(dir_, path), 1);
     if (t.tex == nullptr) {
         static std::set<std::string> reported;  // once per process, however many renderers
         if (reported.insert(path).second)
             std::cerr << "image missing: " << Files::join(dir_, path) << " (" << IMG_GetError()
                       << ")\n";
     } else {
-        SDL_QueryTexture(t.tex, nullptr, nullptr, &t.w, &t.h);
-        SDL_SetTextureBlendMode(t.tex, SDL_BLENDMODE_BLEND);
         SDL_SetTextureScaleMode(t.tex, SDL_ScaleModeLinear);
     }
-    auto& slot = textures_[key];
+    auto& slot = cache[path];
     slot = t;
     return slot.tex != nullptr ? &slot : nullptr;
 }
 
+SdlDraw::Tex SdlDraw::load(const std::string& file, float density) {
+    Tex t;
+    SDL_Surface* s = IMG_Load(file.c_str());
+    if (s == nullptr) return t;
+    SDL_Surface* argb = SDL_ConvertSurfaceFormat(s, SDL_PIXELFORMAT_ARGB8888, 0);
+    SDL_FreeSurface(s);
+    if (argb == nullptr) return t;
+    // Art without any transparent pixel is copied without blending, which is much cheaper.
+    t.opaque = true;
+    for (int y = 0; y < argb->h && t.opaque; ++y) {
+        auto* row = reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(argb->pixels) +
+                                                    y * argb->pitch);
+        for (int x = 0; x < argb->w; ++x)
+            if ((row[x] >> 24) != 0xFF) {
+                t.opaque = false;
+                break;
+            }
+    }
+    t.tex = SDL_CreateTextureFromSurface(r_, argb);
+    t.w = argb->w;
+    t.h = argb->h;
+    t.density = density;
+    SDL_FreeSurface(argb);
+    if (t.tex != nullptr)
+        SDL_SetTextureBlendMode(t.tex, t.opaque ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+    return t;
+}
+
+void SdlDraw::blit(SDL_Texture* tex, const SDL_Rect* src, int texW, int texH, bool opaque,
+                   SDL_FRect dst, float alpha) {
+    SDL_Rect d{static_cast<int>(std::lround(dst.x)), static_cast<int>(std::lround(dst.y)),
+               static_cast<int>(std::lround(dst.x + dst.w)) - static_cast<int>(std::lround(dst.x)),
+               static_cast<int>(std::lround(dst.y + dst.h)) - static_cast<int>(std::lround(dst.y))};
+    if (d.w <= 0 || d.h <= 0) return;
+    // Nothing to do for what lies wholly outside the window or the current clip.
+    SDL_Rect view = clips_.empty() ? SDL_Rect{0, 0, outW_, outH_} : clips_.back();
+    if (!SDL_HasIntersection(&d, &view)) return;
+    Uint8 a = static_cast<Uint8>(std::clamp(alpha, 0.f, 1.f) * 255);
+    int sw = src != nullptr ? src->w : texW, sh = src != nullptr ? src->h : texH;
+    SDL_Texture* use = tex;
+    const SDL_Rect* useSrc = src;
+    if (sw != d.w || sh != d.h) {
+        std::string& key = scaledKey_;
+        key.clear();
+        char buf[96];
+        int n = std::snprintf(buf, sizeof buf, "%p|%d,%d,%d,%d|%d,%d", static_cast<void*>(tex),
+                              src ? src->x : 0, src ? src->y : 0, sw, sh, d.w, d.h);
+        key.append(buf, static_cast<size_t>(n));
+        auto it = scaled_.find(key);
+        if (it == scaled_.end()) {
+            Scaled sc;
+            sc.tex =
+                SDL_CreateTexture(r_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, d.w, d.h);
+            if (sc.tex != nullptr) {
+                SDL_Texture* prev = SDL_GetRenderTarget(r_);
+                SDL_BlendMode mode;
+                SDL_GetTextureBlendMode(tex, &mode);
+                Uint8 oldA = 255;
+                SDL_GetTextureAlphaMod(tex, &oldA);
+                SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_NONE);
+                SDL_SetTextureAlphaMod(tex, 255);
+                SDL_SetRenderTarget(r_, sc.tex);
+                SDL_RenderSetClipRect(r_, nullptr);
+                SDL_SetRenderDrawColor(r_, 0, 0, 0, 0);
+                SDL_RenderClear(r_);
+                SDL_RenderCopy(r_, tex, src, nullptr);
+                SDL_SetRenderTarget(r_, prev);
+                SDL_RenderSetClipRect(r_, clips_.empty() ? nullptr : &clips_.back());
+                SDL_SetTextureBlendMode(tex, mode);
+                SDL_SetTextureAlphaMod(tex, oldA);
+                SDL_SetTextureBlendMode(sc.tex, opaque ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+            }
+            it = scaled_.emplace(key, sc).first;
+        }
+        it->second.used = frame_;
+        if (it->second.tex == nullptr) return;
+        use = it->second.tex;
+        useSrc = nullptr;
+    }
+    if (opaque && a < 255) SDL_SetTextureBlendMode(use, SDL_BLENDMODE_BLEND);
+    SDL_SetTextureAlphaMod(use, a);
+    SDL_RenderCopy(r_, use, useSrc, &d);
+    if (opaque && a < 255) SDL_SetTextureBlendMode(use, SDL_BLENDMODE_NONE);
+}
+
 void SdlDraw::draw(Group& stage, int outW, int outH) {
+    outW_ = outW;
+    outH_ = outH;
     ++frame_;
     scaleX_ = outW / 480.f;
     scaleY_ = outH / 320.f;
@@ -151,7 +235,29 @@ void SdlDraw::drawGroup(const Group& g, const Xf& xf) {
                    static_cast<int>(std::ceil(c.h * xf.sy))};
         pushClip(r);
     }
-    for (const auto& c : g.children()) {
+    // Whatever lies under an opaque image that covers the whole view cannot be seen: start there.
+    const auto& kids = g.children();
+    size_t first = 0;
+    SDL_Rect view = clips_.empty() ? SDL_Rect{0, 0, outW_, outH_} : clips_.back();
+    for (size_t i = kids.size(); i-- > 0;) {
+        const auto& c = *kids[i];
+        if (c.kind() != DisplayObject::Kind::Image || !c.visible() || c.alpha() * xf.alpha < 1)
+            continue;
+        const auto& im = static_cast<const ImageObj&>(c);
+        if (im.source()) continue;
+        Box b = c.bounds();
+        float x0 = xf.tx + b.x * xf.sx, y0 = xf.ty + b.y * xf.sy;
+        if (x0 > view.x + 0.5f || y0 > view.y + 0.5f || x0 + b.w * xf.sx < view.x + view.w - 0.5f ||
+            y0 + b.h * xf.sy < view.y + view.h - 0.5f)
+            continue;
+        Tex* t = texture(im.path());
+        if (t != nullptr && t->opaque) {
+            first = i;
+            break;
+        }
+    }
+    for (size_t i = first; i < kids.size(); ++i) {
+        const auto& c = kids[i];
         if (!c->visible() || c->alpha() <= 0) continue;
         if (c->kind() == DisplayObject::Kind::Group) {
             Xf child{xf.tx + c->x() * xf.sx, xf.ty + c->y() * xf.sy, xf.sx * c->xScale(),
@@ -171,48 +277,36 @@ void SdlDraw::drawObject(const DisplayObject& o, const Xf& xf) {
     switch (o.kind()) {
         case DisplayObject::Kind::Rect: {
             const auto& r = static_cast<const RectShape&>(o);
-            float rad = r.cornerRadius();
-            auto poly = [&](float inset) {
-                std::vector<SDL_FPoint> pts;
-                float rx = std::max(0.f, rad - inset) * xf.sx * o.xScale();
-                float ry = std::max(0.f, rad - inset) * xf.sy * o.yScale();
-                float ix = inset * xf.sx * o.xScale(), iy = inset * xf.sy * o.yScale();
-                float x0 = dst.x + ix, y0 = dst.y + iy, x1 = dst.x + dst.w - ix,
-                      y1 = dst.y + dst.h - iy;
-                if (rx <= 0.5f && ry <= 0.5f)
-                    return std::vector<SDL_FPoint>{{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}};
-                const int n = 8;
-                struct C {
-                    float cx, cy, a0;
-                } cs[4] = {{x1 - rx, y0 + ry, -kPi / 2},
-                           {x1 - rx, y1 - ry, 0},
-                           {x0 + rx, y1 - ry, kPi / 2},
-                           {x0 + rx, y0 + ry, kPi}};
-                for (auto& c : cs)
-                    for (int i = 0; i <= n; ++i) {
-                        float a = c.a0 + (kPi / 2) * i / n;
-                        pts.push_back({c.cx + rx * std::cos(a), c.cy + ry * std::sin(a)});
-                    }
-                return pts;
-            };
-            if (r.strokeWidth() > 0) {
-                fillPolygon(poly(0), toSdl(r.stroke(), alpha));
-                fillPolygon(poly(r.strokeWidth()), toSdl(r.fill(), alpha));
-            } else {
-                fillPolygon(poly(0), toSdl(r.fill(), alpha));
+            float kx = xf.sx * o.xScale(), ky = xf.sy * o.yScale(), rad = r.cornerRadius();
+            if (rad <= 0 && r.strokeWidth() <= 0) {  // a plain rectangle: a fast fill
+                SDL_Color col = toSdl(r.fill(), alpha);
+                if (col.a == 0) break;
+                SDL_SetRenderDrawColor(r_, col.r, col.g, col.b, col.a);
+                SDL_RenderFillRectF(r_, &dst);
+                break;
             }
+            if (r.strokeWidth() > 0) {
+                roundedRect(dst, rad * kx, rad * ky, 0, 0, 0);
+                fillPolygon(poly_, toSdl(r.stroke(), alpha));
+                float in = r.strokeWidth();
+                roundedRect(dst, std::max(0.f, rad - in) * kx, std::max(0.f, rad - in) * ky, in,
+                            in * kx, in * ky);
+            } else {
+                roundedRect(dst, rad * kx, rad * ky, 0, 0, 0);
+            }
+            fillPolygon(poly_, toSdl(r.fill(), alpha));
             break;
         }
         case DisplayObject::Kind::Circle: {
             const auto& c = static_cast<const CircleShape&>(o);
-            fillEllipse(dst.x + dst.w / 2, dst.y + dst.h / 2, dst.w / 2, dst.h / 2,
-                        toSdl(c.fill(), alpha));
+            drawDisc(dst.x + dst.w / 2, dst.y + dst.h / 2, dst.w / 2, dst.h / 2,
+                     toSdl(c.fill(), alpha));
             break;
         }
         case DisplayObject::Kind::Line: {
             const auto& l = static_cast<const LineShape&>(o);
-            std::vector<SDL_FPoint> pts;
-            pts.reserve(l.points().size());
+            auto& pts = pts_;
+            pts.clear();
             for (auto& p : l.points())
                 pts.push_back({xf.tx + (o.x() + p.x * o.xScale()) * xf.sx,
                                xf.ty + (o.y() + p.y * o.yScale()) * xf.sy});
@@ -248,13 +342,12 @@ void SdlDraw::drawObject(const DisplayObject& o, const Xf& xf) {
 void SdlDraw::drawImage(const std::string& path, const Box* src, SDL_FRect dst, float alpha) {
     Tex* t = texture(path);
     if (t == nullptr) return;  // a missing image draws empty
-    SDL_SetTextureAlphaMod(t->tex, static_cast<Uint8>(std::clamp(alpha, 0.f, 1.f) * 255));
     if (src != nullptr) {
         SDL_Rect s{static_cast<int>(src->x * t->density), static_cast<int>(src->y * t->density),
                    static_cast<int>(src->w * t->density), static_cast<int>(src->h * t->density)};
-        SDL_RenderCopyF(r_, t->tex, &s, &dst);
+        blit(t->tex, &s, t->w, t->h, t->opaque, dst, alpha);
     } else {
-        SDL_RenderCopyF(r_, t->tex, nullptr, &dst);
+        blit(t->tex, nullptr, t->w, t->h, t->opaque, dst, alpha);
     }
 }
 
@@ -283,11 +376,20 @@ void SdlDraw::drawText(const TextObj& t, SDL_FRect dst, float alpha) {
     }
     it->second.used = frame_;
     if (it->second.tex == nullptr) return;
-    SDL_SetTextureAlphaMod(it->second.tex, static_cast<Uint8>(std::clamp(alpha, 0.f, 1.f) * 255));
-    SDL_RenderCopyF(r_, it->second.tex, nullptr, &dst);
+    blit(it->second.tex, nullptr, it->second.w, it->second.h, false, dst, alpha);
 }
 
 void SdlDraw::trimTextCache() {
+    // Scaled copies of what has not been drawn for a few seconds go (a screen that was left).
+    if (frame_ % 30 == 0)
+        for (auto it = scaled_.begin(); it != scaled_.end();) {
+            if (it->second.used + 90 < frame_) {
+                if (it->second.tex != nullptr) SDL_DestroyTexture(it->second.tex);
+                it = scaled_.erase(it);
+            } else {
+                ++it;
+            }
+        }
     if (texts_.size() < 600) return;
     for (auto it = texts_.begin(); it != texts_.end();) {
         if (it->second.used + 2 < frame_) {
@@ -314,15 +416,67 @@ void SdlDraw::fillPolygon(const std::vector<SDL_FPoint>& pts, SDL_Color c) {
                        static_cast<int>(indices_.size()));
 }
 
-void SdlDraw::fillEllipse(float cx, float cy, float rx, float ry, SDL_Color c) {
-    int n = std::clamp(static_cast<int>(std::max(rx, ry) * 1.5f), 12, 96);
-    std::vector<SDL_FPoint> pts;
-    pts.reserve(static_cast<size_t>(n));
-    for (int i = 0; i < n; ++i) {
-        float a = 2 * kPi * i / n;
-        pts.push_back({cx + rx * std::cos(a), cy + ry * std::sin(a)});
+SDL_Texture* SdlDraw::disc(int rx, int ry, SDL_Color c) {
+    rx = std::clamp(rx, 1, 1024);
+    ry = std::clamp(ry, 1, 1024);
+    std::uint64_t key = (static_cast<std::uint64_t>(rx) << 48) |
+                        (static_cast<std::uint64_t>(ry) << 32) |
+                        (static_cast<std::uint64_t>(c.r) << 24) | (c.g << 16) | (c.b << 8) | c.a;
+    auto it = discs_.find(key);
+    if (it != discs_.end()) return it->second;
+    int w = 2 * rx + 2, h = 2 * ry + 2;
+    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
+    SDL_Texture* t = nullptr;
+    if (s != nullptr) {
+        float cx = w / 2.f, cy = h / 2.f, edge = static_cast<float>(std::min(rx, ry));
+        for (int y = 0; y < h; ++y) {
+            auto* row = reinterpret_cast<Uint32*>(static_cast<Uint8*>(s->pixels) + y * s->pitch);
+            for (int x = 0; x < w; ++x) {
+                float dx = (x + 0.5f - cx) / rx, dy = (y + 0.5f - cy) / ry;
+                float cover =
+                    std::clamp((1 - std::sqrt(dx * dx + dy * dy)) * edge + 0.5f, 0.f, 1.f);
+                auto a = static_cast<Uint32>(cover * c.a + 0.5f);
+                row[x] = (a << 24) | (static_cast<Uint32>(c.r) << 16) |
+                         (static_cast<Uint32>(c.g) << 8) | c.b;
+            }
+        }
+        t = SDL_CreateTextureFromSurface(r_, s);
+        SDL_FreeSurface(s);
+        if (t != nullptr) SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
     }
-    fillPolygon(pts, c);
+    discs_[key] = t;
+    return t;
+}
+
+void SdlDraw::drawDisc(float cx, float cy, float rx, float ry, SDL_Color c) {
+    if (c.a == 0) return;
+    int irx = static_cast<int>(std::lround(rx)), iry = static_cast<int>(std::lround(ry));
+    SDL_Texture* t = disc(irx, iry, c);
+    if (t == nullptr) return;
+    SDL_Rect d{static_cast<int>(std::lround(cx)) - irx - 1,
+               static_cast<int>(std::lround(cy)) - iry - 1, 2 * irx + 2, 2 * iry + 2};
+    SDL_RenderCopy(r_, t, nullptr, &d);
+}
+
+// The outline of a rectangle with elliptic corners (rx, ry in pixels), inset by (ix, iy), into
+// poly_.
+void SdlDraw::roundedRect(const SDL_FRect& r, float rx, float ry, float, float ix, float iy) {
+    poly_.clear();
+    float x0 = r.x + ix, y0 = r.y + iy, x1 = r.x + r.w - ix, y1 = r.y + r.h - iy;
+    if (rx <= 0.5f && ry <= 0.5f) {
+        poly_.insert(poly_.end(), {{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}});
+        return;
+    }
+    const int n = 8;
+    const float cs[4][3] = {{x1 - rx, y0 + ry, -kPi / 2},
+                            {x1 - rx, y1 - ry, 0},
+                            {x0 + rx, y1 - ry, kPi / 2},
+                            {x0 + rx, y0 + ry, kPi}};
+    for (auto& c : cs)
+        for (int i = 0; i <= n; ++i) {
+            float a = c[2] + (kPi / 2) * static_cast<float>(i) / n;
+            poly_.push_back({c[0] + rx * std::cos(a), c[1] + ry * std::sin(a)});
+        }
 }
 
 void SdlDraw::thickPolyline(const std::vector<SDL_FPoint>& pts, float w, SDL_Color c) {
@@ -341,25 +495,12 @@ void SdlDraw::thickPolyline(const std::vector<SDL_FPoint>& pts, float w, SDL_Col
         verts_.push_back({{a.x - nx, a.y - ny}, c, {0, 0}});
         for (int i : {0, 1, 2, 0, 2, 3}) indices_.push_back(base + i);
     };
-    auto addDisc = [&](SDL_FPoint p) {
-        int n = std::clamp(static_cast<int>(h * 2), 8, 32);
-        int centre = static_cast<int>(verts_.size());
-        verts_.push_back({p, c, {0, 0}});
-        for (int i = 0; i < n; ++i) {
-            float a = 2 * kPi * i / n;
-            verts_.push_back({{p.x + h * std::cos(a), p.y + h * std::sin(a)}, c, {0, 0}});
-        }
-        for (int i = 0; i < n; ++i) {
-            indices_.push_back(centre);
-            indices_.push_back(centre + 1 + i);
-            indices_.push_back(centre + 1 + (i + 1) % n);
-        }
-    };
     for (size_t i = 0; i + 1 < pts.size(); ++i) addQuad(pts[i], pts[i + 1]);
-    // Round joins and caps; opaque lines make the overlap invisible.
-    for (auto& p : pts) addDisc(p);
     SDL_RenderGeometry(r_, nullptr, verts_.data(), static_cast<int>(verts_.size()), indices_.data(),
                        static_cast<int>(indices_.size()));
+    // Round joins and caps; opaque lines make the overlap invisible.
+    if (h >= 1)
+        for (auto& p : pts) drawDisc(p.x, p.y, h, h, c);
 }
 
 }  // namespace qv

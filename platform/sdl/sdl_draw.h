@@ -44,6 +44,13 @@ class SdlDraw {
         SDL_Texture* tex = nullptr;
         int w = 0, h = 0;
         float density = 1;
+        bool opaque = false;
+    };
+    // A texture scaled once to the exact pixel size it is drawn at, so that every later frame
+    // copies it 1:1 (SDL's software renderer scales slowly, and scales again every frame).
+    struct Scaled {
+        SDL_Texture* tex = nullptr;
+        std::uint64_t used = 0;
     };
     struct TextTex {
         SDL_Texture* tex = nullptr;
@@ -55,22 +62,34 @@ class SdlDraw {
     void drawImage(const std::string& path, const Box* src, SDL_FRect dst, float alpha);
     void drawText(const TextObj& t, SDL_FRect dst, float alpha);
     void fillPolygon(const std::vector<SDL_FPoint>& pts, SDL_Color c);
-    void fillEllipse(float cx, float cy, float rx, float ry, SDL_Color c);
+    void roundedRect(const SDL_FRect& r, float rx, float ry, float inset, float ix, float iy);
     void thickPolyline(const std::vector<SDL_FPoint>& pts, float w, SDL_Color c);
     Tex* texture(const std::string& path);
     void pushClip(SDL_Rect r);
     void popClip();
     void trimTextCache();
+    void blit(SDL_Texture* tex, const SDL_Rect* src, int texW, int texH, bool opaque, SDL_FRect dst,
+              float alpha);
+    Tex load(const std::string& file, float density);
+    // A smooth-edged ellipse of radii rx, ry pixels in one colour, made once and then copied.
+    SDL_Texture* disc(int rx, int ry, SDL_Color c);
+    void drawDisc(float cx, float cy, float rx, float ry, SDL_Color c);
 
     SDL_Renderer* r_;
     SdlFonts& fonts_;
     std::string dir_;
     float scaleX_ = 1, scaleY_ = 1;
-    std::unordered_map<std::string, Tex> textures_;
+    int outW_ = 0, outH_ = 0;
+    std::unordered_map<std::string, Tex> textures_, textures2x_;
     std::unordered_map<std::string, TextTex> texts_;
+    std::unordered_map<std::string, Scaled> scaled_;
+    std::unordered_map<std::uint64_t, SDL_Texture*> discs_;
+    std::string scaledKey_;
     std::vector<SDL_Rect> clips_;
     std::vector<SDL_Vertex> verts_;  // reused so steady frames allocate nothing
     std::vector<int> indices_;
+    std::vector<SDL_FPoint> pts_, poly_;
+    std::string key_;
     std::uint64_t frame_ = 0;
 };
 

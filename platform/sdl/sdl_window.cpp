@@ -33,8 +33,10 @@ SdlWindow::SdlWindow(const std::string& title, int w, int h, SdlFonts& fonts,
         return;
     }
     SDL_SetWindowMinimumSize(window_, 240, 160);
-    renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED);
-    if (renderer_ == nullptr) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+    // SDL's software renderer: the game draws little and only when something changed, and it
+    // keeps the whole GL stack (about 100 MB where no GPU helps) out of the process.
+    renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+    if (renderer_ == nullptr) renderer_ = SDL_CreateRenderer(window_, -1, 0);
     if (renderer_ == nullptr) {
         std::cerr << "cannot create a renderer: " << SDL_GetError() << "\n";
         return;
@@ -138,26 +140,32 @@ void SdlWindow::run(Runtime& rt, double quitAfterMs) {
     Uint64 start = SDL_GetTicks64();
     double next = rt.now() + Runtime::kFrameMs;
     while (!quit_) {
-        pumpEvents(rt);
+        // The clock first, so that input after a long sleep meets the current time.
         double now = static_cast<double>(SDL_GetTicks64() - start);
         if (now - next > 10 * Runtime::kFrameMs)
-            next = now;  // after a stall, do not race to catch up
+            next = now;  // after a stall or a sleep, do not race to catch up
         while (next <= now) {
             rt.frame(next);
             next += Runtime::kFrameMs;
         }
+        pumpEvents(rt);
         if (rt.stage().dirty() || redraw_) {
             int w = 0, h = 0;
             SDL_GetRendererOutputSize(renderer_, &w, &h);
             draw_->draw(rt.stage(), w, h);
             SDL_RenderPresent(renderer_);
             redraw_ = false;
+            if (onFirstFrame) {
+                onFirstFrame();
+                onFirstFrame = nullptr;
+            }
         }
         if (quitAfterMs > 0 && now >= quitAfterMs) break;
-        // Sleep until the next frame unless an event arrives first.
+        // Sleep until the next frame unless an event arrives first; with nothing animating, sleep
+        // until input comes (an untouched screen then costs next to nothing).
         int wait = static_cast<int>(next - static_cast<double>(SDL_GetTicks64() - start));
-        SDL_Event e;
-        if (wait > 0 && SDL_WaitEventTimeout(&e, wait)) handle(e, rt);
+        if (!rt.busy()) wait = quitAfterMs > 0 ? 100 : 1000;
+        if (wait > 0) SDL_WaitEventTimeout(nullptr, wait);  // the event stays queued for pumpEvents
     }
 }
 

@@ -3,6 +3,7 @@
 
 #include <SDL.h>
 
+#include <functional>
 #include <string>
 
 #include "platform/runtime.h"
@@ -22,6 +23,8 @@ class SdlWindow {
     // Translate every queued SDL event into runtime input (run does this each frame).
     void pumpEvents(Runtime& rt);
     bool quitRequested() const { return quit_; }
+    // Called once, right after the first frame is presented.
+    std::function<void()> onFirstFrame;
 
   private:
     void handle(const SDL_Event& e, Runtime& rt);

@@ -1,0 +1,263 @@
+// Per-frame cost of every scene in its busiest state, drawn with SDL's software renderer at a
+// small and a large window, against the floor program's cost for the same drawing; store costs.
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <filesystem>
+#include <new>
+
+#include "app/app.h"
+#include "floor.h"
+#include "minigames/cage_game.h"
+#include "platform/sdl/sdl_draw.h"
+#include "platform/sdl/sdl_window.h"
+#include "puzzle/puzzle_scene.h"
+
+// Every allocation in the process is counted, so a steady frame can show that it makes none.
+// (The replacement pair uses malloc and free; GCC cannot see that they belong together.)
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+static std::atomic<long> g_allocs{0};
+void* operator new(std::size_t n) {
+    ++g_allocs;
+    if (void* p = std::malloc(n ? n : 1)) return p;
+    throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept {
+    std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept {
+    std::free(p);
+}
+
+namespace {
+
+using namespace qv;
+const std::string kRes = QV_RESOURCES;
+
+SdlFonts& fonts() {
+    static SdlFonts f(kRes);
+    return f;
+}
+
+struct Game {
+    RecordingAudio audio;
+    Runtime rt{fonts(), audio};
+    GameStore store;
+    std::string docs;
+    AppGlobals g;
+    explicit Game(int players = 0)
+        : docs(std::filesystem::temp_directory_path() /
+               ("quorvel-bench-" + std::to_string(::getpid()))),
+          g(rt, store, Files{kRes, docs}) {
+        std::filesystem::remove_all(docs);
+        g.random = [](int lo, int) { return lo; };
+        std::fflush(stdout);
+        startUp(g);
+        if (players > 0) {
+            for (int i = 0; i < players; ++i) store.addPlayer("Player " + std::to_string(i));
+            for (int i = 0; i < players; i += 3)
+                store.writeScore("Player " + std::to_string(i), i % 97);
+        }
+    }
+    ~Game() { std::filesystem::remove_all(docs); }
+    void tap(float x, float y) {
+        rt.touch(Phase::Began, x, y);
+        rt.touch(Phase::Ended, x, y);
+    }
+};
+
+// Objects on screen, counted as the floor draws them.
+FloorCounts countDrawing(Group& g) {
+    FloorCounts n;
+    for (auto& c : g.children()) {
+        if (!c->visible()) continue;
+        switch (c->kind()) {
+            case DisplayObject::Kind::Group: {
+                auto k = countDrawing(static_cast<Group&>(*c));
+                n.lines += k.lines, n.circles += k.circles, n.texts += k.texts;
+                break;
+            }
+            case DisplayObject::Kind::Line:
+                n.lines += static_cast<int>(static_cast<LineShape&>(*c).points().size()) - 1;
+                break;
+            case DisplayObject::Kind::Circle:
+                n.circles++;
+                break;
+            case DisplayObject::Kind::Text:
+                n.texts++;
+                break;
+            default:
+                break;
+        }
+    }
+    return n;
+}
+
+struct Surface {
+    SDL_Surface* s;
+    SDL_Renderer* r;
+    Surface(int w, int h) {
+        initSdl(false);
+        s = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
+        r = SDL_CreateSoftwareRenderer(s);
+    }
+    ~Surface() {
+        SDL_DestroyRenderer(r);
+        SDL_FreeSurface(s);
+    }
+};
+
+// Drive the game into a scene's busiest state; returns what changes every frame.
+std::function<void()> busiest(Game& game, const std::string& which) {
+    auto& rt = game.rt;
+    if (which == "puzzle") {
+        game.g.memoryonoff = true;
+        game.g.levelDiagram = 1;
+        const PuzzleKind& k = *kindByScene(game.g.kinds, "level11 5*5");
+        rt.scenes().gotoScene(k.sceneName);
+        auto drag = [&](int a, int b) {
+            Vec2 p = pointCentre(k, a, Side::Answer), q = pointCentre(k, b, Side::Answer);
+            rt.touch(Phase::Began, p.x, p.y);
+            rt.touch(Phase::Moved, (p.x + q.x) / 2, (p.y + q.y) / 2);
+            rt.touch(Phase::Moved, q.x, q.y);
+            rt.touch(Phase::Ended, q.x, q.y);
+        };
+        const Puzzle& pz = k.puzzle(1);
+        for (int w = 0; w < 10; ++w) drag(1, 2 + w % 3 == 2 ? 7 : 6);  // wrong lines with marks
+        for (size_t i = 0; i + 1 < pz.size(); ++i) drag(pz[i].a, pz[i].b);  // all but the last line
+        for (int w = 0; w < 10; ++w) drag(21, 22);
+        Vec2 s = pointCentre(k, 13, Side::Answer);
+        rt.touch(Phase::Began, s.x, s.y);
+        float t = 0;
+        return [&rt, s, t]() mutable {  // the stroke in progress
+            t += 1;
+            rt.touch(Phase::Moved, s.x + 4 * std::sin(t), s.y + 20 + 4 * std::cos(t));
+        };
+    }
+    if (which == "levelSelect") {
+        game.g.puzzleToPlay = "level11 3*3";
+        game.g.puzzleName = "DOT 3x3";
+        rt.scenes().gotoScene("levelSelect");
+        int n = 0;
+        return [&game, n]() mutable {
+            if (n++ % 24 == 0) game.tap(400, 160);  // keep it scrolling
+        };
+    }
+    rt.scenes().gotoScene(which);
+    // A bird game ends after a while: start the visit again to stay mid-animation.
+    return [&game, which] {
+        if (game.rt.scenes().current() == which) return;
+        game.rt.scenes().gotoScene(which);
+    };
+}
+
+void sceneFrame(benchmark::State& state, const std::string& which, int w, int h, int players) {
+    Game game(players);
+    Surface surf(w, h);
+    SdlDraw draw(surf.r, fonts(), kRes);
+    auto change = busiest(game, which);
+    double t = game.rt.now();
+    for (int i = 0; i < 5; ++i) {  // warm the caches
+        change();
+        game.rt.frame(t += Runtime::kFrameMs);
+        draw.draw(game.rt.stage(), w, h);
+    }
+    for (auto _ : state) {
+        change();
+        game.rt.frame(t += Runtime::kFrameMs);
+        game.rt.stage().markDirty();  // the busiest state redraws every frame
+        draw.draw(game.rt.stage(), w, h);
+    }
+    auto n = countDrawing(game.rt.stage());
+    state.counters["lines"] = n.lines;
+    state.counters["circles"] = n.circles;
+    state.counters["texts"] = n.texts;
+}
+
+void floorFrame(benchmark::State& state, const std::string& which, int w, int h, int players) {
+    Game game(players);
+    busiest(game, which);
+    game.rt.frame(game.rt.now() + Runtime::kFrameMs);
+    FloorCounts n = countDrawing(game.rt.stage());
+    Surface surf(w, h);
+    FloorDraw d(surf.r, kRes);
+    d.draw(n, w, h);
+    for (auto _ : state) d.draw(n, w, h);
+}
+
+// A frame of the puzzle scene that changes nothing: update and draw, and count allocations.
+void BM_PuzzleSteadyFrameAllocations(benchmark::State& state) {
+    Game game;
+    Surface surf(1920, 1080);
+    SdlDraw draw(surf.r, fonts(), kRes);
+    busiest(game, "puzzle");
+    double t = game.rt.now();
+    for (int i = 0; i < 5; ++i) {
+        game.rt.frame(t += Runtime::kFrameMs);
+        game.rt.stage().markDirty();
+        draw.draw(game.rt.stage(), 1920, 1080);
+    }
+    long before = g_allocs, frames = 0;
+    for (auto _ : state) {
+        game.rt.frame(t += Runtime::kFrameMs);
+        game.rt.stage().markDirty();
+        draw.draw(game.rt.stage(), 1920, 1080);
+        ++frames;
+    }
+    state.counters["allocs_per_frame"] =
+        static_cast<double>(g_allocs - before) / static_cast<double>(frames);
+}
+BENCHMARK(BM_PuzzleSteadyFrameAllocations)->Unit(benchmark::kMicrosecond);
+
+void BM_ScoreWrite(benchmark::State& state) {
+    Game game(1);
+    long long s = 0;
+    for (auto _ : state) {
+        auto v = game.store.readScore("Player 0");
+        game.store.writeScore("Player 0", v.value_or(0) + 10 + (++s % 2));
+    }
+}
+BENCHMARK(BM_ScoreWrite)->Unit(benchmark::kMicrosecond);
+
+void BM_ListPlayersByScore10000(benchmark::State& state) {
+    Game game(10000);
+    for (auto _ : state) benchmark::DoNotOptimize(game.store.listPlayersByScore());
+}
+BENCHMARK(BM_ListPlayersByScore10000)->Unit(benchmark::kMillisecond);
+
+const int registered = [] {
+    struct S {
+        const char* name;
+        const char* scene;
+        int players;
+    };
+    const S scenes[] = {{"Menu", "menu", 0},
+                        {"Puzzle5x5", "puzzle", 0},
+                        {"LevelSelect", "levelSelect", 0},
+                        {"Stats1000", "leaderboard", 1000},
+                        {"Information", "information", 0},
+                        {"Cage", "level2", 0},
+                        {"Worm", "level3", 0},
+                        {"Knock", "level4", 0}};
+    for (auto& s : scenes)
+        for (auto [w, h] : {std::pair{480, 320}, std::pair{1920, 1080}}) {
+            std::string size = std::to_string(w) + "x" + std::to_string(h);
+            std::string scene = s.scene;
+            int players = s.players;
+            benchmark::RegisterBenchmark(
+                ("Frame/" + std::string(s.name) + "/" + size).c_str(),
+                [=](benchmark::State& st) { sceneFrame(st, scene, w, h, players); })
+                ->Unit(benchmark::kMicrosecond);
+            benchmark::RegisterBenchmark(
+                ("Floor/" + std::string(s.name) + "/" + size).c_str(),
+                [=](benchmark::State& st) { floorFrame(st, scene, w, h, players); })
+                ->Unit(benchmark::kMicrosecond);
+        }
+    return 0;
+}();
+
+}  // namespace
+
+BENCHMARK_MAIN();
