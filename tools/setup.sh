@@ -8,7 +8,7 @@ packages=(
     libsqlite3-dev sqlite3 libgtest-dev libgmock-dev libbenchmark-dev
     fonts-liberation2 fonts-comic-neue
     librsvg2-bin sox clang libclang-rt-14-dev
-    xvfb xauth xdotool imagemagick
+    xvfb xauth xdotool imagemagick desktop-file-utils appstream
 )
 missing=()
 for p in "${packages[@]}"; do
