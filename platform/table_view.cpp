@@ -14,6 +14,7 @@ void TableView::insertRow(const RenderRow& render) {
     int index = static_cast<int>(rows_.size());
     auto row = make<Group>(scroll_.content());
     row->setPosition(0, opt_.rowHeight * static_cast<float>(index));
+    row->setClip(Box{0, 0, window_.w, opt_.rowHeight});  // a row draws within itself
     auto bg = make<RectShape>(*row, window_.w, opt_.rowHeight);
     bg->setAnchor(0, 0);
     bg->setFill({0, 0, 0, 0});

@@ -12,6 +12,38 @@ namespace qv {
 
 namespace {
 
+// The largest centred rectangle of fully opaque pixels, grown from the centre row and column and
+// then checked whole; empty when the picture is not opaque there.
+SDL_Rect opaqueInterior(const Uint32* px, int w, int h, int pitchPx) {
+    auto solid = [&](int x, int y) { return (px[y * pitchPx + x] >> 24) == 0xFF; };
+    int cx = w / 2, cy = h / 2;
+    if (w < 8 || h < 8 || !solid(cx, cy)) return {0, 0, 0, 0};
+    int x0 = cx, x1 = cx, y0 = cy, y1 = cy;
+    while (x0 > 0 && solid(x0 - 1, cy)) --x0;
+    while (x1 + 1 < w && solid(x1 + 1, cy)) ++x1;
+    while (y0 > 0 && solid(cx, y0 - 1)) --y0;
+    while (y1 + 1 < h && solid(cx, y1 + 1)) ++y1;
+    // Shrink each edge until it is solid (enough for the rounded, convex shapes of the art).
+    for (bool changed = true; changed && x0 < x1 && y0 < y1;) {
+        changed = false;
+        for (int x = x0; x <= x1; ++x)
+            if (!solid(x, y0) || !solid(x, y1)) {
+                ++y0, --y1, changed = true;
+                break;
+            }
+        for (int y = y0; y <= y1 && !changed; ++y)
+            if (!solid(x0, y) || !solid(x1, y)) {
+                ++x0, --x1, changed = true;
+                break;
+            }
+    }
+    if (x0 >= x1 || y0 >= y1) return {0, 0, 0, 0};
+    for (int y = y0; y <= y1; ++y)
+        for (int x = x0; x <= x1; ++x)
+            if (!solid(x, y)) return {0, 0, 0, 0};
+    return {x0, y0, x1 - x0 + 1, y1 - y0 + 1};
+}
+
 SDL_Color toSdl(const Color& c, float alpha) {
     auto u = [](float f) { return static_cast<Uint8>(std::clamp(f, 0.f, 1.f) * 255.f + 0.5f); };
     return {u(c.r), u(c.g), u(c.b), u(c.a * alpha)};
@@ -173,6 +205,12 @@ void SdlDraw::blit(SDL_Texture* tex, const SDL_Rect* src, int texW, int texH, bo
                 SDL_SetRenderDrawColor(r_, 0, 0, 0, 0);
                 SDL_RenderClear(r_);
                 SDL_RenderCopy(r_, tex, src, nullptr);
+                if (!opaque && static_cast<long>(d.w) * d.h >= 40000) {
+                    std::vector<Uint32> px(static_cast<size_t>(d.w) * static_cast<size_t>(d.h));
+                    if (SDL_RenderReadPixels(r_, nullptr, SDL_PIXELFORMAT_ARGB8888, px.data(),
+                                             d.w * 4) == 0)
+                        sc.interior = opaqueInterior(px.data(), d.w, d.h, d.w);
+                }
                 SDL_SetRenderTarget(r_, prev);
                 SDL_RenderSetClipRect(r_, clips_.empty() ? nullptr : &clips_.back());
                 SDL_SetTextureBlendMode(tex, mode);
@@ -185,9 +223,28 @@ void SdlDraw::blit(SDL_Texture* tex, const SDL_Rect* src, int texW, int texH, bo
         if (it->second.tex == nullptr) return;
         use = it->second.tex;
         useSrc = nullptr;
+        interior_ = it->second.interior;
+    }
+    SDL_SetTextureAlphaMod(use, a);
+    const SDL_Rect in = use != tex ? interior_ : SDL_Rect{0, 0, 0, 0};
+    if (a == 255 && in.w > 0) {
+        // Big pictures with soft edges: the solid middle is a plain copy, only the rim blends.
+        SDL_SetTextureBlendMode(use, SDL_BLENDMODE_NONE);
+        SDL_Rect mid{d.x + in.x, d.y + in.y, in.w, in.h};
+        SDL_RenderCopy(r_, use, &in, &mid);
+        SDL_SetTextureBlendMode(use, SDL_BLENDMODE_BLEND);
+        const SDL_Rect rims[4] = {{0, 0, d.w, in.y},
+                                  {0, in.y + in.h, d.w, d.h - in.y - in.h},
+                                  {0, in.y, in.x, in.h},
+                                  {in.x + in.w, in.y, d.w - in.x - in.w, in.h}};
+        for (const auto& r : rims) {
+            if (r.w <= 0 || r.h <= 0) continue;
+            SDL_Rect to{d.x + r.x, d.y + r.y, r.w, r.h};
+            SDL_RenderCopy(r_, use, &r, &to);
+        }
+        return;
     }
     if (opaque && a < 255) SDL_SetTextureBlendMode(use, SDL_BLENDMODE_BLEND);
-    SDL_SetTextureAlphaMod(use, a);
     SDL_RenderCopy(r_, use, useSrc, &d);
     if (opaque && a < 255) SDL_SetTextureBlendMode(use, SDL_BLENDMODE_NONE);
 }
@@ -201,12 +258,17 @@ void SdlDraw::draw(Group& stage, int outW, int outH) {
     SDL_SetRenderDrawBlendMode(r_, SDL_BLENDMODE_BLEND);
     SDL_SetRenderDrawColor(r_, 0, 0, 0, 255);
     SDL_RenderSetClipRect(r_, nullptr);
-    SDL_RenderClear(r_);
+    pendingClear_ = true;  // done before the first drawing, unless an opaque picture covers all
     clips_.clear();
     Xf root;
     root.sx = scaleX_;
     root.sy = scaleY_;
     drawGroup(stage, root);
+    if (pendingClear_) {  // nothing was drawn at all
+        pendingClear_ = false;
+        SDL_SetRenderDrawColor(r_, 0, 0, 0, 255);
+        SDL_RenderClear(r_);
+    }
     stage.clearDirty();
     trimTextCache();
 }
@@ -233,6 +295,9 @@ void SdlDraw::drawGroup(const Group& g, const Xf& xf) {
         SDL_Rect r{static_cast<int>(std::floor(x0)), static_cast<int>(std::floor(y0)),
                    static_cast<int>(std::ceil(c.w * xf.sx)),
                    static_cast<int>(std::ceil(c.h * xf.sy))};
+        // A clipped group wholly outside the view draws nothing: skip all of it.
+        SDL_Rect view = clips_.empty() ? SDL_Rect{0, 0, outW_, outH_} : clips_.back();
+        if (!SDL_HasIntersection(&r, &view)) return;
         pushClip(r);
     }
     // Whatever lies under an opaque image that covers the whole view cannot be seen: start there.
@@ -253,6 +318,7 @@ void SdlDraw::drawGroup(const Group& g, const Xf& xf) {
         Tex* t = texture(im.path());
         if (t != nullptr && t->opaque) {
             first = i;
+            if (clips_.empty()) pendingClear_ = false;
             break;
         }
     }
@@ -271,9 +337,22 @@ void SdlDraw::drawGroup(const Group& g, const Xf& xf) {
 }
 
 void SdlDraw::drawObject(const DisplayObject& o, const Xf& xf) {
+    if (pendingClear_) {
+        pendingClear_ = false;
+        SDL_SetRenderDrawColor(r_, 0, 0, 0, 255);
+        SDL_RenderClear(r_);
+    }
     float alpha = xf.alpha * o.alpha();
     Box b = o.bounds();
     SDL_FRect dst{xf.tx + b.x * xf.sx, xf.ty + b.y * xf.sy, b.w * xf.sx, b.h * xf.sy};
+    {
+        // Skip what lies wholly outside the view (a long list scrolled out of its window).
+        const SDL_Rect v = clips_.empty() ? SDL_Rect{0, 0, outW_, outH_} : clips_.back();
+        const float pad = 8 * std::max(xf.sx, xf.sy);  // line caps reach past the points
+        if (dst.x > v.x + v.w + pad || dst.y > v.y + v.h + pad || dst.x + dst.w < v.x - pad ||
+            dst.y + dst.h < v.y - pad)
+            return;
+    }
     switch (o.kind()) {
         case DisplayObject::Kind::Rect: {
             const auto& r = static_cast<const RectShape&>(o);

@@ -51,6 +51,7 @@ class SdlDraw {
     struct Scaled {
         SDL_Texture* tex = nullptr;
         std::uint64_t used = 0;
+        SDL_Rect interior{0, 0, 0, 0};  // a wholly opaque part, copied without blending
     };
     struct TextTex {
         SDL_Texture* tex = nullptr;
@@ -75,6 +76,7 @@ class SdlDraw {
     SDL_Texture* disc(int rx, int ry, SDL_Color c);
     void drawDisc(float cx, float cy, float rx, float ry, SDL_Color c);
 
+    bool pendingClear_ = false;
     SDL_Renderer* r_;
     SdlFonts& fonts_;
     std::string dir_;
@@ -85,6 +87,7 @@ class SdlDraw {
     std::unordered_map<std::string, Scaled> scaled_;
     std::unordered_map<std::uint64_t, SDL_Texture*> discs_;
     std::string scaledKey_;
+    SDL_Rect interior_{0, 0, 0, 0};
     std::vector<SDL_Rect> clips_;
     std::vector<SDL_Vertex> verts_;  // reused so steady frames allocate nothing
     std::vector<int> indices_;

@@ -131,8 +131,12 @@ std::function<void()> busiest(Game& game, const std::string& which) {
         Vec2 s = pointCentre(k, 13, Side::Answer);
         rt.touch(Phase::Began, s.x, s.y);
         float t = 0;
-        return [&rt, s, t]() mutable {  // the stroke in progress
+        return [&rt, s, t]() mutable {  // the stroke in progress, begun again now and then
             t += 1;
+            if (static_cast<int>(t) % 30 == 0) {
+                rt.touch(Phase::Ended, s.x, s.y + 20);
+                rt.touch(Phase::Began, s.x, s.y);
+            }
             rt.touch(Phase::Moved, s.x + 4 * std::sin(t), s.y + 20 + 4 * std::cos(t));
         };
     }
