@@ -5,6 +5,8 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:?usage: fuzz.sh BUILD_DIR [SECONDS]}
 seconds=${2:-20}
+mkdir -p "$build"
+build=$(cd "$build" && pwd)
 cmake -S "$root/tests/fuzz" -B "$build" -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=Debug >/dev/null
 cmake --build "$build" -j "$(nproc)"
 for t in puzzle_set:puzzle wrap:wrap; do
