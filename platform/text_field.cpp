@@ -1,5 +1,7 @@
 #include "platform/text_field.h"
 
+#include "platform/widgets.h"
+
 namespace qv {
 
 namespace {
@@ -71,10 +73,7 @@ void TextField::onKey(Key k) {
         return;
     }
     if (text_.empty()) return;
-    // Back over one whole UTF-8 character.
-    size_t i = text_.size() - 1;
-    while (i > 0 && (static_cast<unsigned char>(text_[i]) & 0xC0) == 0x80) --i;
-    text_.erase(i);
+    text_.erase(lastCharStart(text_));  // back over one whole UTF-8 character
     refresh();
     if (onEdit) onEdit(text_);
 }
@@ -90,9 +89,7 @@ void TextField::refresh() {
         bool cut = false;
         while (!s.empty() &&
                rt_.text().measure(Font::regular(), kSize, (cut ? dots : "") + s).w > w_ - 14) {
-            size_t n = 1;
-            while (n < s.size() && (static_cast<unsigned char>(s[n]) & 0xC0) == 0x80) ++n;
-            s.erase(0, n);
+            s.erase(0, firstCharLength(s));
             cut = true;
         }
         shown_->setText((cut ? dots : "") + s);

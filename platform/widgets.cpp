@@ -4,6 +4,26 @@
 
 namespace qv {
 
+namespace {
+bool continuation(char c) {
+    return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
+}
+}  // namespace
+
+size_t lastCharStart(const std::string& s) {
+    if (s.empty()) return 0;
+    size_t i = s.size() - 1;
+    while (i > 0 && continuation(s[i])) --i;
+    return i;
+}
+
+size_t firstCharLength(const std::string& s) {
+    if (s.empty()) return 0;
+    size_t n = 1;
+    while (n < s.size() && continuation(s[n])) ++n;
+    return n;
+}
+
 std::vector<std::string> wrapToWidth(TextMeasurer& m, const Font& font, float size,
                                      const std::string& text, float maxWidth) {
     std::vector<std::string> lines;
@@ -32,10 +52,7 @@ std::string ellipsize(TextMeasurer& m, const Font& font, float size, const std::
     const std::string dots = "\xE2\x80\xA6";
     std::string cut = text;
     while (!cut.empty()) {
-        // Drop one whole UTF-8 character from the end.
-        size_t i = cut.size() - 1;
-        while (i > 0 && (static_cast<unsigned char>(cut[i]) & 0xC0) == 0x80) --i;
-        cut.erase(i);
+        cut.erase(lastCharStart(cut));  // one whole character at a time
         if (m.measure(font, size, cut + dots).w <= maxWidth) break;
     }
     return cut + dots;

@@ -8,6 +8,11 @@
 
 namespace qv {
 
+// Where the last UTF-8 character of s starts (0 for an empty string).
+size_t lastCharStart(const std::string& s);
+// The byte length of the first UTF-8 character of s (0 for an empty string).
+size_t firstCharLength(const std::string& s);
+
 // Greedy word wrap by measured width (for dialogs; whole words, a too-long word on its own line).
 std::vector<std::string> wrapToWidth(TextMeasurer& m, const Font& font, float size,
                                      const std::string& text, float maxWidth);
