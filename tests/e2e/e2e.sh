@@ -23,7 +23,16 @@ shot() {
     step=$((step + 1))
     import -window root "$out/$(printf %02d $step)-$1.png"
 }
-sql() { sqlite3 "$db" "$1"; }
+sql() { sqlite3 "$db" "$1" 2>/dev/null; }
+# Wait up to 15 s for a query to give the expected value (a loaded machine may lag).
+wait_sql() {
+    local i
+    for ((i = 0; i < 75; i++)); do
+        [[ $(sql "$1") == "$2" ]] && return 0
+        sleep 0.2
+    done
+    return 1
+}
 
 start_game() {  # $1: console log name
     "$game" > "$out/$1" 2>&1 &
@@ -80,7 +89,7 @@ awk -v m="$mean" 'BEGIN { exit !(m > 0.2) }' || fail "the menu looks blank ($mea
 # 2. Settings: sound off, then add O'Brien by typing the name.
 click 160 200
 click 325 118
-[[ $(sql "SELECT sound FROM setting") == 0 ]] || fail "sound switch not stored"
+wait_sql "SELECT sound FROM setting" 0 || fail "sound switch not stored"
 click 230 279
 click 230 200
 click 230 150
@@ -88,7 +97,7 @@ xdotool type --delay 60 "O'Brien"
 sleep 0.3
 shot name-typed
 click 230 200
-[[ $(sql "SELECT name FROM player") == "O'Brien" ]] || fail "O'Brien was not added"
+wait_sql "SELECT name FROM player" "O'Brien" || fail "O'Brien was not added"
 
 # 3. Play DOT 3x3 puzzle 1: one wrong line removed by its mark, then the pattern.
 click 230 150
@@ -105,8 +114,8 @@ p=$(point $wrong)
 click "${p%,*}" "${p#*,}"
 play_puzzle1
 shot completed
-sleep 2.5
-[[ $(sql "SELECT score FROM player WHERE name = 'O''Brien'") == 9 ]] || fail "score is not 9: $(sql 'SELECT * FROM player')"
+wait_sql "SELECT score FROM player WHERE name = 'O''Brien'" 9 || fail "score is not 9: $(sql 'SELECT * FROM player')"
+sleep 2.5  # the completion delay, then back on the level select
 
 # 4. The stats screen, then a restart that keeps the setting and the score.
 click 20 290
@@ -132,8 +141,8 @@ sleep 0.7
 scale_x=1.5 scale_y=1.25
 shot resized
 play_puzzle1
+wait_sql "SELECT score FROM player" 19 || fail "after resizing the score is not 19: $(sql 'SELECT score FROM player')"
 sleep 2.5
-[[ $(sql "SELECT score FROM player") == 19 ]] || fail "after resizing the score is not 19: $(sql 'SELECT score FROM player')"
 shot level-select-after-resize
 stop_game
 echo "end-to-end: 1 passed, 0 failed"
