@@ -87,12 +87,15 @@ struct Menus : ::testing::Test {
 
 TEST_F(Menus, LevelSelectArrowsStopAtBothEndsAndQuickTapsAddUp) {
     h.tap(230, 150);  // Play
+    h.png("puzzle-select");
     h.tap(300, 175);  // BOX 4x4
     EXPECT_EQ(h.g.puzzleToPlay, "level12 4*4");
     EXPECT_EQ(h.g.puzzleName, "BOX 4x4");
     EXPECT_TRUE(test::showsText(h.rt, "BOX 4x4"));
     for (int i = 0; i < 3; ++i) h.tap(400, 160);
-    h.advance(1000);
+    h.advance(400);
+    h.png("level-select-scrolling");
+    h.advance(600);
     EXPECT_EQ(levelSelect()->right(), 3);
     EXPECT_EQ(tilesInView(), (std::vector<int>{10, 11, 12, 13, 14, 15, 16, 17, 18}));
     for (int i = 0; i < 9; ++i) h.tap(400, 160);
