@@ -135,20 +135,34 @@ TEST(StoreFaults, BadFilesAreNeverTouchedAndTheSessionRunsInMemory) {
 
 TEST(StoreFaults, UnwritableDocumentsAndMissingResourceStillGiveAWorkingSession) {
     TempDir dir;
-    std::filesystem::permissions(
-        dir.path, std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
-    for (auto [docs, res] :
-         {std::pair{dir.path + "/sub", test::resources() + "/dottodot.sqlite"},
-          std::pair{dir.path + "/x", std::string("/nonexistent/dottodot.sqlite")}}) {
-        if (::geteuid() == 0 && res.rfind("/nonexistent", 0) != 0)
-            continue;  // root may write anywhere
+    Files::writeAll(dir.path + "/plain-file", "x");
+    std::filesystem::create_directories(dir.path + "/locked");
+    std::filesystem::permissions(dir.path + "/locked", std::filesystem::perms::owner_read |
+                                                           std::filesystem::perms::owner_exec);
+    struct Case {
+        std::string docs, res;
+        bool needsNonRoot;
+    };
+    const Case cases[] = {
+        // A documents path under a plain file cannot be made, not even by root.
+        {dir.path + "/plain-file/quorvel", test::resources() + "/dottodot.sqlite", false},
+        {dir.path + "/locked/quorvel", test::resources() + "/dottodot.sqlite",
+         true},  // read-only parent
+        {dir.path + "/x", "/nonexistent/dottodot.sqlite", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.docs);
+        if (c.needsNonRoot && ::geteuid() == 0) continue;  // root writes through permissions
         GameStore store;
         testing::internal::CaptureStderr();
-        store.openStore(docs, res, seed());
+        testing::internal::CaptureStdout();
+        store.openStore(c.docs, c.res, seed());
+        testing::internal::GetCapturedStdout();
         std::string err = testing::internal::GetCapturedStderr();
         EXPECT_NE(err.find("dottodot.sqlite"), std::string::npos) << err;
         EXPECT_TRUE(store.inMemory());
         EXPECT_EQ(store.loadSettings().timer, 1);
+        EXPECT_TRUE(store.addPlayer("Ann"));
     }
 }
 
