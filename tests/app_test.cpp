@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
-#include <array>
 #include <cstdio>
 #include <filesystem>
 
@@ -88,17 +87,11 @@ TEST(MainMenu, ButtonsAndLabelsLeadToTheirScreensAndTheBoardDoesNothing) {
 }
 
 std::string runGame(const std::string& dataHome) {
-    std::string cmd = "XDG_DATA_HOME=" + dataHome +
-                      " SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy " + QV_GAME_BINARY +
-                      " --quit-after 300 2>/dev/null";
-    std::string out;
-    FILE* p = popen(cmd.c_str(), "r");
-    std::array<char, 256> buf{};
-    while (p != nullptr && fgets(buf.data(), buf.size(), p) != nullptr) out += buf.data();
-    if (p != nullptr) {
-        EXPECT_EQ(pclose(p), 0);
-    }
-    return out;
+    auto r =
+        test::run("XDG_DATA_HOME=" + dataHome + " SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy " +
+                  QV_GAME_BINARY + " --quit-after 300 2>/dev/null");
+    EXPECT_EQ(r.status, 0);
+    return r.out;
 }
 
 TEST(GameBinary, FirstRunCopiesTheDatabaseAndLaterRunsDoNot) {

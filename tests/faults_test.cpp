@@ -4,7 +4,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <array>
 #include <filesystem>
 
 #include "platform/sdl/sdl_audio.h"
@@ -159,15 +158,11 @@ TEST(Faults, LosingTheWindowMidStrokeCancelsTheStrokeAndMouseUnitsAreContentUnit
 
 TEST(Faults, NoAudioDeviceRunsSilentlyAndSaysSoOnce) {
     test::TempDir home;
-    std::string cmd = "XDG_DATA_HOME=" + home.path +
-                      " SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=nosuchdriver " + QV_GAME_BINARY +
-                      " --quit-after 200 2>&1";
-    std::string out;
-    FILE* p = popen(cmd.c_str(), "r");
-    std::array<char, 512> buf{};
-    while (p != nullptr && fgets(buf.data(), buf.size(), p) != nullptr) out += buf.data();
-    ASSERT_NE(p, nullptr);
-    EXPECT_EQ(pclose(p), 0);
+    auto r = test::run("XDG_DATA_HOME=" + home.path +
+                       " SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=nosuchdriver " + QV_GAME_BINARY +
+                       " --quit-after 200 2>&1");
+    EXPECT_EQ(r.status, 0);
+    const std::string& out = r.out;
     size_t at = out.find("no audio device");
     EXPECT_NE(at, std::string::npos) << out;
     EXPECT_EQ(out.find("no audio device", at + 1), std::string::npos);

@@ -29,6 +29,16 @@ std::string resources() {
     return QV_RESOURCES;
 }
 
+CommandResult run(const std::string& command) {
+    CommandResult r{"", -1};
+    FILE* p = popen(command.c_str(), "r");
+    if (p == nullptr) return r;
+    char buf[512];
+    while (fgets(buf, sizeof buf, p) != nullptr) r.out += buf;
+    r.status = pclose(p);
+    return r;
+}
+
 SdlFonts& fonts() {
     static SdlFonts f(QV_RESOURCES);
     return f;

@@ -55,4 +55,10 @@ bool showsText(Runtime& rt, const std::string& s);
 int countKind(Runtime& rt, DisplayObject::Kind k);
 
 std::string resources();
+// Run a shell command; its standard output and its exit status.
+struct CommandResult {
+    std::string out;
+    int status;
+};
+CommandResult run(const std::string& command);
 }  // namespace qv::test

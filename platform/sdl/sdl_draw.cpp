@@ -173,9 +173,6 @@ void SdlDraw::blit(SDL_Texture* tex, const SDL_Rect* src, int texW, int texH, bo
                static_cast<int>(std::lround(dst.x + dst.w)) - static_cast<int>(std::lround(dst.x)),
                static_cast<int>(std::lround(dst.y + dst.h)) - static_cast<int>(std::lround(dst.y))};
     if (d.w <= 0 || d.h <= 0) return;
-    // Nothing to do for what lies wholly outside the window or the current clip.
-    SDL_Rect view = clips_.empty() ? SDL_Rect{0, 0, outW_, outH_} : clips_.back();
-    if (!SDL_HasIntersection(&d, &view)) return;
     Uint8 a = static_cast<Uint8>(std::clamp(alpha, 0.f, 1.f) * 255);
     int sw = src != nullptr ? src->w : texW, sh = src != nullptr ? src->h : texH;
     SDL_Texture* use = tex;
@@ -264,11 +261,7 @@ void SdlDraw::draw(Group& stage, int outW, int outH) {
     root.sx = scaleX_;
     root.sy = scaleY_;
     drawGroup(stage, root);
-    if (pendingClear_) {  // nothing was drawn at all
-        pendingClear_ = false;
-        SDL_SetRenderDrawColor(r_, 0, 0, 0, 255);
-        SDL_RenderClear(r_);
-    }
+    clearIfPending();  // nothing was drawn at all
     stage.clearDirty();
     trimTextCache();
 }
@@ -336,12 +329,15 @@ void SdlDraw::drawGroup(const Group& g, const Xf& xf) {
     if (g.clip()) popClip();
 }
 
+void SdlDraw::clearIfPending() {
+    if (!pendingClear_) return;
+    pendingClear_ = false;
+    SDL_SetRenderDrawColor(r_, 0, 0, 0, 255);
+    SDL_RenderClear(r_);
+}
+
 void SdlDraw::drawObject(const DisplayObject& o, const Xf& xf) {
-    if (pendingClear_) {
-        pendingClear_ = false;
-        SDL_SetRenderDrawColor(r_, 0, 0, 0, 255);
-        SDL_RenderClear(r_);
-    }
+    clearIfPending();
     float alpha = xf.alpha * o.alpha();
     Box b = o.bounds();
     SDL_FRect dst{xf.tx + b.x * xf.sx, xf.ty + b.y * xf.sy, b.w * xf.sx, b.h * xf.sy};
@@ -365,13 +361,13 @@ void SdlDraw::drawObject(const DisplayObject& o, const Xf& xf) {
                 break;
             }
             if (r.strokeWidth() > 0) {
-                roundedRect(dst, rad * kx, rad * ky, 0, 0, 0);
+                roundedRect(dst, rad * kx, rad * ky, 0, 0);
                 fillPolygon(poly_, toSdl(r.stroke(), alpha));
                 float in = r.strokeWidth();
-                roundedRect(dst, std::max(0.f, rad - in) * kx, std::max(0.f, rad - in) * ky, in,
+                roundedRect(dst, std::max(0.f, rad - in) * kx, std::max(0.f, rad - in) * ky,
                             in * kx, in * ky);
             } else {
-                roundedRect(dst, rad * kx, rad * ky, 0, 0, 0);
+                roundedRect(dst, rad * kx, rad * ky, 0, 0);
             }
             fillPolygon(poly_, toSdl(r.fill(), alpha));
             break;
@@ -458,26 +454,25 @@ void SdlDraw::drawText(const TextObj& t, SDL_FRect dst, float alpha) {
     blit(it->second.tex, nullptr, it->second.w, it->second.h, false, dst, alpha);
 }
 
-void SdlDraw::trimTextCache() {
-    // Scaled copies of what has not been drawn for a few seconds go (a screen that was left).
-    if (frame_ % 30 == 0)
-        for (auto it = scaled_.begin(); it != scaled_.end();) {
-            if (it->second.used + 90 < frame_) {
-                if (it->second.tex != nullptr) SDL_DestroyTexture(it->second.tex);
-                it = scaled_.erase(it);
-            } else {
-                ++it;
-            }
-        }
-    if (texts_.size() < 600) return;
-    for (auto it = texts_.begin(); it != texts_.end();) {
-        if (it->second.used + 2 < frame_) {
+namespace {
+// Drop the entries not drawn since frame `before`, destroying their textures.
+template <class Map>
+void evictUnused(Map& cache, std::uint64_t before) {
+    for (auto it = cache.begin(); it != cache.end();) {
+        if (it->second.used < before) {
             if (it->second.tex != nullptr) SDL_DestroyTexture(it->second.tex);
-            it = texts_.erase(it);
+            it = cache.erase(it);
         } else {
             ++it;
         }
     }
+}
+}  // namespace
+
+void SdlDraw::trimTextCache() {
+    // Scaled copies of what has not been drawn for a few seconds go (a screen that was left).
+    if (frame_ % 30 == 0 && frame_ > 90) evictUnused(scaled_, frame_ - 90);
+    if (texts_.size() >= 600 && frame_ > 2) evictUnused(texts_, frame_ - 2);
 }
 
 void SdlDraw::fillPolygon(const std::vector<SDL_FPoint>& pts, SDL_Color c) {
@@ -539,7 +534,7 @@ void SdlDraw::drawDisc(float cx, float cy, float rx, float ry, SDL_Color c) {
 
 // The outline of a rectangle with elliptic corners (rx, ry in pixels), inset by (ix, iy), into
 // poly_.
-void SdlDraw::roundedRect(const SDL_FRect& r, float rx, float ry, float, float ix, float iy) {
+void SdlDraw::roundedRect(const SDL_FRect& r, float rx, float ry, float ix, float iy) {
     poly_.clear();
     float x0 = r.x + ix, y0 = r.y + iy, x1 = r.x + r.w - ix, y1 = r.y + r.h - iy;
     if (rx <= 0.5f && ry <= 0.5f) {

@@ -63,7 +63,8 @@ class SdlDraw {
     void drawImage(const std::string& path, const Box* src, SDL_FRect dst, float alpha);
     void drawText(const TextObj& t, SDL_FRect dst, float alpha);
     void fillPolygon(const std::vector<SDL_FPoint>& pts, SDL_Color c);
-    void roundedRect(const SDL_FRect& r, float rx, float ry, float inset, float ix, float iy);
+    void roundedRect(const SDL_FRect& r, float rx, float ry, float ix, float iy);
+    void clearIfPending();
     void thickPolyline(const std::vector<SDL_FPoint>& pts, float w, SDL_Color c);
     Tex* texture(const std::string& path);
     void pushClip(SDL_Rect r);
