@@ -29,10 +29,10 @@ void startUp(AppGlobals& g) {
     g.audio().setMasterVolume(g.volume / 100.f);
     g.winSound = g.audio().loadStream(g.resource("sounds/win.wav"));
     if (!g.random) g.random = systemRandom();
-    g.kinds = makeKinds();
+    g.kinds = makeKinds(g.resource("puzzles/kinds.txt"));
     loadPuzzleSets(g.kinds, g.resource("puzzles"));
     registerScenes(g);
-    g.rt.scenes().gotoScene("menu");
+    g.rt.scenes().gotoScene(scene::menu);
 }
 
 }  // namespace qv

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "app/scene_names.h"
 #include "platform/audio.h"
 #include "platform/files.h"
 #include "platform/runtime.h"
@@ -19,7 +20,7 @@ struct AppGlobals {
         : rt(runtime), db(store), files(std::move(f)) {}
 
     // Content size.
-    static constexpr float _W = 480, _H = 320, _HW = 240, _HH = 160;
+    static constexpr float _W = kContentWidth, _H = kContentHeight, _HW = _W / 2, _HH = _H / 2;
 
     Runtime& rt;
     GameStore& db;

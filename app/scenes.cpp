@@ -14,13 +14,13 @@ namespace qv {
 
 void registerScenes(AppGlobals& g) {
     auto& s = g.rt.scenes();
-    s.add("menu", [&g] { return std::make_unique<MenuScene>(g); });
-    s.add("puzzleSelect", [&g] { return std::make_unique<PuzzleSelectScene>(g); });
-    s.add("levelSelect", [&g] { return std::make_unique<LevelSelectScene>(g); });
-    s.add("leaderboard", [&g] { return std::make_unique<LeaderboardScene>(g); });
-    s.add("information", [&g] { return std::make_unique<InformationScene>(g); });
-    s.add("options", [&g] { return std::make_unique<OptionsScene>(g); });
-    s.add("player", [&g] { return std::make_unique<PlayerScene>(g); });
+    s.add(scene::menu, [&g] { return std::make_unique<MenuScene>(g); });
+    s.add(scene::puzzleSelect, [&g] { return std::make_unique<PuzzleSelectScene>(g); });
+    s.add(scene::levelSelect, [&g] { return std::make_unique<LevelSelectScene>(g); });
+    s.add(scene::leaderboard, [&g] { return std::make_unique<LeaderboardScene>(g); });
+    s.add(scene::information, [&g] { return std::make_unique<InformationScene>(g); });
+    s.add(scene::options, [&g] { return std::make_unique<OptionsScene>(g); });
+    s.add(scene::player, [&g] { return std::make_unique<PlayerScene>(g); });
     registerPuzzleScenes(g);
     registerMiniGames(g);
 }

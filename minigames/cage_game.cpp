@@ -30,8 +30,10 @@ void CageGame::setUp() {
     showInstruction("Tap the cage when it is over the gap in the wire to release the bird.",
                     AppGlobals::_H - 30, 12);
 
+    // The cage slides on to the far edge whatever happens, even after the game is left; it
+    // stops there, off screen.
     auto cage = cage_;
-    tween(cage_, -50, 50, kCrossMs, [cage] { cage->removeSelf(); });
+    Scene::tween(cage_, -50, 50, kCrossMs, [cage] { cage->removeSelf(); });
     birdTween_ = tween(caged_, -50, 50, kCrossMs, [this] {
         caged_->removeSelf();
         gameLost();  // the time limit ran out

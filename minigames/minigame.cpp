@@ -9,9 +9,9 @@ namespace qv {
 
 void registerMiniGames(AppGlobals& g) {
     auto& s = g.rt.scenes();
-    s.add("level2", [&g] { return std::make_unique<CageGame>(g); });
-    s.add("level3", [&g] { return std::make_unique<WormGame>(g); });
-    s.add("level4", [&g] { return std::make_unique<KnockGame>(g); });
+    s.add(scene::cageGame, [&g] { return std::make_unique<CageGame>(g); });
+    s.add(scene::wormGame, [&g] { return std::make_unique<WormGame>(g); });
+    s.add(scene::knockGame, [&g] { return std::make_unique<KnockGame>(g); });
 }
 
 std::string MiniGame::ordinal(int n) {
@@ -26,7 +26,7 @@ Sprite* MiniGame::bird(int i) const {
 }
 
 void MiniGame::create() {
-    auto bg = make<ImageObj>(view(), "bg.png", AppGlobals::_W, AppGlobals::_H);
+    auto bg = make<ImageObj>(view(), "bg.png", kContentWidth, kContentHeight);
     bg->setAnchor(0, 0);
     bg->setPosition(0, 0);
 }
@@ -59,8 +59,22 @@ void MiniGame::show(ScenePhase phase) {
     setUp();
 }
 
+namespace {
+void pauseSprites(Group& g) {
+    for (auto& c : g.children()) {
+        if (c->kind() == DisplayObject::Kind::Sprite) static_cast<Sprite&>(*c).pause();
+        if (c->kind() == DisplayObject::Kind::Group) pauseSprites(static_cast<Group&>(*c));
+    }
+}
+}  // namespace
+
 void MiniGame::hide(ScenePhase phase) {
     if (phase != ScenePhase::Will) return;
+    // The visit is over: its timers and tweens die and its animations stop, so that nothing of
+    // it can act later or keep the game awake (the cage's own slide is the scene's, not the
+    // visit's).
+    visitLife_.reset();
+    if (visit_) pauseSprites(*visit_);
     g_.audio().stopAll();
     for (SoundId s : sounds_) g_.audio().release(s);
     sounds_.clear();
@@ -104,7 +118,7 @@ void MiniGame::lostCall() {
     for (auto& s : spriteInstance_)
         if (s) s->removeSelf();
     if (text_) text_->removeSelf();
-    rt().scenes().gotoScene("levelSelect");
+    rt().scenes().gotoScene(scene::levelSelect);
 }
 
 }  // namespace qv

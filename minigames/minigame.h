@@ -40,7 +40,7 @@ class MiniGame : public Scene {
     void gameLost();
     bool decided() const { return result_ != Result::None; }
     void play(const std::shared_ptr<Sprite>& s) { rt().play(s); }
-    // Timers and tweens of this visit: a new visit ends whatever the last one left running.
+    // Timers and tweens of this visit: they die when the visit ends (the scene is hidden).
     Handle after(double ms, std::function<void()> fn) {
         return rt().after(ms, std::move(fn), visitLife_);
     }

@@ -7,37 +7,44 @@
 namespace qv {
 
 namespace {
-std::weak_ptr<Alert> g_current;  // at most one alert is open; it belongs to the overlay
 const Color kPanel{1.0f, 0.973f, 0.902f, 1};
 const Color kBorder{0.949f, 0.62f, 0.298f, 1};
 const Color kInk{0.114f, 0.208f, 0.341f, 1};
 const Color kButton{1.0f, 0.82f, 0.4f, 1};
 const Color kButtonEdge{0.851f, 0.541f, 0.11f, 1};
+constexpr float kCX = kContentWidth / 2, kCY = kContentHeight / 2;
 }  // namespace
 
-std::shared_ptr<Alert> Alert::current() {
-    auto a = g_current.lock();
+std::shared_ptr<Alert> Alert::current(Runtime& rt) {
+    auto a = std::dynamic_pointer_cast<Alert>(rt.modal());
     return a && a->open() ? a : nullptr;
+}
+
+Alert::~Alert() {
+    scroll_.reset();
+    if (group_) group_->removeSelf();
 }
 
 std::shared_ptr<Alert> Alert::show(Runtime& rt, const std::string& title,
                                    const std::string& message,
                                    const std::vector<std::string>& buttons,
                                    std::function<void(int)> onButton) {
-    if (auto old = current()) old->close();
-    auto a = std::make_shared<Alert>();
+    if (auto old = current(rt)) old->close();
+    auto a = std::make_shared<Alert>(rt);
     a->onButton_ = std::move(onButton);
     a->title_ = title;
     a->message_ = message;
+    a->buttons_ = static_cast<int>(buttons.size());
     a->group_ = make<Group>(rt.overlay());
     Group& g = *a->group_;
 
-    auto dim = make<RectShape>(g, 480.f, 320.f);
+    auto dim = make<RectShape>(g, kContentWidth, kContentHeight);
     dim->setAnchor(0, 0);
     dim->setFill({0, 0, 0, 0.45f});
-    // The dim layer holds the alert alive while it is open.
-    dim->setTouchListener([a](TouchEvent&) { return true; });
+    // Nothing beneath the alert hears touches, taps or the wheel.
+    dim->setTouchListener([](TouchEvent&) { return true; });
     dim->setTapListener([](TapEvent&) { return true; });
+    dim->setWheelListener([](WheelEvent&) { return true; });
 
     // Long messages get a wider panel, a slightly smaller type and, past the screen, a scroll.
     const bool longText = message.size() > 300;
@@ -48,21 +55,22 @@ std::shared_ptr<Alert> Alert::show(Runtime& rt, const std::string& title,
                 maxTextH = 300 - (pad + 22 + 12 + 34 + pad);
     const float shownH = std::min(textH, maxTextH);
     float h = pad + 22 + shownH + 12 + 34 + pad;
-    float top = 160 - h / 2;
+    float top = kCY - h / 2;
     auto panel = make<RectShape>(g, w, h);
-    panel->setPosition(240, 160);
+    panel->setPosition(kCX, kCY);
     panel->setFill(kPanel);
     panel->setCornerRadius(14);
     panel->setStroke(kBorder, 4);
 
-    auto t = rt.newText(g, title, 240, top + pad + 8, Font::bold(), 16);
+    auto t = rt.newText(g, title, kCX, top + pad + 8, Font::bold(), 16);
     t->setColor(kInk);
     Group* textParent = &g;
-    float y = top + pad + 22 + lineH / 2, x = 240;
+    float y = top + pad + 22 + lineH / 2, x = kCX;
     if (textH > maxTextH) {
+        ScrollView::Options so{false, true, 0, 0};
+        so.scrollBar = true;  // so that a child sees there is more to read
         a->scroll_ = std::make_unique<ScrollView>(
-            rt, g, Box{240 - w / 2 + pad, top + pad + 22, w - 2 * pad, shownH},
-            ScrollView::Options{false, true, 0, 0});
+            rt, g, Box{kCX - w / 2 + pad, top + pad + 22, w - 2 * pad, shownH}, so);
         textParent = &a->scroll_->content();
         y = lineH / 2;
         x = w / 2 - pad;
@@ -72,10 +80,11 @@ std::shared_ptr<Alert> Alert::show(Runtime& rt, const std::string& title,
         m->setColor(kInk);
         y += lineH;
     }
+    if (a->scroll_) a->scroll_->contentChanged();
     float bw = std::min(120.f, (w - 2 * pad - 10 * static_cast<float>(buttons.size() - 1)) /
                                    static_cast<float>(buttons.size()));
     float bx =
-        240 -
+        kCX -
         (bw * static_cast<float>(buttons.size()) + 10 * static_cast<float>(buttons.size() - 1)) /
             2 +
         bw / 2;
@@ -89,24 +98,30 @@ std::shared_ptr<Alert> Alert::show(Runtime& rt, const std::string& title,
         b->setStroke(kButtonEdge, 2);
         int index = static_cast<int>(i);
         b->setTapListener([weak, index](TapEvent&) {
-            if (auto self = weak.lock()) {
-                auto cb = self->onButton_;
-                self->close();
-                if (cb) cb(index);
-            }
+            if (auto self = weak.lock()) self->press(index);
             return true;
         });
         auto l = rt.newText(g, buttons[i], b->x(), by, Font::bold(), 14);
         l->setColor(kInk);
     }
-    g_current = a;
+    rt.openModal(a);
     return a;
+}
+
+void Alert::press(int index) {
+    auto cb = onButton_;
+    close();
+    if (cb) cb(index);
+}
+
+void Alert::onKey(Key k) {
+    if (buttons_ == 1 && (k == Key::Return || k == Key::Space || k == Key::Escape)) press(0);
 }
 
 void Alert::close() {
     if (!group_) return;
-    if (!group_->children().empty()) group_->children().front()->setTouchListener(nullptr);
     group_->removeSelf();
+    rt_.closeModal(this);  // may free this alert: nothing after it
 }
 
 }  // namespace qv

@@ -10,24 +10,37 @@
 
 namespace qv {
 
-class Alert {
+class Alert : public Modal {
   public:
-    // Opens above everything; onButton gets the pressed button's index after the alert closes.
+    // Opens above everything, in the runtime's modal slot; onButton gets the pressed button's
+    // index after the alert closes.
     static std::shared_ptr<Alert> show(Runtime& rt, const std::string& title,
                                        const std::string& message,
                                        const std::vector<std::string>& buttons,
                                        std::function<void(int)> onButton = {});
+    explicit Alert(Runtime& rt) : rt_(rt) {}
+    ~Alert() override;
+    Alert(const Alert&) = delete;
+    Alert& operator=(const Alert&) = delete;
+
     void close();
     bool open() const { return group_ && !group_->removed(); }
-    // The alert now on screen, if any (tests and the modal check use it).
-    static std::shared_ptr<Alert> current();
+    // The alert now open in rt, if any.
+    static std::shared_ptr<Alert> current(Runtime& rt);
     const std::string& title() const { return title_; }
     const std::string& message() const { return message_; }
+    // A long message scrolls; null when it fits.
+    ScrollView* scroll() const { return scroll_.get(); }
+    // Return or Space press the only button; Escape does too (a one-button alert is a notice).
+    void onKey(Key k) override;
 
   private:
+    void press(int index);
+    Runtime& rt_;
     std::string title_, message_;
     std::unique_ptr<ScrollView> scroll_;  // for a message taller than the screen allows
     GroupPtr group_;
+    int buttons_ = 0;
     std::function<void(int)> onButton_;
 };
 

@@ -9,6 +9,9 @@
 
 namespace qv {
 
+// The content area every scene is laid out in; backends stretch it to the window.
+inline constexpr float kContentWidth = 480, kContentHeight = 320;
+
 // Colour as fractions 0..1.
 struct Color {
     float r = 0, g = 0, b = 0, a = 1;
@@ -49,8 +52,17 @@ struct TapEvent {
     DisplayObject* target = nullptr;
 };
 
+// A mouse wheel or two-finger scroll over (x, y); dx, dy in content units, positive is
+// right and down (content moves the other way).
+struct WheelEvent {
+    float x, y;
+    float dx, dy;
+    DisplayObject* target = nullptr;
+};
+
 using TouchListener = std::function<bool(TouchEvent&)>;
 using TapListener = std::function<bool(TapEvent&)>;
+using WheelListener = std::function<bool(WheelEvent&)>;
 
 enum class FontFace { Regular, Bold, Named };
 
@@ -105,11 +117,21 @@ class DisplayObject : public std::enable_shared_from_this<DisplayObject> {
 
     void setTouchListener(TouchListener l) { touch_ = std::move(l); }
     void setTapListener(TapListener l) { tap_ = std::move(l); }
+    void setWheelListener(WheelListener l) { wheel_ = std::move(l); }
     const TouchListener& touchListener() const { return touch_; }
     const TapListener& tapListener() const { return tap_; }
+    const WheelListener& wheelListener() const { return wheel_; }
+    // Drop every listener (a widget going away takes its handlers with it).
+    void clearListeners() {
+        touch_ = nullptr;
+        tap_ = nullptr;
+        wheel_ = nullptr;
+    }
 
     // Free-form tags game code hangs on objects (a button's target scene, a bird's id).
+    // kBackTag marks a screen's back control, which the Escape key presses.
     std::string tag;
+    static constexpr const char* kBackTag = "back";
     int id = 0;
 
     // Mark this object's tree as needing a redraw.
@@ -124,6 +146,7 @@ class DisplayObject : public std::enable_shared_from_this<DisplayObject> {
     bool visible_ = true;
     TouchListener touch_;
     TapListener tap_;
+    WheelListener wheel_;
 };
 
 using ObjPtr = std::shared_ptr<DisplayObject>;

@@ -1,6 +1,7 @@
 #include "platform/runtime.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cmath>
 #include <iostream>
 
@@ -59,7 +60,9 @@ void SceneManager::applyGoto(const std::string& name) {
     if (name == current_) return;
     auto f = factories_.find(name);
     if (f == factories_.end()) {
+        // Every route names a registered scene; a wrong name is a mistake in the game's code.
         std::cerr << "scene not found: " << name << "\n";
+        assert(!"scene not found");
         return;
     }
     Scene* next = get(name);
@@ -114,9 +117,26 @@ void SceneManager::clear() {
     current_.clear();
 }
 
-// Scenes go first: their members may still talk to the timers and tweens.
+// Scenes go first: their members may still talk to the timers and tweens. An alert left open
+// goes with the runtime.
 Runtime::~Runtime() {
     scenes_.clear();
+    modal_.reset();
+    overlay_->clear();
+}
+
+bool Runtime::busy() const {
+    for (const auto& [_, tm] : timers_)
+        if (alive(tm.owner, tm.owned)) return true;
+    for (const auto& [_, tw] : tweens_)
+        if (tw.pausedAt < 0 && alive(tw.owner, tw.owned)) return true;
+    return !sprites_.empty() || !frameFns_.empty();
+}
+
+bool Runtime::inStage(const DisplayObject* o) const {
+    for (; o != nullptr; o = o->parent())
+        if (o == stage_.get()) return true;
+    return false;
 }
 
 void Runtime::advance(double ms) {
@@ -137,6 +157,9 @@ void Runtime::frame(double t) {
         // Timers in due order; one may cancel another.
         auto& due = dueScratch_;
         due.clear();
+        // Timers of a finished owner go at once, so that they keep nothing awake.
+        std::erase_if(timers_,
+                      [](const auto& kv) { return !alive(kv.second.owner, kv.second.owned); });
         for (auto& [h, tm] : timers_)
             if (tm.due <= now_ + 1e-6) due.emplace_back(tm.due, h);
         std::sort(due.begin(), due.end());
@@ -172,10 +195,14 @@ void Runtime::frame(double t) {
                 if (done) handler(done);
             }
         }
-        // Sprites.
+        // Sprites; one taken off the stage stops, as nobody can see it move.
         std::erase_if(sprites_, [&](const std::weak_ptr<Sprite>& w) {
             auto s = w.lock();
             if (!s || !s->playing()) return true;
+            if (!inStage(s.get())) {
+                s->pause();
+                return true;
+            }
             s->update(now_);
             return !s->playing();
         });
@@ -253,20 +280,96 @@ std::shared_ptr<TextObj> Runtime::newText(Group& parent, const std::string& s, f
 }
 
 void Runtime::setTextInput(TextInputSink* sink) {
-    bool was = textSink_ != nullptr;
     textSink_ = sink;
-    if (onTextInputChanged && was != (sink != nullptr)) onTextInputChanged(sink != nullptr);
+    updateTextInput();
+}
+
+void Runtime::updateTextInput() {
+    bool want = textSink_ != nullptr && !modal_;
+    if (want == typing_) return;
+    typing_ = want;
+    if (onTextInputChanged) onTextInputChanged(want);
+}
+
+void Runtime::openModal(std::shared_ptr<Modal> m) {
+    modal_ = std::move(m);
+    updateTextInput();
+}
+
+void Runtime::closeModal(const Modal* m) {
+    if (!modal_ || modal_.get() != m) return;
+    auto keep = std::move(modal_);  // freed once this returns, not while it may be running
+    modal_.reset();
+    updateTextInput();
 }
 
 void Runtime::textInput(const std::string& utf8) {
     handler([&] {
-        if (textSink_ != nullptr) textSink_->onText(utf8);
+        if (textSink_ != nullptr && !modal_) textSink_->onText(utf8);
     });
 }
 
 void Runtime::keyInput(Key k) {
     handler([&] {
-        if (textSink_ != nullptr) textSink_->onKey(k);
+        if (modal_) {
+            auto m = modal_;  // the key may close it
+            m->onKey(k);
+        } else if (k == Key::Escape) {
+            pressBack();
+        } else if (textSink_ != nullptr) {
+            textSink_->onKey(k);
+        }
+    });
+}
+
+namespace {
+// A point in a group's coordinates, in stage coordinates.
+Vec2 toStage(const Group* g, float x, float y) {
+    for (; g != nullptr && g->parent() != nullptr; g = g->parent()) {
+        x = g->x() + x * g->xScale();
+        y = g->y() + y * g->yScale();
+    }
+    return {x, y};
+}
+
+void collectTagged(const Group& g, const std::string& tag, std::vector<ObjPtr>& out) {
+    for (const auto& c : g.children()) {
+        if (!c->visible()) continue;
+        if (c->kind() == DisplayObject::Kind::Group)
+            collectTagged(static_cast<const Group&>(*c), tag, out);
+        else if (c->tag == tag && c->tapListener())
+            out.push_back(c);
+    }
+}
+}  // namespace
+
+void Runtime::pressBack() {
+    std::vector<ObjPtr> backs;
+    collectTagged(*stage_, DisplayObject::kBackTag, backs);
+    if (backs.empty()) return;
+    const ObjPtr& back = backs.back();  // the one drawn on top
+    Box b = back->bounds();
+    Vec2 p = toStage(back->parent(), b.x + b.w / 2, b.y + b.h / 2);
+    // Only what a tap there would reach: a layer over the screen blocks the key too.
+    std::vector<ObjPtr> hits;
+    hitTest(*stage_, p.x, p.y, Listen::Tap, hits);
+    if (hits.empty() || hits.front() != back) return;
+    TapEvent ev{p.x, p.y, back.get()};
+    auto l = back->tapListener();
+    handler([&] { return l(ev); });
+}
+
+void Runtime::wheel(float x, float y, float dx, float dy) {
+    handler([&] {
+        std::vector<ObjPtr> hits;
+        hitTest(*stage_, x, y, Listen::Wheel, hits);
+        WheelEvent ev{x, y, dx, dy, nullptr};
+        for (auto& o : hits) {
+            if (!onScreen(o.get())) continue;
+            ev.target = o.get();
+            auto l = o->wheelListener();
+            if (l && handler([&] { return l(ev); })) break;
+        }
     });
 }
 
@@ -278,7 +381,7 @@ bool Runtime::onScreen(const DisplayObject* o) const {
     return false;
 }
 
-void Runtime::hitTest(Group& g, float x, float y, bool wantTap, std::vector<ObjPtr>& out) {
+void Runtime::hitTest(Group& g, float x, float y, Listen kind, std::vector<ObjPtr>& out) {
     if (g.clip() && !g.clip()->contains(x, y)) return;
     const auto kids = g.children();  // a snapshot: listeners may change the tree later
     for (auto it = kids.rbegin(); it != kids.rend(); ++it) {
@@ -286,11 +389,12 @@ void Runtime::hitTest(Group& g, float x, float y, bool wantTap, std::vector<ObjP
         if (!c->visible()) continue;
         if (c->kind() == DisplayObject::Kind::Group) {
             float lx = (x - c->x()) / c->xScale(), ly = (y - c->y()) / c->yScale();
-            hitTest(static_cast<Group&>(*c), lx, ly, wantTap, out);
+            hitTest(static_cast<Group&>(*c), lx, ly, kind, out);
             continue;
         }
-        bool listens =
-            wantTap ? static_cast<bool>(c->tapListener()) : static_cast<bool>(c->touchListener());
+        bool listens = kind == Listen::Tap     ? static_cast<bool>(c->tapListener())
+                       : kind == Listen::Touch ? static_cast<bool>(c->touchListener())
+                                               : static_cast<bool>(c->wheelListener());
         if (listens && c->bounds().contains(x, y)) out.push_back(c);
     }
 }
@@ -340,7 +444,7 @@ void Runtime::touch(Phase phase, float x, float y, int id) {
             st.xStart = x;
             st.yStart = y;
             std::vector<ObjPtr> taps;
-            hitTest(*stage_, x, y, true, taps);
+            hitTest(*stage_, x, y, Listen::Tap, taps);
             for (auto& t : taps) st.tapCandidates.push_back(t);
             touches_[id] = std::move(st);
         }
@@ -356,7 +460,7 @@ void Runtime::touch(Phase phase, float x, float y, int id) {
             }
         } else {
             std::vector<ObjPtr> hits;
-            hitTest(*stage_, x, y, false, hits);
+            hitTest(*stage_, x, y, Listen::Touch, hits);
             for (auto& o : hits) {
                 if (!onScreen(o.get())) continue;  // removed by an earlier listener
                 ev.target = o.get();

@@ -23,13 +23,22 @@ Vec2 stagePosition(const DisplayObject& o);
 // A timer, tween or frame listener; 0 is no handle.
 using Handle = std::uint64_t;
 
-enum class Key { Backspace, Return };
+enum class Key { Backspace, Return, Escape, Space };
 
 // Receives typed text while it holds the keyboard (a text field being edited).
 class TextInputSink {
   public:
     virtual ~TextInputSink() = default;
     virtual void onText(const std::string& utf8) = 0;
+    virtual void onKey(Key k) = 0;
+};
+
+// A dialog that holds the screen and the keyboard while it is open (an alert). The runtime owns
+// the open one; closing it or the runtime going away frees it.
+class Modal {
+  public:
+    virtual ~Modal() = default;
+    // A key pressed while the modal is open; nothing beneath it hears the keyboard.
     virtual void onKey(Key k) = 0;
 };
 
@@ -126,11 +135,9 @@ class Runtime {
     // Tests: run every frame due within the next ms.
     void advance(double ms);
     std::uint64_t frameCount() const { return frames_; }
-    // Whether any timer, tween, sprite or frame listener wants the next frame; when none does,
-    // the backend can sleep until input arrives.
-    bool busy() const {
-        return !timers_.empty() || !tweens_.empty() || !sprites_.empty() || !frameFns_.empty();
-    }
+    // Whether any live timer, running tween, sprite or frame listener wants the next frame; when
+    // none does, the backend can sleep until input arrives.
+    bool busy() const;
 
     // One-shot timer.
     Handle after(double ms, std::function<void()> fn, Lifetime owner = {});
@@ -159,9 +166,21 @@ class Runtime {
     void setTextInput(TextInputSink* sink);
     TextInputSink* textInputSink() const { return textSink_; }
     std::function<void(bool)> onTextInputChanged;
-    // Deliver typed text or a key now (backends and tests call these).
+    // Deliver typed text or a key now (backends and tests call these). An open modal takes the
+    // keys and typed text goes nowhere; otherwise Escape presses the screen's back control (an
+    // object tagged DisplayObject::kBackTag that a tap there would reach) and other keys go to
+    // the text sink.
     void textInput(const std::string& utf8);
     void keyInput(Key k);
+    // Deliver a wheel or two-finger scroll at (x, y) now.
+    void wheel(float x, float y, float dx, float dy);
+
+    // The modal slot: opening one closes whatever was open; the keyboard goes to it, and back to
+    // the text sink when it closes.
+    void openModal(std::shared_ptr<Modal> m);
+    // Close m if it is the open one.
+    void closeModal(const Modal* m);
+    const std::shared_ptr<Modal>& modal() const { return modal_; }
 
     // Text factory (text needs the backend's measurer).
     std::shared_ptr<TextObj> newText(Group& parent, const std::string& s, float x, float y,
@@ -212,8 +231,13 @@ class Runtime {
     static bool alive(const std::weak_ptr<int>& owner, bool owned) {
         return !owned || !owner.expired();
     }
+    enum class Listen { Touch, Tap, Wheel };
     // Objects with a listener of the kind under (x, y), topmost first.
-    void hitTest(Group& g, float x, float y, bool wantTap, std::vector<ObjPtr>& out);
+    void hitTest(Group& g, float x, float y, Listen kind, std::vector<ObjPtr>& out);
+    void pressBack();
+    // Tell the backend whether typing is wanted now (a sink and no modal over it).
+    void updateTextInput();
+    bool inStage(const DisplayObject* o) const;
 
     TextMeasurer& text_;
     Audio& audio_;
@@ -229,6 +253,8 @@ class Runtime {
     std::vector<std::weak_ptr<Sprite>> sprites_;
     std::map<int, TouchState> touches_;
     TextInputSink* textSink_ = nullptr;
+    std::shared_ptr<Modal> modal_;
+    bool typing_ = false;  // what the backend was last told
     // Reused every frame, so a frame that changes nothing allocates nothing.
     std::vector<std::pair<double, Handle>> dueScratch_;
     std::vector<Handle> idScratch_;

@@ -30,14 +30,20 @@ OnOffSwitch::OnOffSwitch(Runtime& rt, Group& parent, float left, float top, bool
     auto handle = make<ImageObj>(*strip_, "onoffswitch.png", kHandleW, kH);
     handle->setSource(kHandle);
     handle->setPosition(50, kH / 2);
-    auto overlay = make<ImageObj>(*root_, "onoffswitch.png", kW, kH);
-    overlay->setSource(kOverlay);
-    overlay->setAnchor(0, 0);
-    overlay->setTapListener([this, onPress = std::move(onPress)](TapEvent&) {
+    overlay_ = make<ImageObj>(*root_, "onoffswitch.png", kW, kH);
+    overlay_->setSource(kOverlay);
+    overlay_->setAnchor(0, 0);
+    overlay_->setTapListener([this, onPress = std::move(onPress)](TapEvent&) {
         setState(!on_);
         if (onPress) onPress();
         return true;
     });
+}
+
+OnOffSwitch::~OnOffSwitch() {
+    rt_.cancel(tween_);
+    overlay_->clearListeners();
+    root_->removeSelf();
 }
 
 void OnOffSwitch::setState(bool on, bool animated) {
@@ -64,6 +70,11 @@ RadioButton::RadioButton(Runtime&, Group& parent, float left, float top,
         if (onPress) onPress();
         return true;
     });
+}
+
+RadioButton::~RadioButton() {
+    image_->clearListeners();
+    image_->removeSelf();
 }
 
 void RadioButton::setChosen(bool chosen) {

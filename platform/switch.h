@@ -13,6 +13,10 @@ class OnOffSwitch {
   public:
     OnOffSwitch(Runtime& rt, Group& parent, float left, float top, bool on,
                 std::function<void()> onPress);
+    // Takes its objects and their listeners off the screen.
+    ~OnOffSwitch();
+    OnOffSwitch(const OnOffSwitch&) = delete;
+    OnOffSwitch& operator=(const OnOffSwitch&) = delete;
     // Move to a position, with the handle's short slide; this is no press.
     void setState(bool on, bool animated = true);
     bool isOn() const { return on_; }
@@ -25,6 +29,7 @@ class OnOffSwitch {
     float left_, top_;
     bool on_;
     GroupPtr root_, strip_;
+    std::shared_ptr<ImageObj> overlay_;
     Handle tween_ = 0;
 };
 
@@ -32,6 +37,9 @@ class OnOffSwitch {
 class RadioButton {
   public:
     RadioButton(Runtime& rt, Group& parent, float left, float top, std::function<void()> onPress);
+    ~RadioButton();
+    RadioButton(const RadioButton&) = delete;
+    RadioButton& operator=(const RadioButton&) = delete;
     void setChosen(bool chosen);
     bool chosen() const { return chosen_; }
 

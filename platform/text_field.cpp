@@ -34,6 +34,8 @@ TextField::TextField(Runtime& rt, Group& parent, float x, float y, float w, floa
 TextField::~TextField() {
     if (editing()) rt_.setTextInput(nullptr);
     rt_.cancel(blink_);
+    for (auto& c : root_->children()) c->clearListeners();
+    root_->removeSelf();
 }
 
 void TextField::beginEditing() {
@@ -72,8 +74,8 @@ void TextField::onKey(Key k) {
         endEditing();
         return;
     }
-    if (text_.empty()) return;
-    text_.erase(lastCharStart(text_));  // back over one whole UTF-8 character
+    if (k != Key::Backspace || text_.empty()) return;  // a space arrives as typed text
+    text_.erase(lastCharStart(text_));                 // back over one whole UTF-8 character
     refresh();
     if (onEdit) onEdit(text_);
 }
@@ -84,15 +86,7 @@ void TextField::refresh() {
         shown_->setColor(kPlaceholder);
     } else {
         // Show the end of a long name, where the typing happens.
-        std::string s = text_;
-        const std::string dots = "\xE2\x80\xA6";
-        bool cut = false;
-        while (!s.empty() &&
-               rt_.text().measure(Font::regular(), kSize, (cut ? dots : "") + s).w > w_ - 14) {
-            s.erase(0, firstCharLength(s));
-            cut = true;
-        }
-        shown_->setText((cut ? dots : "") + s);
+        shown_->setText(ellipsizeFront(rt_.text(), Font::regular(), kSize, text_, w_ - 14));
         shown_->setColor(kInk);
     }
     float end = text_.empty() ? 6 : 6 + shown_->width();

@@ -46,16 +46,69 @@ std::vector<std::string> wrapToWidth(TextMeasurer& m, const Font& font, float si
     return lines;
 }
 
+namespace {
+const std::string kDots = "\xE2\x80\xA6";
+
+// Byte offsets of the first (or, from the back, last) `limit` character boundaries.
+std::vector<size_t> headCuts(const std::string& s, size_t limit) {
+    std::vector<size_t> cuts;  // cuts[k]: the end of the first k + 1 characters
+    for (size_t i = 0; i < s.size() && cuts.size() < limit;) {
+        i += firstCharLength(s.substr(i, 4));
+        cuts.push_back(i);
+    }
+    return cuts;
+}
+
+std::vector<size_t> tailCuts(const std::string& s, size_t limit) {
+    std::vector<size_t> cuts;  // cuts[k]: the start of the last k + 1 characters
+    size_t i = s.size();
+    while (i > 0 && cuts.size() < limit) {
+        --i;
+        while (i > 0 && continuation(s[i])) --i;
+        cuts.push_back(i);
+    }
+    return cuts;
+}
+
+// The largest k in [0, n] for which fits(k) holds, fits being true at 0 and monotonic.
+template <class F>
+size_t largestFitting(size_t n, F fits) {
+    size_t lo = 0, hi = n;
+    while (lo < hi) {
+        size_t mid = (lo + hi + 1) / 2;
+        if (fits(mid))
+            lo = mid;
+        else
+            hi = mid - 1;
+    }
+    return lo;
+}
+}  // namespace
+
 std::string ellipsize(TextMeasurer& m, const Font& font, float size, const std::string& text,
                       float maxWidth) {
-    if (m.measure(font, size, text).w <= maxWidth) return text;
-    const std::string dots = "\xE2\x80\xA6";
-    std::string cut = text;
-    while (!cut.empty()) {
-        cut.erase(lastCharStart(cut));  // one whole character at a time
-        if (m.measure(font, size, cut + dots).w <= maxWidth) break;
-    }
-    return cut + dots;
+    auto cuts = headCuts(text, kMaxShownChars + 1);
+    bool whole = cuts.empty() || cuts.back() == text.size();
+    if (whole && cuts.size() <= kMaxShownChars && m.measure(font, size, text).w <= maxWidth)
+        return text;
+    if (cuts.size() > kMaxShownChars) cuts.pop_back();
+    size_t k = largestFitting(cuts.size(), [&](size_t k) {
+        return k == 0 || m.measure(font, size, text.substr(0, cuts[k - 1]) + kDots).w <= maxWidth;
+    });
+    return text.substr(0, k == 0 ? 0 : cuts[k - 1]) + kDots;
+}
+
+std::string ellipsizeFront(TextMeasurer& m, const Font& font, float size, const std::string& text,
+                           float maxWidth) {
+    auto cuts = tailCuts(text, kMaxShownChars + 1);
+    bool whole = cuts.empty() || cuts.back() == 0;
+    if (whole && cuts.size() <= kMaxShownChars && m.measure(font, size, text).w <= maxWidth)
+        return text;
+    if (cuts.size() > kMaxShownChars) cuts.pop_back();
+    size_t k = largestFitting(cuts.size(), [&](size_t k) {
+        return k == 0 || m.measure(font, size, kDots + text.substr(cuts[k - 1])).w <= maxWidth;
+    });
+    return kDots + (k == 0 ? std::string() : text.substr(cuts[k - 1]));
 }
 
 }  // namespace qv

@@ -17,7 +17,14 @@ size_t firstCharLength(const std::string& s);
 std::vector<std::string> wrapToWidth(TextMeasurer& m, const Font& font, float size,
                                      const std::string& text, float maxWidth);
 // The text, or as much of it as fits followed by "…" (never cutting inside a UTF-8 character).
+// The cost does not grow with the text's length: only the first kMaxShownChars characters are
+// ever measured (more than any line of the game can show).
 std::string ellipsize(TextMeasurer& m, const Font& font, float size, const std::string& text,
                       float maxWidth);
+// The text, or "…" followed by as much of its end as fits (a field shows where typing happens);
+// bounded like ellipsize.
+std::string ellipsizeFront(TextMeasurer& m, const Font& font, float size, const std::string& text,
+                           float maxWidth);
+inline constexpr size_t kMaxShownChars = 256;
 
 }  // namespace qv

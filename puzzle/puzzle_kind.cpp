@@ -1,71 +1,183 @@
 #include "puzzle/puzzle_kind.h"
 
+#include <cstdlib>
+#include <iostream>
+#include <set>
+#include <sstream>
+#include <type_traits>
+
+#include "platform/files.h"
+
 namespace qv {
 
-std::vector<PuzzleKind> makeKinds() {
-    const Color black{0, 0, 0, 1}, faint{0, 0, 0, 0.01f};
-    std::vector<PuzzleKind> k;
-    k.push_back({"level11 3*3",
-                 "DOT 3x3",
-                 Style::Dots,
-                 3,
-                 {40, 120, 200},
-                 {80, 160, 240},
-                 black,
-                 480,
-                 {},
-                 2000,
-                 "dot3x3.txt",
-                 {}});
-    k.push_back({"level11 4*4",
-                 "DOT 4x4",
-                 Style::Dots,
-                 4,
-                 {30, 90, 150, 210},
-                 {64, 128, 192, 256},
-                 black,
-                 480,
-                 {},
-                 500,
-                 "dot4x4.txt",
-                 {}});
-    k.push_back({"level11 5*5",
-                 "DOT 5x5",
-                 Style::Dots,
-                 5,
-                 {24, 72, 120, 168, 216},
-                 {53, 106, 159, 212, 265},
-                 black,
-                 500,
-                 {},
-                 500,
-                 "dot5x5.txt",
-                 {}});
-    k.push_back({"level12 3*3",
-                 "BOX 3x3",
-                 Style::Boxes,
-                 4,
-                 {30, 90, 150, 210},
-                 {64, 128, 192, 256},
-                 faint,
-                 480,
-                 boxOutline(4),
-                 500,
-                 "box3x3.txt",
-                 {}});
-    k.push_back({"level12 4*4",
-                 "BOX 4x4",
-                 Style::Boxes,
-                 5,
-                 {24, 72, 120, 168, 216},
-                 {53, 106, 159, 212, 265},
-                 faint,
-                 500,
-                 boxOutline(5),
-                 500,
-                 "box4x4.txt",
-                 {}});
-    return k;
+namespace {
+
+std::optional<int> wholeNumber(const std::string& w) {
+    if (w.empty() || w.size() > 6) return std::nullopt;
+    int v = 0;
+    for (char c : w) {
+        if (c < '0' || c > '9') return std::nullopt;
+        v = v * 10 + (c - '0');
+    }
+    return v;
+}
+
+std::optional<float> fraction(const std::string& w) {
+    char* end = nullptr;
+    float v = std::strtof(w.c_str(), &end);
+    if (w.empty() || *end != '\0' || !(v >= 0 && v <= 1)) return std::nullopt;
+    return v;
+}
+
+}  // namespace
+
+KindsResult parseKinds(const std::string& text, const std::string& fileName) {
+    KindsResult r;
+    std::istringstream in(text);
+    std::string line;
+    int lineNo = 0;
+    auto fail = [&](int ln, const std::string& rule) {
+        r.kinds.clear();
+        r.error = fileName + ":" + std::to_string(ln) + ": " + rule;
+        return r;
+    };
+    std::set<std::string> seen;  // keys of the current block
+    auto complete = [&]() -> std::optional<std::string> {
+        for (const char* key : {"label", "style", "points", "columns", "rows", "fill", "background",
+                                "delay", "file", "select"})
+            if (!seen.count(key))
+                return std::string("kind '") + r.kinds.back().sceneName + "' has no " + key;
+        const PuzzleKind& k = r.kinds.back();
+        if (k.columnX.size() != static_cast<size_t>(k.pointsPerRow) ||
+            k.rowY.size() != static_cast<size_t>(k.pointsPerRow))
+            return "kind '" + k.sceneName + "' needs one column and one row per point";
+        return std::nullopt;
+    };
+    while (std::getline(in, line)) {
+        ++lineNo;
+        if (lineNo == 1 && line.rfind("\xEF\xBB\xBF", 0) == 0) line.erase(0, 3);
+        if (auto hash = line.find('#'); hash != std::string::npos) line.erase(hash);
+        std::istringstream words(line);
+        std::string key;
+        if (!(words >> key)) continue;
+        std::vector<std::string> v;
+        for (std::string w; words >> w;) v.push_back(w);
+        if (key == "kind") {
+            if (!r.kinds.empty())
+                if (auto f = complete()) return fail(lineNo, *f);
+            if (v.empty()) return fail(lineNo, "a kind needs a scene name");
+            std::string name = v[0];
+            for (size_t i = 1; i < v.size(); ++i) name += " " + v[i];
+            for (const auto& k : r.kinds)
+                if (k.sceneName == name) return fail(lineNo, "kind '" + name + "' occurs twice");
+            PuzzleKind k{};
+            k.sceneName = name;
+            r.kinds.push_back(std::move(k));
+            seen.clear();
+            continue;
+        }
+        if (r.kinds.empty()) return fail(lineNo, "'" + key + "' before the first kind");
+        PuzzleKind& k = r.kinds.back();
+        if (!seen.insert(key).second) return fail(lineNo, "'" + key + "' given twice");
+        auto numbers = [&](size_t lo, size_t hi) -> std::optional<std::vector<int>> {
+            if (v.size() < lo || v.size() > hi) return std::nullopt;
+            std::vector<int> out;
+            for (auto& w : v) {
+                auto n = wholeNumber(w);
+                if (!n) return std::nullopt;
+                out.push_back(*n);
+            }
+            return out;
+        };
+        auto counts = [&](auto& into, bool numericKey) {
+            for (auto& w : v) {
+                auto colon = w.find(':');
+                auto n =
+                    colon == std::string::npos ? std::nullopt : wholeNumber(w.substr(colon + 1));
+                if (!n) return false;
+                std::string name = w.substr(0, colon);
+                if constexpr (std::is_same_v<std::decay_t<decltype(into)>, std::map<int, int>>) {
+                    auto m = wholeNumber(name);
+                    if (!m || !numericKey) return false;
+                    into[*m] = *n;
+                } else {
+                    into[name] = *n;
+                }
+            }
+            return !v.empty();
+        };
+        std::string joined;
+        for (size_t i = 0; i < v.size(); ++i) joined += (i ? " " : "") + v[i];
+        bool ok = true;
+        if (key == "label") {
+            k.label = joined;
+            ok = !joined.empty();
+        } else if (key == "style") {
+            ok = v.size() == 1 && (v[0] == "dots" || v[0] == "boxes");
+            if (ok) k.style = v[0] == "dots" ? Style::Dots : Style::Boxes;
+        } else if (key == "points") {
+            auto n = numbers(1, 1);
+            ok = n && (*n)[0] >= 2 && (*n)[0] <= 9;
+            if (ok) k.pointsPerRow = (*n)[0];
+        } else if (key == "columns" || key == "rows") {
+            auto n = numbers(1, 9);
+            ok = n.has_value();
+            if (ok) (key == "columns" ? k.columnX : k.rowY) = *n;
+        } else if (key == "fill") {
+            ok = v.size() == 4;
+            float c[4] = {0, 0, 0, 1};
+            for (size_t i = 0; ok && i < 4; ++i) {
+                auto f = fraction(v[i]);
+                ok = f.has_value();
+                if (ok) c[i] = *f;
+            }
+            if (ok) k.pointFill = {c[0], c[1], c[2], c[3]};
+        } else if (key == "background" || key == "delay") {
+            auto n = numbers(1, 1);
+            ok = n.has_value();
+            if (ok) (key == "background" ? k.backgroundWidth : k.plainDelay) = (*n)[0];
+        } else if (key == "file") {
+            // A plain name in the puzzle folder, nothing that reaches elsewhere.
+            ok =
+                v.size() == 1 && v[0].find('/') == std::string::npos && v[0] != "." && v[0] != "..";
+            if (ok) k.file = v[0];
+        } else if (key == "select") {
+            auto n = numbers(2, 2);
+            ok = n.has_value();
+            if (ok) k.selectAt = {static_cast<float>((*n)[0]), static_cast<float>((*n)[1])};
+        } else if (key == "segments") {
+            ok = counts(k.figures.segmentsPer, true);
+        } else if (key == "pieces") {
+            ok = counts(k.figures.pieces, true);
+        } else if (key == "points-used") {
+            auto n = numbers(2, 2);
+            ok = n.has_value();
+            if (ok) k.figures.minPoints = (*n)[0], k.figures.maxPoints = (*n)[1];
+        } else if (key == "steps") {
+            ok = counts(k.figures.steps, false);
+        } else {
+            return fail(lineNo, "unknown key '" + key + "'");
+        }
+        if (!ok) return fail(lineNo, "'" + key + "' has a value it cannot take");
+        if (key == "style" || key == "points")
+            k.boxedDesign = k.style == Style::Boxes && k.pointsPerRow > 0
+                                ? boxOutline(k.pointsPerRow)
+                                : std::vector<Segment>{};
+    }
+    if (r.kinds.empty()) return fail(std::max(lineNo, 1), "no kinds");
+    if (auto f = complete()) return fail(lineNo, *f);
+    return r;
+}
+
+std::vector<PuzzleKind> makeKinds(const std::string& path) {
+    auto text = Files::readAll(path);
+    if (!text) {
+        std::cerr << path << ": cannot read the puzzle kinds; no puzzles can be played\n";
+        return {};
+    }
+    auto r = parseKinds(*text, path);
+    if (!r.error.empty()) std::cerr << r.error << "; no puzzles can be played\n";
+    return std::move(r.kinds);
 }
 
 const PuzzleKind* kindByScene(const std::vector<PuzzleKind>& kinds, const std::string& sceneName) {

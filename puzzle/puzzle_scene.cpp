@@ -35,6 +35,7 @@ void PuzzleScene::show(ScenePhase phase) {
         onBackTapped();
         return true;
     });
+    back_->tag = DisplayObject::kBackTag;
     view().insertAt(view().numChildren() - 1, back_);
 }
 
@@ -49,13 +50,13 @@ void PuzzleScene::build() {
     v.clear();
     wrongLineCount_ = 0;
 
-    backgrondTouched_ = make<RectShape>(v, 240.f, 320.f);
+    backgrondTouched_ = make<RectShape>(v, AppGlobals::_HW, AppGlobals::_H);
     backgrondTouched_->setAnchor(0, 0);
     backgrondTouched_->setPosition(AppGlobals::_HW, 0);
     backgrondTouched_->setFill({1, 0, 0, 1});
 
-    auto bg =
-        make<ImageObj>(v, "images/play.png", static_cast<float>(kind_.backgroundWidth), 320.f);
+    auto bg = make<ImageObj>(v, "images/play.png", static_cast<float>(kind_.backgroundWidth),
+                             AppGlobals::_H);
     bg->setPosition(AppGlobals::_HW, AppGlobals::_HH);
 
     circle_.clear();
@@ -90,7 +91,8 @@ void PuzzleScene::build() {
     complete_ = false;
     inputOn_ = false;
     int n = g_.levelDiagram;
-    if (data_ == nullptr || data_->size() != 40 || n < 1 || n > 40) {
+    if (data_ == nullptr || data_->size() != static_cast<size_t>(kPuzzlesPerKind) || n < 1 ||
+        n > kPuzzlesPerKind) {
         // A refused puzzle set: show the empty grids and offer only the way back.
         std::cerr << kind_.label << ": puzzle " << n << " is not available\n";
         linesDefined_.clear();
@@ -251,9 +253,9 @@ void PuzzleScene::gameCopleted() {
 
 void PuzzleScene::completionStep() {
     ++g_.gamePlayCount;
-    std::string next = "levelSelect";
+    std::string next = scene::levelSelect;
     if (g_.gamePlayCount % 5 == 0 && !g_.timeronoff) {
-        std::string game = "level" + std::to_string(g_.random(2, 4));
+        std::string game = scene::birdGame(g_.random(2, 4));
         if (rt().scenes().has(game)) next = game;
     }
     rt().scenes().gotoScene(next);
@@ -267,7 +269,7 @@ void PuzzleScene::onBackTapped() {
     stopInput();
     if (tmr_ != 0) rt().cancel(tmr_);
     tmr_ = 0;
-    rt().scenes().gotoScene("levelSelect");
+    rt().scenes().gotoScene(scene::levelSelect);
     rt().scenes().removeScene(name());
 }
 

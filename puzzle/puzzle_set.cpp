@@ -94,6 +94,8 @@ PuzzleSetResult parsePuzzleSet(const PuzzleKind& kind, const std::string& text,
     };
     while (std::getline(in, line)) {
         ++lineNo;
+        // A byte-order mark, as some editors write at the start of a UTF-8 file.
+        if (lineNo == 1 && line.rfind("\xEF\xBB\xBF", 0) == 0) line.erase(0, 3);
         if (auto hash = line.find('#'); hash != std::string::npos) line.erase(hash);
         std::istringstream words(line);
         std::string w;
@@ -114,11 +116,13 @@ PuzzleSetResult parsePuzzleSet(const PuzzleKind& kind, const std::string& text,
         seen.push_back(c);
         r.puzzles.push_back(std::move(p));
         lastLine = lineNo;
-        if (r.puzzles.size() > 40) return fail(lineNo, "more than 40 puzzles");
+        if (r.puzzles.size() > static_cast<size_t>(kPuzzlesPerKind))
+            return fail(lineNo, "more than " + std::to_string(kPuzzlesPerKind) + " puzzles");
     }
-    if (r.puzzles.size() != 40)
-        return fail(std::max(lastLine, 1),
-                    "exactly 40 puzzles are needed, found " + std::to_string(r.puzzles.size()));
+    if (r.puzzles.size() != static_cast<size_t>(kPuzzlesPerKind))
+        return fail(std::max(lastLine, 1), "exactly " + std::to_string(kPuzzlesPerKind) +
+                                               " puzzles are needed, found " +
+                                               std::to_string(r.puzzles.size()));
     return r;
 }
 

@@ -19,7 +19,7 @@ std::shared_ptr<ImageObj> image(Group& g, const std::string& path, float w, floa
 }
 
 std::shared_ptr<ImageObj> background(Group& g) {
-    auto bg = make<ImageObj>(g, "images/mainBg.png", 480.f, 320.f);
+    auto bg = make<ImageObj>(g, "images/mainBg.png", kContentWidth, kContentHeight);
     bg->setAnchor(0, 0);
     bg->setPosition(0, 0);
     return bg;
@@ -52,6 +52,7 @@ Button backArrow(Group& g, Runtime& rt, Corner corner, std::function<void()> onT
     bool bottom = corner == Corner::BottomLeft;
     b.image = image(g, "images/leftArrow.png", 30, 30, bottom ? 20 : 415, bottom ? 290 : 30);
     b.image->setTapListener(tapDoes(std::move(onTap)));
+    b.image->tag = DisplayObject::kBackTag;  // the Escape key presses it
     b.label = rt.newText(g, "Back", bottom ? 55 : 455, bottom ? 290 : 30, Font::bold(), 14);
     b.label->setColor(kLabelColor);
     return b;

@@ -21,7 +21,7 @@ void InformationScene::create() {
     text_->setPosition(25, 5);
     scrollView_->content().insert(text_);
     furniture::backArrow(v, rt(), furniture::Corner::BottomLeft,
-                         [this] { rt().scenes().gotoScene("menu"); });
+                         [this] { rt().scenes().gotoScene(scene::menu); });
 }
 
 }  // namespace qv

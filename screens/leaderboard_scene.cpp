@@ -12,7 +12,7 @@ void LeaderboardScene::create() {
     furniture::titleCloud(v, rt(), "Stats");
     furniture::board(v, "images/leaderboard.png", 310, 230, 240, 200);
     furniture::backArrow(v, rt(), furniture::Corner::BottomLeft,
-                         [this] { rt().scenes().gotoScene("menu"); });
+                         [this] { rt().scenes().gotoScene(scene::menu); });
     furniture::infoIcon(v, 460, 20, 30, [this] { onInfoTapped(); });
 }
 
@@ -28,6 +28,7 @@ void LeaderboardScene::show(ScenePhase phase) {
     TableView::Options opt;
     opt.separators = true;
     tableView_ = std::make_unique<TableView>(rt(), view(), Box{90, 100, 290, 170}, opt);
+    // Rows are drawn when they come into view, so everything they draw is captured by value.
     auto cell = [this](Group& row, const std::string& s, float x, float h, Font f, float maxW) {
         auto t = rt().newText(row, ellipsize(rt().text(), f, 14, s, maxW), 0, h / 2, f, 14);
         t->setAnchor(0, 0.5f);
@@ -35,14 +36,14 @@ void LeaderboardScene::show(ScenePhase phase) {
         t->setColor({0, 0, 0, 1});
     };
     const float nameX = 290 * 0.25f + 20, scoreX = 290 * 0.75f;
-    tableView_->insertRow([&](Group& row, int, float, float h) {
+    tableView_->insertRow([cell, nameX, scoreX](Group& row, int, float, float h) {
         cell(row, "Rank", 15, h, Font::bold(), 70);
         cell(row, "User Name", nameX, h, Font::bold(), 120);
         cell(row, "Score", scoreX, h, Font::bold(), 70);
     });
     for (size_t i = 0; i < highScoreData.size(); ++i) {
-        const Row& r = highScoreData[i];
-        tableView_->insertRow([&](Group& row, int, float, float h) {
+        tableView_->insertRow([cell, nameX, scoreX, i, r = std::move(highScoreData[i])](
+                                  Group& row, int, float, float h) {
             cell(row, std::to_string(i + 1), 20, h, Font::regular(), 65);
             // Long names are shortened on screen only; the store keeps them whole.
             cell(row, r.name, nameX, h, Font::regular(), scoreX - nameX - 8);

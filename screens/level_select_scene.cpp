@@ -25,7 +25,7 @@ void LevelSelectScene::create() {
         });
     scrollView_ =
         std::make_unique<ScrollView>(rt(), v, Box{150, 50, 210, 200}, ScrollView::Options{});
-    for (int k = 1; k <= 40; ++k) {
+    for (int k = 1; k <= kPuzzlesPerKind; ++k) {
         int c = (k - 1) / 3, r = (k - 1) % 3;
         float x = 70.f * static_cast<float>(c) + 30, y = 70.f * static_cast<float>(r) + 30;
         auto box = furniture::image(scrollView_->content(), "images/levelBox.png", 50, 50, x, y);
@@ -62,7 +62,7 @@ void LevelSelectScene::sceneChange(int number) {
 }
 
 void LevelSelectScene::onBackTapped() {
-    rt().scenes().gotoScene("puzzleSelect");
+    rt().scenes().gotoScene(scene::puzzleSelect);
     right_ = 0;
     scrollView_->scrollTo(0, 0, kScrollMs);
 }

@@ -16,11 +16,11 @@ void MenuScene::create() {
             furniture::button(v, rt(), label, w, x, y, [this, target] { onItemTapped(target); });
         b.image->tag = target;
     };
-    item("Play", 240, 230, 150, "puzzleSelect");
-    item("Settings", 120, 160, 200, "options");
-    item("LeaderBoard", 120, 300, 200, "leaderboard");
-    auto info = furniture::infoIcon(v, 460, 300, 30, [this] { onItemTapped("information"); });
-    info->tag = "information";
+    item("Play", 240, 230, 150, scene::puzzleSelect);
+    item("Settings", 120, 160, 200, scene::options);
+    item("LeaderBoard", 120, 300, 200, scene::leaderboard);
+    auto info = furniture::infoIcon(v, 460, 300, 30, [this] { onItemTapped(scene::information); });
+    info->tag = scene::information;
 }
 
 void MenuScene::onItemTapped(const std::string& sceneName) {

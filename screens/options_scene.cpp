@@ -87,9 +87,9 @@ void OptionsScene::create() {
                                 [this, i] { onHelpTapped(i); });
     }
     furniture::button(v, rt(), "Select Player", 240, 230, switches_[kBirds]->centreY() + 40,
-                      [this] { rt().scenes().gotoScene("player"); });
+                      [this] { rt().scenes().gotoScene(scene::player); });
     furniture::backArrow(v, rt(), furniture::Corner::TopRight,
-                         [this] { rt().scenes().gotoScene("menu"); });
+                         [this] { rt().scenes().gotoScene(scene::menu); });
 }
 
 void OptionsScene::show(ScenePhase phase) {
@@ -106,7 +106,7 @@ void OptionsScene::onSwitchPressed(Which w) {
 
 void OptionsScene::openChooser() {
     chooser_ = make<Group>(rt().overlay());
-    auto dim = make<RectShape>(*chooser_, 480.f, 320.f);
+    auto dim = make<RectShape>(*chooser_, kContentWidth, kContentHeight);
     dim->setAnchor(0, 0);
     dim->setFill({0, 0, 0, 0.5f});
     dim->setTouchListener([](TouchEvent&) { return true; });

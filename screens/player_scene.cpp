@@ -47,7 +47,7 @@ void PlayerScene::onSelectPlayerTapped() {
     opt.pressedColor = {1, 0.5f, 0, 0.2f};
     list_ = std::make_unique<TableView>(rt(), *visit_, Box{110, 80, 240, 170}, opt);
     for (const auto& name : playerNames_) {
-        list_->insertRow([&](Group& row, int, float w, float h) {
+        list_->insertRow([this, name](Group& row, int, float w, float h) {
             // Long names are shortened on screen only.
             auto t = rt().newText(row, ellipsize(rt().text(), Font::regular(), 14, name, w - 16),
                                   w / 2, h / 2, Font::regular(), 14);
@@ -56,7 +56,7 @@ void PlayerScene::onSelectPlayerTapped() {
     }
     list_->onRowTouch = [this](int index) {
         g_.player = playerNames_.at(static_cast<size_t>(index));
-        rt().scenes().gotoScene("menu");
+        rt().scenes().gotoScene(scene::menu);
     };
 }
 
@@ -75,7 +75,8 @@ void PlayerScene::onAddNewTapped() {
     field_ = std::make_unique<TextField>(rt(), *visit_, 230, 150, 200, 30, "Name");
     field_->onEdit = [this](const std::string& text) {
         pendingName_ = text;
-        std::cout << text << std::endl;
+        // A line per edit, without the name: a long name echoed at every key would stall typing.
+        std::cout << "name edited: " << text.size() << " bytes" << std::endl;
     };
 }
 
@@ -90,12 +91,12 @@ void PlayerScene::onAddAndUseTapped() {
     closeNameField();
     addUse_.setVisible(false);
     g_.player = pendingName_;
-    rt().scenes().gotoScene("menu");
+    rt().scenes().gotoScene(scene::menu);
 }
 
 void PlayerScene::onBackTapped() {
     closeNameField();
-    rt().scenes().gotoScene("options");
+    rt().scenes().gotoScene(scene::options);
 }
 
 void PlayerScene::closeNameField() {

@@ -182,7 +182,7 @@ TEST_F(Menus, StatsRankEveryPlayerByNumericScoreAndTheInfoAlertOpensOnce) {
 
     h.tap(460, 20);
     h.tap(460, 20);  // the open alert covers the icon: still one alert
-    auto alert = Alert::current();
+    auto alert = Alert::current(h.rt);
     ASSERT_TRUE(alert);
     EXPECT_EQ(alert->title(), "Leader Board");
     EXPECT_EQ(alert->message(),

@@ -18,7 +18,7 @@ const PuzzleKind& kind(const std::vector<PuzzleKind>& ks, const std::string& lab
 }
 
 TEST(PuzzleKinds, GeometryAndHitSquares) {
-    auto ks = makeKinds();
+    auto ks = makeKinds(test::resources() + "/puzzles/kinds.txt");
     const auto& d3 = kind(ks, "DOT 3x3");
     const auto& b4 = kind(ks, "BOX 4x4");
     EXPECT_EQ(pointCentre(d3, 5, Side::Puzzle).x, 120);
@@ -49,8 +49,8 @@ TEST(PuzzleKinds, GeometryAndHitSquares) {
 
 struct Figures {
     std::map<int, int> segmentsPer;  // segments -> puzzles
-    int total = 0, minPoints = 99, maxPoints = 0;
-    std::map<int, int> pieces;  // pieces (2 or more) -> puzzles
+    int minPoints = 99, maxPoints = 0;
+    std::map<int, int> pieces;  // pieces -> puzzles
     std::map<std::string, int> steps;
 };
 
@@ -82,81 +82,73 @@ Figures figures(const PuzzleKind& k) {
     Figures f;
     for (auto& p : k.data) {
         f.segmentsPer[static_cast<int>(p.size())]++;
-        f.total += static_cast<int>(p.size());
         std::set<int> pts;
         for (auto& s : p) pts.insert(s.a), pts.insert(s.b), f.steps[step(k, s)]++;
         f.minPoints = std::min(f.minPoints, static_cast<int>(pts.size()));
         f.maxPoints = std::max(f.maxPoints, static_cast<int>(pts.size()));
-        if (int n = pieceCount(p); n > 1) f.pieces[n]++;
+        f.pieces[pieceCount(p)]++;
     }
     return f;
 }
 
+// The figures each set must meet live beside the kind in kinds.txt (the puzzle search helper
+// reads the same file).
 TEST(PuzzleSets, EveryShippedSetLoadsAndMeetsItsShapeFigures) {
-    auto ks = makeKinds();
+    auto ks = makeKinds(test::resources() + "/puzzles/kinds.txt");
+    ASSERT_EQ(ks.size(), 5u);
     testing::internal::CaptureStderr();
     loadPuzzleSets(ks, test::resources() + "/puzzles");
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
-    struct Expected {
-        std::string label;
-        std::map<int, int> segmentsPer;
-        int total, minPoints, maxPoints;
-        std::map<int, int> pieces;
-        std::map<std::string, int> steps;
-    };
-    const Expected table[] = {
-        {"DOT 3x3",
-         {{4, 30}, {5, 9}, {6, 1}},
-         171,
-         5,
-         8,
-         {{2, 9}, {3, 6}, {4, 1}},
-         {{"row", 79}, {"column", 67}, {"tl-br", 15}, {"tr-bl", 10}}},
-        {"DOT 4x4",
-         {{5, 4}, {6, 20}, {7, 9}, {8, 7}},
-         259,
-         6,
-         10,
-         {{2, 6}, {3, 5}},
-         {{"row", 97}, {"column", 80}, {"tl-br", 41}, {"tr-bl", 35}, {"1r2c", 3}, {"1r3c", 3}}},
-        {"DOT 5x5",
-         {{8, 20}, {9, 10}, {10, 5}, {11, 3}, {12, 2}},
-         357,
-         9,
-         14,
-         {{2, 3}, {3, 3}},
-         {{"row", 122}, {"column", 114}, {"tl-br", 34}, {"tr-bl", 81}, {"1r2c", 5}, {"2r1c", 1}}},
-        {"BOX 3x3",
-         {{4, 4}, {5, 13}, {6, 8}, {7, 10}, {8, 4}, {9, 1}},
-         240,
-         5,
-         10,
-         {{2, 1}},
-         {{"row", 70}, {"column", 63}, {"tl-br", 69}, {"tr-bl", 37}, {"2r1c", 1}}},
-        {"BOX 4x4",
-         {{6, 1}, {7, 13}, {8, 12}, {9, 3}, {10, 6}, {11, 3}, {12, 1}, {13, 1}},
-         338,
-         7,
-         13,
-         {{2, 3}},
-         {{"row", 87}, {"column", 69}, {"tl-br", 88}, {"tr-bl", 93}, {"1r2c", 1}}},
-    };
-    for (const auto& e : table) {
-        SCOPED_TRACE(e.label);
-        const auto& k = kind(ks, e.label);
+    for (const auto& k : ks) {
+        SCOPED_TRACE(k.label);
         ASSERT_TRUE(k.playable());
+        ASSERT_FALSE(k.figures.steps.empty());
         Figures f = figures(k);
-        EXPECT_EQ(f.segmentsPer, e.segmentsPer);
-        EXPECT_EQ(f.total, e.total);
-        EXPECT_EQ(f.minPoints, e.minPoints);
-        EXPECT_EQ(f.maxPoints, e.maxPoints);
-        EXPECT_EQ(f.pieces, e.pieces);
-        EXPECT_EQ(f.steps, e.steps);
+        EXPECT_EQ(f.segmentsPer, k.figures.segmentsPer);
+        EXPECT_EQ(f.minPoints, k.figures.minPoints);
+        EXPECT_EQ(f.maxPoints, k.figures.maxPoints);
+        EXPECT_EQ(f.pieces, k.figures.pieces);
+        EXPECT_EQ(f.steps, k.figures.steps);
+    }
+    // What the game reads of the kinds, in the order of the puzzle select.
+    EXPECT_EQ(ks[0].sceneName, "level11 3*3");
+    EXPECT_EQ(ks[4].label, "BOX 4x4");
+    EXPECT_EQ(ks[3].boxedDesign.size(), 24u);
+    EXPECT_EQ(ks[0].plainDelay, 2000);
+    EXPECT_EQ(ks[2].backgroundWidth, 500);
+    EXPECT_FLOAT_EQ(ks[3].pointFill.a, 0.01f);
+}
+
+TEST(PuzzleKinds, ABrokenKindsFileIsRefusedNamingFileLineAndRule) {
+    const std::string good =
+        "kind k\nlabel K\nstyle dots\npoints 2\ncolumns 1 2\nrows 1 2\n"
+        "fill 0 0 0 1\nbackground 480\ndelay 500\nfile k.txt\nselect 1 2\n";
+    EXPECT_EQ(parseKinds("\xEF\xBB\xBF" + good, "f").kinds.size(), 1u);
+    struct Case {
+        std::string text, error;
+    };
+    const Case cases[] = {
+        {"", "f:1: no kinds"},
+        {"label K\n", "f:1: 'label' before the first kind"},
+        {good + "style round\n", "f:12: 'style' given twice"},
+        {"kind k\nstyle round\n", "f:2: 'style' has a value it cannot take"},
+        {"kind k\nfile ../x.txt\n", "f:2: 'file' has a value it cannot take"},
+        {"kind k\ncolour red\n", "f:2: unknown key 'colour'"},
+        {"kind k\nlabel K\n", "f:2: kind 'k' has no style"},
+        {good + good, "f:12: kind 'k' occurs twice"},
+        {"kind k\nlabel K\nstyle dots\npoints 3\ncolumns 1 2\nrows 1 2\nfill 0 0 0 1\n"
+         "background 480\ndelay 500\nfile k.txt\nselect 1 2\n",
+         "f:11: kind 'k' needs one column and one row per point"},
+    };
+    for (const auto& c : cases) {
+        auto r = parseKinds(c.text, "f");
+        EXPECT_EQ(r.error, c.error) << c.text;
+        EXPECT_TRUE(r.kinds.empty());
     }
 }
 
 TEST(PuzzleSets, BrokenFilesAreRefusedNamingFileLineAndRule) {
-    auto ks = makeKinds();
+    auto ks = makeKinds(test::resources() + "/puzzles/kinds.txt");
     const auto& d3 = kind(ks, "DOT 3x3");
     // 40 distinct valid puzzles: every pair of neighbouring segments (66 of them; the first 40).
     std::vector<std::string> pairs = {"1-2", "2-3", "4-5", "5-6", "7-8", "8-9",
@@ -211,14 +203,14 @@ TEST(PuzzleSets, BrokenFilesAreRefusedNamingFileLineAndRule) {
 // A contact sheet of each set, numbered thumbnails, for whoever reviews or edits the content.
 TEST(PuzzleSets, ContactSheets) {
     test::Harness h;
-    auto ks = makeKinds();
+    auto ks = makeKinds(test::resources() + "/puzzles/kinds.txt");
     loadPuzzleSets(ks, test::resources() + "/puzzles");
     for (const auto& k : ks) {
         Group& root = h.rt.overlay();
         root.clear();
-        auto bg = make<RectShape>(root, 480.f, 320.f);
+        auto bg = make<RectShape>(root, kContentWidth, kContentHeight);
         bg->setAnchor(0, 0);
-        for (int i = 0; i < 40; ++i) {
+        for (int i = 0; i < kPuzzlesPerKind; ++i) {
             auto cell = make<Group>(root);
             cell->setPosition(static_cast<float>(i % 8) * 60, static_cast<float>(i / 8) * 64);
             cell->setScale(0.22f, 0.18f);

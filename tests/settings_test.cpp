@@ -110,14 +110,14 @@ TEST_F(Settings, HelpIconsOpenTheirAlerts) {
         auto label = test::texts(h->rt, i == 2 ? "Bird Game" : titles[i]);
         ASSERT_EQ(label.size(), 1u);
         h->tap(100 + label[0]->width() + 20, s.centreY());
-        auto a = Alert::current();
+        auto a = Alert::current(h->rt);
         ASSERT_TRUE(a);
         EXPECT_EQ(a->title(), titles[i]);
         if (i == 2) h->png("options-help-birds");
         h->tap(240, 160);  // somewhere on the panel: it stays
-        ASSERT_TRUE(Alert::current());
+        ASSERT_TRUE(Alert::current(h->rt));
         for (auto* t : test::texts(h->rt, "Ok")) h->tap(t->x(), t->y());
-        EXPECT_FALSE(Alert::current());
+        EXPECT_FALSE(Alert::current(h->rt));
     }
 }
 
@@ -141,7 +141,7 @@ TEST_F(Players, AddAChooseAndComeBackFresh) {
     type("O'Brien");
     h->tap(230, 200);  // Add & Use
     std::string out = testing::internal::GetCapturedStdout();
-    EXPECT_NE(out.find("O'Brien\nnew player added\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("name edited: 7 bytes\nnew player added\n"), std::string::npos) << out;
     EXPECT_EQ(h->scene(), "menu");
     EXPECT_EQ(h->g.player, "O'Brien");
     EXPECT_EQ(h->store.listPlayers(), std::vector<std::string>{"O'Brien"});
@@ -167,14 +167,14 @@ TEST_F(Players, AddAChooseAndComeBackFresh) {
 TEST_F(Players, BlankAndGuestAreRefusedSpacesAndLongNamesAreKeptAsTyped) {
     h->tap(230, 200);
     h->tap(230, 200);  // Add & Use with nothing typed
-    ASSERT_TRUE(Alert::current());
-    EXPECT_EQ(Alert::current()->title(), "Quorvel");
-    EXPECT_EQ(Alert::current()->message(), "Name Cannot be blank");
-    Alert::current()->close();
+    ASSERT_TRUE(Alert::current(h->rt));
+    EXPECT_EQ(Alert::current(h->rt)->title(), "Quorvel");
+    EXPECT_EQ(Alert::current(h->rt)->message(), "Name Cannot be blank");
+    Alert::current(h->rt)->close();
     type("guest");
     h->tap(230, 200);
-    ASSERT_TRUE(Alert::current());
-    Alert::current()->close();
+    ASSERT_TRUE(Alert::current(h->rt));
+    Alert::current(h->rt)->close();
     EXPECT_EQ(player()->nameField()->text(), "guest");  // the typed text stays in the field
     for (int i = 0; i < 5; ++i) h->rt.keyInput(Key::Backspace);
     h->rt.textInput("   ");

@@ -34,7 +34,7 @@ TEST(Robustness, RandomTouchStreamsOnEveryScene) {
         for (const auto& name : scenes) {
             SCOPED_TRACE(name);
             h.g.levelDiagram = 1 + static_cast<int>(rng() % 40);
-            if (auto a = Alert::current()) a->close();
+            if (auto a = Alert::current(h.rt)) a->close();
             h.rt.scenes().gotoScene(name);
             for (int i = 0; i < 300; ++i) {
                 float x = static_cast<float>(rng() % 500) - 10,

@@ -3,30 +3,62 @@
 
 Builds a set of 40 puzzles for one kind that meets the kind's shape figures exactly (segments
 per puzzle, pieces, points used, and how many segments run along rows, columns, each diagonal
-and each longer step), starting from hand-drawn pictures and filling the rest by a random search.
+and each longer step, all read from assets/puzzles/kinds.txt), starting from hand-drawn pictures and filling the rest by a random search.
 It writes the set in the puzzle-file format with a short description of each picture; the file is
 the content, to be read and edited by hand afterwards.
 
     tools/puzzlegen.py KIND SEED > assets/puzzles/KIND.txt     (KIND: dot3x3 dot4x4 dot5x5 box3x3 box4x4)
 """
 import math
+import os
 import random
 import sys
 
-KINDS = {
-    "dot3x3": dict(n=3, xs=80, ys=80, segs={4: 30, 5: 9, 6: 1}, pieces={1: 24, 2: 9, 3: 6, 4: 1}, pts=(5, 8),
-                   dirs={"row": 79, "col": 67, "d1": 15, "d2": 10}, title="DOT 3x3"),
-    "dot4x4": dict(n=4, xs=60, ys=64, segs={5: 4, 6: 20, 7: 9, 8: 7}, pieces={1: 29, 2: 6, 3: 5}, pts=(6, 10),
-                   dirs={"row": 97, "col": 80, "d1": 41, "d2": 35, "r1c2": 3, "r1c3": 3}, title="DOT 4x4"),
-    "dot5x5": dict(n=5, xs=48, ys=53, segs={8: 20, 9: 10, 10: 5, 11: 3, 12: 2}, pieces={1: 34, 2: 3, 3: 3},
-                   pts=(9, 14), dirs={"row": 122, "col": 114, "d1": 34, "d2": 81, "r1c2": 5, "r2c1": 1},
-                   title="DOT 5x5"),
-    "box3x3": dict(n=4, xs=60, ys=64, segs={4: 4, 5: 13, 6: 8, 7: 10, 8: 4, 9: 1}, pieces={1: 39, 2: 1},
-                   pts=(5, 10), dirs={"row": 70, "col": 63, "d1": 69, "d2": 37, "r2c1": 1}, title="BOX 3x3"),
-    "box4x4": dict(n=5, xs=48, ys=53, segs={6: 1, 7: 13, 8: 12, 9: 3, 10: 6, 11: 3, 12: 1, 13: 1},
-                   pieces={1: 37, 2: 3}, pts=(7, 13), dirs={"row": 87, "col": 69, "d1": 88, "d2": 93, "r1c2": 1},
-                   title="BOX 4x4"),
-}
+KINDS_FILE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "assets", "puzzles", "kinds.txt")
+# The kinds file names steps as the game's tests do; the search below uses shorter names.
+STEP_NAMES = {"row": "row", "column": "col", "tl-br": "d1", "tr-bl": "d2"}
+
+
+def step_name(name):
+    if name in STEP_NAMES:
+        return STEP_NAMES[name]
+    rows, cols = name.rstrip("c").split("r")
+    return "r%sc%s" % (rows, cols)
+
+
+def load_kinds(path=KINDS_FILE):
+    """The kinds and their shape figures from kinds.txt, keyed by the puzzle file's stem."""
+    kinds, cur = {}, None
+    for line in open(path, encoding="utf-8-sig"):
+        words = line.split("#", 1)[0].split()
+        if not words:
+            continue
+        key, vals = words[0], words[1:]
+        if key == "kind":
+            cur = {}
+            continue
+        if key == "label":
+            cur["title"] = " ".join(vals)
+        elif key == "points":
+            cur["n"] = int(vals[0])
+        elif key == "columns":
+            cur["xs"] = int(vals[1]) - int(vals[0])
+        elif key == "rows":
+            cur["ys"] = int(vals[1]) - int(vals[0])
+        elif key == "file":
+            kinds[vals[0][:-4]] = cur
+        elif key in ("segments", "pieces", "steps"):
+            pairs = dict(v.split(":") for v in vals)
+            if key == "steps":
+                cur["dirs"] = {step_name(k): int(v) for k, v in pairs.items()}
+            else:
+                cur["segs" if key == "segments" else "pieces"] = {int(k): int(v) for k, v in pairs.items()}
+        elif key == "points-used":
+            cur["pts"] = (int(vals[0]), int(vals[1]))
+    return kinds
+
+
+KINDS = load_kinds()
 
 # Hand-drawn pictures a child can name, written as segments a-b.
 SEEDS = {

@@ -250,8 +250,8 @@ void SdlDraw::draw(Group& stage, int outW, int outH) {
     outW_ = outW;
     outH_ = outH;
     ++frame_;
-    scaleX_ = outW / 480.f;
-    scaleY_ = outH / 320.f;
+    scaleX_ = outW / kContentWidth;
+    scaleY_ = outH / kContentHeight;
     SDL_SetRenderDrawBlendMode(r_, SDL_BLENDMODE_BLEND);
     SDL_SetRenderDrawColor(r_, 0, 0, 0, 255);
     SDL_RenderSetClipRect(r_, nullptr);

@@ -53,8 +53,8 @@ SdlWindow::~SdlWindow() {
 void SdlWindow::toContent(int wx, int wy, float& x, float& y) const {
     int w = 1, h = 1;
     SDL_GetWindowSize(window_, &w, &h);
-    x = wx * 480.f / static_cast<float>(w);
-    y = wy * 320.f / static_cast<float>(h);
+    x = static_cast<float>(wx) * kContentWidth / static_cast<float>(w);
+    y = static_cast<float>(wy) * kContentHeight / static_cast<float>(h);
 }
 
 void SdlWindow::handle(const SDL_Event& e, Runtime& rt) {
@@ -110,16 +110,16 @@ void SdlWindow::handle(const SDL_Event& e, Runtime& rt) {
             if (fingerDown_ || mouseDown_) break;  // one touch at a time
             fingerDown_ = true;
             finger_ = e.tfinger.fingerId;
-            rt.touch(Phase::Began, e.tfinger.x * 480.f, e.tfinger.y * 320.f);
+            rt.touch(Phase::Began, e.tfinger.x * kContentWidth, e.tfinger.y * kContentHeight);
             break;
         case SDL_FINGERMOTION:
             if (fingerDown_ && e.tfinger.fingerId == finger_)
-                rt.touch(Phase::Moved, e.tfinger.x * 480.f, e.tfinger.y * 320.f);
+                rt.touch(Phase::Moved, e.tfinger.x * kContentWidth, e.tfinger.y * kContentHeight);
             break;
         case SDL_FINGERUP:
             if (fingerDown_ && e.tfinger.fingerId == finger_) {
                 fingerDown_ = false;
-                rt.touch(Phase::Ended, e.tfinger.x * 480.f, e.tfinger.y * 320.f);
+                rt.touch(Phase::Ended, e.tfinger.x * kContentWidth, e.tfinger.y * kContentHeight);
             }
             break;
         default:
