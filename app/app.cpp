@@ -14,10 +14,25 @@ bool offFlag(const std::optional<long long>& stored) {
     return !(stored && *stored == 1);
 }
 
+namespace {
+constexpr double kStoreRetryMs = 500;
+
+// A store write that could not land yet is tried again shortly, without stalling the screen.
+void scheduleStoreRetry(AppGlobals& g) {
+    if (g.storeRetry != 0 && g.rt.pending(g.storeRetry)) return;
+    g.storeRetry = g.rt.after(kStoreRetryMs, [&g] {
+        g.storeRetry = 0;
+        g.db.retryKeptWrites(true);
+        if (g.db.hasKeptWrites()) scheduleStoreRetry(g);
+    });
+}
+}  // namespace
+
 void startUp(AppGlobals& g) {
     g.gamePlayCount = 0;
     std::string seed = Files::readAll(g.resource("dottodot.sql")).value_or("");
     g.db.openStore(g.files.documentsDir, g.resource(GameStore::kFileName), seed);
+    g.db.onWriteKept = [&g] { scheduleStoreRetry(g); };
     StoredSettings s = g.db.loadSettings();
     g.soundonoff = offFlag(s.sound);
     g.outlineonoff = offFlag(s.outline);
@@ -33,6 +48,13 @@ void startUp(AppGlobals& g) {
     loadPuzzleSets(g.kinds, g.resource("puzzles"));
     registerScenes(g);
     g.rt.scenes().gotoScene(scene::menu);
+}
+
+void shutDown(AppGlobals& g) {
+    g.rt.scenes().clear();
+    if (auto m = g.rt.modal()) g.rt.closeModal(m.get());
+    g.rt.overlay().clear();
+    g.db.onWriteKept = nullptr;
 }
 
 }  // namespace qv

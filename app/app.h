@@ -38,6 +38,7 @@ struct AppGlobals {
     int levelDiagram = 0;
 
     std::vector<PuzzleKind> kinds;
+    Handle storeRetry = 0;  // the timer that writes kept store writes again
 
     // Uniform whole number in [lo, hi]; tests replace it to fix the game's random choices.
     std::function<int(int, int)> random;
@@ -57,5 +58,9 @@ void startUp(AppGlobals& g);
 
 // Register every scene of the game with the runtime's scene manager.
 void registerScenes(AppGlobals& g);
+
+// The end of a run, in a written-out order: the scenes (which refer to g and the store) go
+// first, then the open alert; what the store still keeps is written when the store closes.
+void shutDown(AppGlobals& g);
 
 }  // namespace qv

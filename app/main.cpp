@@ -1,5 +1,6 @@
 // Start-up of the real game: finds its files, opens the window and runs the frame loop.
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
@@ -24,6 +25,8 @@ int main(int argc, char** argv) {
         if (a == "--report-first-frame") reportFirstFrame = true;
     }
 
+    // A file-size limit makes a write fail, which the store reports, instead of ending the game.
+    std::signal(SIGXFSZ, SIG_IGN);
     qv::initSdl(true);
     std::string resources = qv::findResourceDir(QUORVEL_DATADIR);
     qv::SdlFonts fonts(resources);
@@ -42,5 +45,6 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "first frame at %.1f ms\n", ms);
         };
     window.run(rt, quitAfter);
+    qv::shutDown(g);
     return 0;
 }

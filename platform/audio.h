@@ -15,7 +15,8 @@ class Audio {
     virtual SoundId loadSound(const std::string& path) = 0;
     // Open a sound to be streamed from its file.
     virtual SoundId loadStream(const std::string& path) = 0;
-    // Play on channel (1-based); loops -1 repeats without end, 0 plays once.
+    // Play on channel 1 to 8 (the backend maps it to its own numbering); loops -1 repeats
+    // without end, 0 plays once.
     virtual void play(SoundId id, int channel, int loops) = 0;
     // Stop every channel.
     virtual void stopAll() = 0;

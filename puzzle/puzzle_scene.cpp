@@ -243,7 +243,7 @@ void PuzzleScene::gameCopleted() {
     if (!g_.soundonoff) g_.audio().play(g_.winSound, 3, 0);
     if (g_.player != "guest") {
         if (auto selfScore = g_.db.readScore(g_.player))
-            g_.db.writeScore(g_.player, *selfScore + 10 - wrongLineCount_);
+            g_.db.writeScore(g_.player, saturatingAdd(*selfScore, 10 - wrongLineCount_));
     }
     if (!g_.memoryonoff)
         for (auto& l : linesMadeForCompate_) l->setVisible(true);

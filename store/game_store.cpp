@@ -3,10 +3,13 @@
 #include <sqlite3.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
+#include <limits>
 
 #include "platform/files.h"
 
@@ -31,8 +34,9 @@ struct Stmt {
     void integer(int i, long long v) { sqlite3_bind_int64(s, i, v); }
     int step() { return sqlite3_step(s); }
     int column(const char* name) {
+        // SQLite's names ignore case, and so must the lookup ("Name" is the column name).
         for (int i = 0; i < sqlite3_column_count(s); ++i)
-            if (std::strcmp(sqlite3_column_name(s, i), name) == 0) return i;
+            if (sqlite3_stricmp(sqlite3_column_name(s, i), name) == 0) return i;
         return -1;
     }
     std::string str(int col) {
@@ -57,12 +61,44 @@ bool makeDirs(const std::string& dir) {
 
 long long scoreValue(const std::string& stored) {
     if (stored == "false") return 0;
-    char* end = nullptr;
-    long long v = std::strtoll(stored.c_str(), &end, 10);
-    return end == stored.c_str() ? 0 : v;
+    const char* text = stored.c_str();
+    char* intEnd = nullptr;
+    errno = 0;
+    long long v = std::strtoll(text, &intEnd, 10);  // held at the limits when out of range
+    char* realEnd = nullptr;
+    double d = std::strtod(text, &realEnd);
+    // A number written with a fraction or an exponent ("1e308"), which the whole-number reading
+    // would cut short at its first non-digit.
+    if (realEnd > intEnd && !std::isnan(d)) {
+        constexpr double kMax = 9223372036854775807.0;  // 2^63, just past the largest
+        if (d >= kMax) return std::numeric_limits<long long>::max();
+        if (d <= -kMax) return std::numeric_limits<long long>::min();
+        return static_cast<long long>(d);  // toward zero
+    }
+    return intEnd == text ? 0 : v;
 }
 
+long long saturatingAdd(long long a, long long b) {
+    long long out = 0;
+    if (!__builtin_add_overflow(a, b, &out)) return out;
+    return b > 0 ? std::numeric_limits<long long>::max() : std::numeric_limits<long long>::min();
+}
+
+namespace {
+// A failure worth trying again: the file is busy or locked for now, or the disk is full.
+bool passing(int rc) {
+    int primary = rc & 0xFF;
+    return primary == SQLITE_BUSY || primary == SQLITE_LOCKED || primary == SQLITE_FULL ||
+           primary == SQLITE_IOERR;
+}
+}  // namespace
+
 GameStore::~GameStore() {
+    if (db_ != nullptr && hasKeptWrites()) {
+        // The last chance for a kept score: wait a little longer for a busy file.
+        sqlite3_busy_timeout(db_, 2000);
+        flushKept();
+    }
     sqlite3_close(db_);
 }
 
@@ -82,13 +118,33 @@ bool GameStore::usable(const std::string& what) {
         sqlite3_free(err);
         return false;
     }
+    // An empty file opens as an empty database: without the game's tables it is no save.
+    Stmt q(db_,
+           "SELECT count(*) FROM sqlite_master WHERE type = 'table' AND lower(name) IN "
+           "('setting', 'player')");
+    if (!q || q.step() != SQLITE_ROW || sqlite3_column_int(q.s, 0) != 2) {
+        std::cerr << what
+                  << ": not a save of this game (no setting and player tables); this session "
+                     "keeps its changes in memory\n";
+        return false;
+    }
     return true;
 }
 
 bool GameStore::openStore(const std::string& documentsDir, const std::string& resourceDb,
                           const std::string& seedSql) {
     std::string path = Files::join(documentsDir, kFileName);
-    if (!Files::exists(path)) {
+    struct stat st {};
+    bool present = ::lstat(path.c_str(), &st) == 0;
+    if (present) {
+        // Only a regular file is a save; a FIFO or a device would hang the game, and a link to
+        // nowhere would have the game make a database wherever it points.
+        std::cout << "DATABASE PRESENT: COPY IS NOT NECESSARY" << std::endl;
+        if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
+            std::cerr << path << ": not a regular file; this session keeps its changes in memory\n";
+            return openMemory(seedSql);
+        }
+    } else {
         std::cout << "DATABASE NOT PRESENT: WAIT: COPYING" << std::endl;
         auto bytes = Files::readAll(resourceDb);
         if (!bytes) {
@@ -97,14 +153,13 @@ bool GameStore::openStore(const std::string& documentsDir, const std::string& re
                          "memory\n";
             return openMemory(seedSql);
         }
-        if (!makeDirs(documentsDir) || !Files::writeAll(path, *bytes)) {
+        // Whole or not at all: an interrupted copy must not leave a broken save behind.
+        if (!makeDirs(documentsDir) || !Files::writeWhole(path, *bytes)) {
             std::cerr << path << ": cannot write (" << std::strerror(errno)
                       << "); this session keeps its changes in memory\n";
             return openMemory(seedSql);
         }
         std::cout << "DATABASE COPY DONE." << std::endl;
-    } else {
-        std::cout << "DATABASE PRESENT: COPY IS NOT NECESSARY" << std::endl;
     }
     if (sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
         std::cerr << path << ": " << sqlite3_errmsg(db_)
@@ -167,17 +222,66 @@ void GameStore::saveSetting(const std::string& column, long long value) {
     // The column name cannot be bound; it is chosen from a fixed list, never from input.
     static const char* const kColumns[] = {"sound", "memory", "outline", "timer", "visualtimer"};
     for (const char* c : kColumns) {
-        if (column != c) continue;
-        if (db_ == nullptr) return;
-        std::string sql = std::string("UPDATE setting SET ") + c + " = ? WHERE rowid = 1";
-        Stmt q(db_, sql.c_str());
-        ++statements_;
-        if (!q) return;
-        q.integer(1, value);
-        if (q.step() != SQLITE_DONE)
-            std::cerr << "dottodot.sqlite: " << sqlite3_errmsg(db_) << "\n";
+        if (column != c || db_ == nullptr) continue;
+        keptSettings_.erase(c);
+        int rc = updateSetting(c, value);
+        if (rc == SQLITE_OK) {
+            flushKept();
+        } else if (passing(rc)) {
+            keptSettings_[c] = value;
+            if (onWriteKept) onWriteKept();
+        }
         return;
     }
+}
+
+int GameStore::updateSetting(const char* column, long long value, bool quiet) {
+    std::string sql = std::string("UPDATE setting SET ") + column + " = ? WHERE rowid = 1";
+    Stmt q(db_, sql.c_str());
+    ++statements_;
+    if (!q) return sqlite3_errcode(db_);
+    q.integer(1, value);
+    if (q.step() == SQLITE_DONE) return SQLITE_OK;
+    int rc = sqlite3_extended_errcode(db_);
+    if (!quiet)
+        std::cerr << "dottodot.sqlite: " << sqlite3_errmsg(db_)
+                  << (passing(rc) ? "; the setting is kept and written again shortly" : "") << "\n";
+    return rc;
+}
+
+int GameStore::updateScore(const std::string& name, long long score, bool quiet) {
+    Stmt q(db_, "UPDATE player SET score = ? WHERE name = ?");
+    ++statements_;
+    if (!q) return sqlite3_errcode(db_);
+    q.text(1, std::to_string(score));
+    q.text(2, name);
+    if (q.step() == SQLITE_DONE) return SQLITE_OK;
+    int rc = sqlite3_extended_errcode(db_);
+    if (!quiet)
+        std::cerr << "dottodot.sqlite: " << sqlite3_errmsg(db_)
+                  << (passing(rc) ? "; the score is kept and written again shortly" : "") << "\n";
+    return rc;
+}
+
+bool GameStore::flushKept() {
+    if (db_ == nullptr) return !hasKeptWrites();
+    // Quietly: a file busy for a while would otherwise print a line at every try.
+    for (auto it = keptScores_.begin(); it != keptScores_.end();) {
+        int rc = updateScore(it->first, it->second, true);
+        it = rc == SQLITE_OK || !passing(rc) ? keptScores_.erase(it) : std::next(it);
+    }
+    for (auto it = keptSettings_.begin(); it != keptSettings_.end();) {
+        int rc = updateSetting(it->first.c_str(), it->second, true);
+        it = rc == SQLITE_OK || !passing(rc) ? keptSettings_.erase(it) : std::next(it);
+    }
+    return !hasKeptWrites();
+}
+
+void GameStore::retryKeptWrites(bool quick) {
+    if (db_ == nullptr || !hasKeptWrites()) return;
+    if (quick) sqlite3_busy_timeout(db_, 0);
+    flushKept();
+    if (quick) sqlite3_busy_timeout(db_, 250);
 }
 
 std::vector<std::string> GameStore::listPlayers() {
@@ -205,6 +309,7 @@ bool GameStore::addPlayer(const std::string& name) {
 
 std::optional<long long> GameStore::readScore(const std::string& name) {
     if (db_ == nullptr) return std::nullopt;
+    if (auto kept = keptScores_.find(name); kept != keptScores_.end()) return kept->second;
     Stmt q(db_, "SELECT score FROM player WHERE name = ? ORDER BY rowid DESC LIMIT 1");
     ++statements_;
     if (!q) return std::nullopt;
@@ -215,23 +320,39 @@ std::optional<long long> GameStore::readScore(const std::string& name) {
 
 void GameStore::writeScore(const std::string& name, long long score) {
     if (db_ == nullptr) return;
-    Stmt q(db_, "UPDATE player SET score = ? WHERE name = ?");
-    ++statements_;
-    if (!q) return;
-    q.text(1, std::to_string(score));
-    q.text(2, name);
-    if (q.step() != SQLITE_DONE) std::cerr << "dottodot.sqlite: " << sqlite3_errmsg(db_) << "\n";
+    keptScores_.erase(name);
+    int rc = updateScore(name, score);
+    if (rc == SQLITE_OK) {
+        flushKept();  // the next write also carries what was kept
+    } else if (passing(rc)) {
+        keptScores_[name] = score;
+        if (onWriteKept) onWriteKept();
+    }
 }
 
 std::vector<ScoreRow> GameStore::listPlayersByScore() {
     std::vector<ScoreRow> out;
     if (db_ == nullptr) return out;
-    // "false" and other text cast to 0; equal scores keep the order in which players were added.
-    Stmt q(db_, "SELECT name, score FROM player ORDER BY CAST(score AS INTEGER) DESC, rowid");
+    Stmt q(db_, "SELECT name, score FROM player ORDER BY rowid");
     ++statements_;
     if (!q) return out;
-    while (q.step() == SQLITE_ROW)
-        out.push_back({q.str(q.column("name")), q.str(q.column("score"))});
+    std::vector<std::pair<long long, ScoreRow>> rows;
+    const int nameCol = q.column("name"), scoreCol = q.column("score");
+    while (q.step() == SQLITE_ROW) {
+        ScoreRow r{q.str(nameCol), q.str(scoreCol)};
+        long long v = scoreValue(r.score);
+        if (auto kept = keptScores_.find(r.name); kept != keptScores_.end()) {
+            v = kept->second;
+            r.score = std::to_string(v);
+        }
+        rows.emplace_back(v, std::move(r));
+    }
+    // Ranked by the very value a completion reads ("false" and text as 0); equal scores keep
+    // the order in which players were added.
+    std::stable_sort(rows.begin(), rows.end(),
+                     [](const auto& a, const auto& b) { return a.first > b.first; });
+    out.reserve(rows.size());
+    for (auto& r : rows) out.push_back(std::move(r.second));
     return out;
 }
 

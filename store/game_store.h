@@ -1,6 +1,8 @@
 // The settings and player store over "dottodot.sqlite".
 #pragma once
 
+#include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -36,6 +38,9 @@ class GameStore {
     bool inMemory() const { return inMemory_; }
 
     StoredSettings loadSettings();
+    // Writes that fail for a passing reason (the file busy with another reader, the disk full)
+    // are kept, the newest value for each score or setting, and written again at the next write
+    // and whenever retryKeptWrites is called, until they land; reads see the kept values.
     // column: sound, memory, outline, timer or visualtimer.
     void saveSetting(const std::string& column, long long value);
     std::vector<std::string> listPlayers();
@@ -43,6 +48,13 @@ class GameStore {
     std::optional<long long> readScore(const std::string& name);
     void writeScore(const std::string& name, long long score);
     std::vector<ScoreRow> listPlayersByScore();
+    // Try the kept writes again; quick: without waiting for a busy file (a timer's retry).
+    void retryKeptWrites(bool quick);
+    bool hasKeptWrites() const { return !keptScores_.empty() || !keptSettings_.empty(); }
+    // Called when a write has just been kept (the app then retries it on a short timer).
+    std::function<void()> onWriteKept;
+    // The connection itself, for tests that arrange odd stored values.
+    sqlite3* handleForTests() const { return db_; }
     // Every statement run since opening, counted (tests check that guests touch nothing).
     int statementsRun() const { return statements_; }
 
@@ -51,12 +63,24 @@ class GameStore {
   private:
     bool openMemory(const std::string& seedSql);
     bool usable(const std::string& what);
+    // Run the kept writes; false while any is still kept.
+    bool flushKept();
+    // One write: 0 when it landed, else SQLite's result code (said on the console unless quiet).
+    int updateScore(const std::string& name, long long score, bool quiet = false);
+    int updateSetting(const char* column, long long value, bool quiet = false);
     sqlite3* db_ = nullptr;
     bool inMemory_ = false;
     int statements_ = 0;
+    std::map<std::string, long long> keptScores_;
+    std::map<std::string, long long> keptSettings_;
 };
 
-// A score as stored ("false" and other non-numbers read as 0).
+// A score as stored, as a whole number: "false" and text that is no number read as 0; whole
+// numbers beyond the 64-bit range, and other numbers ("1e308", "12.5"), read as the nearest
+// whole number toward zero within that range, so that a stored number never turns into a
+// different one by accident.
 long long scoreValue(const std::string& stored);
+// a + b, held at the 64-bit limits instead of wrapping around.
+long long saturatingAdd(long long a, long long b);
 
 }  // namespace qv

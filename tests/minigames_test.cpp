@@ -241,5 +241,61 @@ TEST_F(Games, SheetsAnimateEveryFrameAndRenderMidFlight) {
         EXPECT_EQ(f.sourceWidth * 1000 + f.sourceHeight, 100100);
 }
 
+// When a game's visit ends, nothing it started keeps the game awake: the frame loop can sleep
+// again on the level select, as it did before the game.
+TEST_F(Games, AFinishedGameLeavesNothingRunning) {
+    h.rt.scenes().gotoScene("levelSelect");
+    h.advance(1000);
+    ASSERT_FALSE(h.rt.busy());
+    // Knock: the tapped bird flies off flapping.
+    auto* knock = enter<KnockGame>("level4", {1, 1, 1, 1, 1, 2, 1});
+    tapAt(knock->bird(2));
+    h.advance(2100);
+    ASSERT_EQ(h.scene(), "levelSelect");
+    h.advance(Runtime::kFrameMs * 2);
+    EXPECT_FALSE(h.rt.busy());
+    // Worm: picked up (its crawl paused) and fed to the wrong bird.
+    auto* worm = enter<WormGame>("level3", {1});
+    h.advance(500);
+    Vec2 w = stagePosition(*worm->worm());
+    h.drag({w, {300, 200}, {440, 130}});
+    ASSERT_EQ(worm->result(), MiniGame::Result::Lost);
+    h.advance(4100);
+    ASSERT_EQ(h.scene(), "levelSelect");
+    h.advance(Runtime::kFrameMs * 2);
+    EXPECT_FALSE(h.rt.busy());
+    // Cage, won: the empty cage slides on after the game is left, and stops off screen.
+    auto* cage = enter<CageGame>("level2", {2, 2, 2, 2, 2, 3, 1});
+    h.advance(1000);
+    cage->cage()->setX(240);
+    cage->cagedBird()->setX(240);
+    tapAt(cage->cage());
+    h.advance(3000 + Runtime::kFrameMs);
+    ASSERT_EQ(cage->result(), MiniGame::Result::Won);
+    h.advance(2100);
+    ASSERT_EQ(h.scene(), "levelSelect");
+    EXPECT_TRUE(h.rt.busy());  // the cage's slide
+    h.advance(2000);
+    EXPECT_FALSE(h.rt.busy());
+}
+
+// A game left before its result never acts later: its time limit, tweens and result timer die
+// with the visit, whatever screen comes next.
+TEST_F(Games, AGameLeftEarlyNeverSwitchesScenesLater) {
+    const char* games[] = {"level2", "level3", "level4"};
+    for (const char* name : games) {
+        SCOPED_TRACE(name);
+        h.rt.scenes().gotoScene("menu");
+        h.randomQueue = {1, 1, 1, 1, 1, 1, 1};
+        h.rt.scenes().gotoScene(name);
+        h.advance(500);
+        if (auto* k = dynamic_cast<KnockGame*>(h.rt.scenes().get(name))) tapAt(k->bird(1));
+        h.rt.scenes().gotoScene("options");
+        h.advance(20000);
+        EXPECT_EQ(h.scene(), "options");
+        EXPECT_EQ(h.rt.scenes().visited().back(), "options");
+    }
+}
+
 }  // namespace
 }  // namespace qv

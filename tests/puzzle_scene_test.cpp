@@ -147,6 +147,66 @@ TEST_F(PuzzlePlay, CompletionScoresTheNamedPlayerAndLeavesAfterTheKindsDelay) {
     EXPECT_EQ(h.rt.scenes().get(kind->sceneName), nullptr);  // discarded
 }
 
+// Scores at the 64-bit limits stay there instead of wrapping around to the other end.
+TEST_F(PuzzlePlay, ScoresAtTheLimitsHoldThere) {
+    struct Case {
+        std::string stored;
+        int wrong;
+        std::string after;
+    };
+    const Case cases[] = {{"9223372036854775807", 0, "9223372036854775807"},
+                          {"9223372036854775800", 0, "9223372036854775807"},
+                          {"-9223372036854775808", 12, "-9223372036854775808"},
+                          {"1e308", 0, "9223372036854775807"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stored);
+        h.rt.scenes().gotoScene("levelSelect");
+        ASSERT_TRUE(h.store.addPlayer("Max"));
+        sqlite3_exec(h.store.handleForTests(),
+                     ("UPDATE player SET score = '" + c.stored + "'").c_str(), nullptr, nullptr,
+                     nullptr);
+        h.g.player = "Max";
+        open("DOT 3x3", 1, kSquareish);
+        for (int i = 0; i < c.wrong; ++i) stroke({4, 5});
+        for (auto* m : marks()) h.tap(m->x(), m->y());
+        stroke({1, 2, 3, 6, 9});
+        h.advance(Runtime::kFrameMs);
+        ASSERT_TRUE(scene()->complete());
+        auto rows = h.store.listPlayersByScore();
+        EXPECT_EQ(rows.back().score, c.after);
+        sqlite3_exec(h.store.handleForTests(), "DELETE FROM player", nullptr, nullptr, nullptr);
+        h.advance(3000);
+    }
+}
+
+// Another program reading the save for a few seconds does not cost the score: it is kept and
+// written by a retry once the file is free.
+TEST_F(PuzzlePlay, AScoreWrittenWhileTheFileIsBusyLandsOnceItIsFree) {
+    ASSERT_TRUE(h.store.addPlayer("Ann"));
+    h.g.player = "Ann";
+    const std::string path = h.g.files.document(GameStore::kFileName);
+    sqlite3* reader = nullptr;
+    sqlite3_open(path.c_str(), &reader);
+    sqlite3_exec(reader, "BEGIN; SELECT count(*) FROM player;", nullptr, nullptr, nullptr);
+    open("DOT 3x3", 1, kSquareish);
+    testing::internal::CaptureStderr();
+    stroke({1, 2, 3, 6, 9});
+    h.advance(Runtime::kFrameMs);
+    h.advance(3000);  // retries meet the busy file, quietly
+    std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+    EXPECT_EQ(h.store.readScore("Ann"), 10);
+    sqlite3_exec(reader, "COMMIT", nullptr, nullptr, nullptr);
+    sqlite3_close(reader);
+    h.advance(600);
+    EXPECT_FALSE(h.store.hasKeptWrites());
+    GameStore other;
+    ASSERT_TRUE(other.openFile(path));
+    EXPECT_EQ(other.readScore("Ann"), 10);
+    h.advance(2000);
+    EXPECT_FALSE(h.rt.busy());  // and nothing is left retrying
+}
+
 TEST_F(PuzzlePlay, TwelveWrongLinesLowerTheScoreAndGuestsTouchNoStore) {
     ASSERT_TRUE(h.store.addPlayer("Ann"));
     h.g.player = "Ann";

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include "platform/alert.h"
+#include "platform/switch.h"
+#include "platform/table_view.h"
+#include "platform/text_field.h"
 #include "tests/test_support.h"
 
 namespace qv {
@@ -203,6 +207,87 @@ TEST_F(RuntimeTest, SpritesStepThroughTheirFramesAndStopAfterTheirPasses) {
     int at = loop->frame();
     rt.advance(500);
     EXPECT_EQ(loop->frame(), at);
+}
+
+// A widget takes its objects, and the listeners that point at it, along when it goes: a touch
+// where a dead scroll view was reaches nothing of it (AddressSanitizer watches this too).
+TEST_F(RuntimeTest, WidgetsTakeTheirObjectsAndListenersAlongWhenTheyGo) {
+    auto parent = make<Group>(rt.overlay());
+    {
+        ScrollView sv(rt, *parent, Box{0, 0, 100, 100}, ScrollView::Options{false, true, 0, 0});
+        make<RectShape>(sv.content(), 50.f, 400.f);
+        TextField field(rt, *parent, 50, 150, 100, 30, "Name");
+        OnOffSwitch sw(rt, *parent, 0, 200, true, [] {});
+        RadioButton radio(rt, *parent, 0, 250, [] {});
+        TableView table(rt, *parent, Box{200, 0, 100, 100}, TableView::Options{});
+        table.insertRow([](Group&, int, float, float) {});
+        field.beginEditing();
+        EXPECT_EQ(parent->numChildren(), 5u);
+    }
+    EXPECT_EQ(parent->numChildren(), 0u);
+    EXPECT_EQ(rt.textInputSink(), nullptr);
+    rt.touch(Phase::Began, 50, 50);
+    rt.touch(Phase::Moved, 50, 10);
+    rt.touch(Phase::Ended, 50, 10);
+    rt.wheel(50, 50, 0, 30);
+    rt.touch(Phase::Began, 10, 205);
+    rt.touch(Phase::Ended, 10, 205);
+    rt.advance(1000);
+    EXPECT_FALSE(rt.busy());
+}
+
+// The open alert lives in the runtime's modal slot: nothing else holds it, and it goes with
+// the runtime even when left open.
+TEST(RuntimeModal, AnAlertLeftOpenIsFreedWithTheRuntime) {
+    std::weak_ptr<Alert> left;
+    {
+        RecordingAudio audio;
+        Runtime rt(test::fonts(), audio);
+        left = Alert::show(rt, "Title", "Message", {"OK"});
+        ASSERT_FALSE(left.expired());
+        EXPECT_EQ(Alert::current(rt), left.lock());
+    }
+    EXPECT_TRUE(left.expired());
+    RecordingAudio audio;
+    Runtime rt(test::fonts(), audio);
+    std::weak_ptr<Alert> closed = Alert::show(rt, "Title", "Message", {"OK"});
+    closed.lock()->close();
+    EXPECT_TRUE(closed.expired());
+    EXPECT_EQ(rt.overlay().numChildren(), 0u);
+}
+
+// Escape presses the back control, as a tap on it would: not when something covers it.
+TEST_F(RuntimeTest, EscapePressesTheVisibleBackControlUnlessSomethingCoversIt) {
+    int pressed = 0;
+    auto back = rect(rt.scenesLayer(), 30, 30, 30, 30, DisplayObject::kBackTag);
+    back->setTapListener([&](TapEvent&) {
+        ++pressed;
+        return true;
+    });
+    rt.keyInput(Key::Escape);
+    EXPECT_EQ(pressed, 1);
+    auto cover = rect(rt.overlay(), 240, 160, 480, 320, "dim");
+    cover->setTapListener([](TapEvent&) { return true; });
+    rt.keyInput(Key::Escape);
+    EXPECT_EQ(pressed, 1);
+    cover->removeSelf();
+    back->setVisible(false);
+    rt.keyInput(Key::Escape);
+    EXPECT_EQ(pressed, 1);
+}
+
+TEST_F(RuntimeTest, TheWheelMovesTheScrollViewUnderThePointerWithinItsBounds) {
+    ScrollView sv(rt, rt.overlay(), Box{0, 0, 100, 100}, ScrollView::Options{false, true, 0, 0});
+    auto tall = make<RectShape>(sv.content(), 100.f, 300.f);
+    tall->setAnchor(0, 0);
+    rt.wheel(50, 50, 0, 30);
+    EXPECT_EQ(sv.offsetY(), -30);
+    rt.wheel(150, 50, 0, 30);  // outside the window
+    EXPECT_EQ(sv.offsetY(), -30);
+    rt.wheel(50, 50, 0, 1000);
+    EXPECT_EQ(sv.offsetY(), -200);
+    rt.wheel(50, 50, 0, -1000);
+    EXPECT_EQ(sv.offsetY(), 0);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/alert.h"
+#include "platform/widgets.h"
 #include "screens/options_scene.h"
 #include "screens/player_scene.h"
 #include "tests/test_support.h"
@@ -210,6 +211,92 @@ TEST_F(Players, BackNeverAddsAndAnEmptyListOnlyLeadsBack) {
     EXPECT_TRUE(h->store.listPlayers().empty());
     EXPECT_EQ(h->g.player, "guest");
     EXPECT_EQ(h->rt.textInputSink(), nullptr);  // the keyboard went with the field
+}
+
+// With "Name Cannot be blank" open, the keyboard belongs to the alert: letters go nowhere and
+// Return presses its button; closing it gives the keyboard back to the field.
+TEST_F(Players, AnOpenAlertTakesTheKeyboardAndGivesItBack) {
+    std::vector<bool> keyboard;  // what the backend was told: show or hide the keyboard
+    h->rt.onTextInputChanged = [&](bool on) { keyboard.push_back(on); };
+    h->tap(230, 200);  // Add New
+    type("");
+    ASSERT_TRUE(player()->nameField()->editing());
+    h->tap(230, 200);  // Add & Use with nothing typed
+    ASSERT_TRUE(Alert::current(h->rt));
+    h->rt.textInput("abc");
+    h->rt.keyInput(Key::Backspace);
+    EXPECT_EQ(player()->nameField()->text(), "");
+    h->rt.keyInput(Key::Return);  // presses "OK"
+    EXPECT_FALSE(Alert::current(h->rt));
+    EXPECT_TRUE(player()->nameField()->editing());  // Return did not reach the field
+    h->rt.textInput("Bo");
+    EXPECT_EQ(player()->nameField()->text(), "Bo");
+    EXPECT_EQ(keyboard, (std::vector<bool>{true, false, true}));
+    // Space presses a lone button too, and Escape dismisses the notice without leaving.
+    h->rt.keyInput(Key::Backspace);
+    h->rt.keyInput(Key::Backspace);
+    h->tap(230, 200);
+    h->rt.keyInput(Key::Space);
+    EXPECT_FALSE(Alert::current(h->rt));
+    h->tap(230, 200);
+    h->rt.keyInput(Key::Escape);
+    EXPECT_FALSE(Alert::current(h->rt));
+    EXPECT_EQ(h->scene(), "player");
+}
+
+// A touch that slid off the list before it ended chooses nobody.
+TEST_F(Players, ARowIsChosenOnlyWhenTheTouchEndsOverIt) {
+    ASSERT_TRUE(h->store.addPlayer("Ann"));
+    ASSERT_TRUE(h->store.addPlayer("Bo"));
+    h->tap(415, 30);
+    h->tap(230, 279);
+    h->tap(230, 150);
+    ASSERT_EQ(player()->state(), PlayerScene::State::List);
+    const float row1 = 80 + 18;
+    h->rt.touch(Phase::Began, 230, row1);
+    h->rt.touch(Phase::Moved, 400, row1 + 2);  // sideways, off the list
+    h->rt.touch(Phase::Ended, 400, row1 + 2);
+    EXPECT_EQ(h->scene(), "player");
+    EXPECT_EQ(h->g.player, "guest");
+    h->rt.touch(Phase::Began, 230, row1);
+    h->rt.touch(Phase::Moved, 300, row1 + 3);  // still on the row
+    h->rt.touch(Phase::Ended, 300, row1 + 3);
+    EXPECT_EQ(h->g.player, "Ann");
+}
+
+// Typing a very long name stays quick: each key measures a bounded stretch of text, whatever the
+// name's length, and the console gets one short line per edit.
+TEST_F(Players, EachKeyOfAVeryLongNameCostsTheSame) {
+    struct Counting : TextMeasurer {
+        TextMeasurer& inner;
+        size_t bytes = 0;
+        explicit Counting(TextMeasurer& m) : inner(m) {}
+        TextSize measure(const Font& f, float size, const std::string& t) override {
+            bytes += t.size();
+            return inner.measure(f, size, t);
+        }
+    } counting(test::fonts());
+    RecordingAudio audio;
+    Runtime rt(counting, audio);
+    TextField field(rt, rt.overlay(), 230, 150, 200, 30, "Name");
+    field.beginEditing();
+    const std::string chunk(1000, 'w');
+    for (int i = 0; i < 10; ++i) rt.textInput(chunk);
+    counting.bytes = 0;
+    rt.textInput("x");
+    EXPECT_LT(counting.bytes, 20000u);  // not the whole 10,001 characters, again and again
+    EXPECT_EQ(field.text().size(), 10001u);
+    counting.bytes = 0;
+    std::string shown = ellipsize(counting, Font::regular(), 14, std::string(100000, 'm'), 120);
+    EXPECT_LT(counting.bytes, 20000u);
+    EXPECT_EQ(shown.substr(shown.size() - 3), "\xE2\x80\xA6");
+
+    testing::internal::CaptureStdout();
+    h->tap(230, 200);  // Add New
+    type(std::string(5000, 'n'));
+    h->rt.textInput("n");
+    std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_LT(out.size(), 200u) << "the name is not echoed";
 }
 
 }  // namespace

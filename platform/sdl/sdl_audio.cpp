@@ -47,7 +47,8 @@ SoundId SdlAudio::loadStream(const std::string& path) {
 void SdlAudio::play(SoundId id, int channel, int loops) {
     auto it = chunks_.find(id);
     if (it == chunks_.end()) return;
-    Mix_PlayChannel(channel, it->second, loops);
+    // The game numbers channels from 1, the mixer from 0.
+    Mix_PlayChannel(channel - 1, it->second, loops);
 }
 
 void SdlAudio::stopAll() {

@@ -13,6 +13,8 @@ class SdlAudio : public Audio {
   public:
     SdlAudio();
     ~SdlAudio() override;
+    SdlAudio(const SdlAudio&) = delete;
+    SdlAudio& operator=(const SdlAudio&) = delete;
     SoundId loadSound(const std::string& path) override;
     SoundId loadStream(const std::string& path) override;
     void play(SoundId id, int channel, int loops) override;

@@ -2,6 +2,10 @@
 
 #include <SDL_image.h>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 #include <algorithm>
 #include <cmath>
 #include <iostream>
@@ -71,9 +75,8 @@ std::string SdlFonts::file(const Font& font) const {
     return "fonts/LiberationSans-Regular.ttf";  // the regular face and "Helvetica"
 }
 
-TTF_Font* SdlFonts::get(const Font& font, int px) {
+TTF_Font* SdlFonts::open(const std::string& f, int px) {
     px = std::max(px, 1);
-    std::string f = file(font);
     auto key = std::make_pair(f, px);
     auto it = open_.find(key);
     if (it != open_.end()) return it->second;
@@ -84,17 +87,153 @@ TTF_Font* SdlFonts::get(const Font& font, int px) {
     return tf;
 }
 
+TTF_Font* SdlFonts::get(const Font& font, int px) {
+    return open(file(font), px);
+}
+
+namespace {
+// The next code point of s at i (advancing i); a broken byte reads as itself.
+Uint32 nextCodePoint(const std::string& s, size_t& i) {
+    auto b = static_cast<unsigned char>(s[i]);
+    int len = b < 0x80 ? 1 : (b >> 5) == 6 ? 2 : (b >> 4) == 14 ? 3 : (b >> 3) == 30 ? 4 : 1;
+    if (i + static_cast<size_t>(len) > s.size()) len = 1;
+    Uint32 cp = len == 1 ? b : b & (0x7F >> len);
+    for (int k = 1; k < len; ++k) cp = (cp << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3F);
+    i += static_cast<size_t>(len);
+    return cp;
+}
+
+bool rightToLeft(Uint32 cp) {
+    return (cp >= 0x0590 && cp <= 0x08FF) || (cp >= 0xFB1D && cp <= 0xFDFF) ||
+           (cp >= 0xFE70 && cp <= 0xFEFF);
+}
+
+// Characters every font draws alike enough: they stay in the run around them.
+bool neutral(Uint32 cp) {
+    return cp == ' ' || cp == '-' || cp == '.' || cp == ',' || cp == 0x200D || cp == 0xFE0F;
+}
+
+constexpr const char* kFallback = "fonts/DejaVuSans.ttf";
+constexpr const char* kFallbackBold = "fonts/DejaVuSans-Bold.ttf";
+constexpr const char* kEmoji = "fonts/NotoColorEmoji.ttf";
+constexpr int kEmojiStrike = 109;  // the colour emoji font holds bitmaps of this size only
+}  // namespace
+
+void SdlFonts::runs(const Font& font, int px, const std::string& text, std::vector<Run>& out) {
+    out.clear();
+    TTF_Font* primary = get(font, px);
+    if (primary == nullptr || text.empty()) return;
+    // The common case, checked first: the game's own font has every character.
+    bool all = true;
+    for (size_t i = 0; i < text.size() && all;) {
+        Uint32 cp = nextCodePoint(text, i);
+        all = cp < 0x80 || (TTF_GlyphIsProvided32(primary, cp) != 0 && !rightToLeft(cp));
+    }
+    if (all) {
+        out.push_back({primary, text, false, 1});
+        return;
+    }
+    TTF_Font* chain[3] = {primary,
+                          open(font.face == FontFace::Bold ? kFallbackBold : kFallback, px),
+                          open(kEmoji, kEmojiStrike)};
+    const float emojiScale = chain[2] != nullptr ? static_cast<float>(TTF_FontHeight(primary)) /
+                                                       static_cast<float>(TTF_FontHeight(chain[2]))
+                                                 : 1;
+    int current = -1;
+    for (size_t i = 0; i < text.size();) {
+        size_t at = i;
+        Uint32 cp = nextCodePoint(text, i);
+        int pick = 0;
+        if (!(neutral(cp) && current >= 0)) {
+            for (int k = 0; k < 3; ++k)
+                if (chain[k] != nullptr && TTF_GlyphIsProvided32(chain[k], cp) != 0) {
+                    pick = k;
+                    break;
+                }
+        } else {
+            pick = current;
+        }
+        if (pick != current) {
+            out.push_back({chain[pick], {}, false, pick == 2 ? emojiScale : 1});
+            current = pick;
+        }
+        out.back().text.append(text, at, i - at);
+        if (rightToLeft(cp)) out.back().rtl = true;
+    }
+}
+
 TextSize SdlFonts::measure(const Font& font, float size, const std::string& text) {
     // Measured at a large pixel size and scaled down, so widths do not depend on hinting at
     // small sizes.
     constexpr int kRef = 64;
     TTF_Font* f = get(font, kRef);
     if (f == nullptr) return {0, size * 1.2f};
-    int w = 0, h = 0;
-    if (!text.empty()) TTF_SizeUTF8(f, text.c_str(), &w, &h);
-    h = TTF_FontHeight(f);
+    float w = 0;
+    runs(font, kRef, text, runs_);
+    for (const Run& r : runs_) {
+        int rw = 0, rh = 0;
+        TTF_SizeUTF8(r.font, r.text.c_str(), &rw, &rh);
+        w += static_cast<float>(rw) * r.scale;
+    }
     float k = size / kRef;
-    return {w * k, h * k};
+    return {w * k, static_cast<float>(TTF_FontHeight(f)) * k};
+}
+
+SDL_Surface* SdlFonts::render(const Font& font, int px, const std::string& text, SDL_Color c) {
+    runs(font, px, text, runs_);
+    if (runs_.empty()) return nullptr;
+    if (runs_.size() == 1 && runs_[0].scale == 1 && !runs_[0].rtl)
+        return TTF_RenderUTF8_Blended(runs_[0].font, text.c_str(), c);
+    // Each run with its own font, set on one baseline.
+    std::vector<SDL_Surface*> parts;
+    int width = 0, above = 0, below = 0;
+    for (const Run& r : runs_) {
+        if (r.rtl) {
+            TTF_SetFontDirection(r.font, TTF_DIRECTION_RTL);
+            TTF_SetFontScriptName(r.font,
+                                  r.text.find("\xD7") != std::string::npos ? "Hebr" : "Arab");
+        }
+        SDL_Surface* s = TTF_RenderUTF8_Blended(r.font, r.text.c_str(), c);
+        if (r.rtl) {
+            TTF_SetFontDirection(r.font, TTF_DIRECTION_LTR);
+            TTF_SetFontScriptName(r.font, "Zzzz");
+        }
+        if (s != nullptr && r.scale != 1) {
+            int w = std::max(1, static_cast<int>(std::lround(s->w * r.scale))),
+                h = std::max(1, static_cast<int>(std::lround(s->h * r.scale)));
+            SDL_Surface* scaled =
+                SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
+            SDL_Surface* src = SDL_ConvertSurfaceFormat(s, SDL_PIXELFORMAT_ARGB8888, 0);
+            if (scaled != nullptr && src != nullptr)
+                SDL_SoftStretchLinear(src, nullptr, scaled, nullptr);
+            SDL_FreeSurface(src);
+            SDL_FreeSurface(s);
+            s = scaled;
+        }
+        parts.push_back(s);
+        if (s == nullptr) continue;
+        int ascent = static_cast<int>(std::lround(TTF_FontAscent(r.font) * r.scale));
+        width += s->w;
+        above = std::max(above, ascent);
+        below = std::max(below, s->h - ascent);
+    }
+    SDL_Surface* out = SDL_CreateRGBSurfaceWithFormat(
+        0, std::max(width, 1), std::max(above + below, 1), 32, SDL_PIXELFORMAT_ARGB8888);
+    int x = 0;
+    for (size_t i = 0; i < parts.size(); ++i) {
+        SDL_Surface* s = parts[i];
+        if (s == nullptr) continue;
+        if (out != nullptr) {
+            int ascent =
+                static_cast<int>(std::lround(TTF_FontAscent(runs_[i].font) * runs_[i].scale));
+            SDL_Rect to{x, above - ascent, s->w, s->h};
+            SDL_SetSurfaceBlendMode(s, SDL_BLENDMODE_NONE);
+            SDL_BlitSurface(s, nullptr, out, &to);
+        }
+        x += s->w;
+        SDL_FreeSurface(s);
+    }
+    return out;
 }
 
 SdlDraw::SdlDraw(SDL_Renderer* r, SdlFonts& fonts, std::string resourceDir)
@@ -187,6 +326,8 @@ void SdlDraw::blit(SDL_Texture* tex, const SDL_Rect* src, int texW, int texH, bo
         auto it = scaled_.find(key);
         if (it == scaled_.end()) {
             Scaled sc;
+            sc.w = d.w;
+            sc.h = d.h;
             sc.tex =
                 SDL_CreateTexture(r_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, d.w, d.h);
             if (sc.tex != nullptr) {
@@ -264,6 +405,12 @@ void SdlDraw::draw(Group& stage, int outW, int outH) {
     clearIfPending();  // nothing was drawn at all
     stage.clearDirty();
     trimTextCache();
+    if (outW != lastW_ || outH != lastH_) {
+        // A new size: nothing made for the old one will be drawn again.
+        if (lastW_ != 0) trimIdle();
+        lastW_ = outW;
+        lastH_ = outH;
+    }
 }
 
 void SdlDraw::pushClip(SDL_Rect r) {
@@ -437,8 +584,8 @@ void SdlDraw::drawText(const TextObj& t, SDL_FRect dst, float alpha) {
     auto it = texts_.find(key);
     if (it == texts_.end()) {
         TextTex tt;
-        if (TTF_Font* font = fonts_.get(f, px)) {
-            SDL_Surface* s = TTF_RenderUTF8_Blended(font, t.text().c_str(), c);
+        {
+            SDL_Surface* s = fonts_.render(f, px, t.text(), c);
             if (s != nullptr) {
                 tt.tex = SDL_CreateTextureFromSurface(r_, s);
                 tt.w = s->w;
@@ -468,6 +615,21 @@ void evictUnused(Map& cache, std::uint64_t before) {
     }
 }
 }  // namespace
+
+void SdlDraw::trimIdle() {
+    evictUnused(scaled_, frame_);
+    evictUnused(texts_, frame_);
+#ifdef __GLIBC__
+    malloc_trim(0);  // hand the freed pixels back to the system
+#endif
+}
+
+size_t SdlDraw::cachedBytes() const {
+    size_t n = 0;
+    for (const auto& [_, s] : scaled_) n += static_cast<size_t>(s.w) * static_cast<size_t>(s.h) * 4;
+    for (const auto& [_, t] : texts_) n += static_cast<size_t>(t.w) * static_cast<size_t>(t.h) * 4;
+    return n;
+}
 
 void SdlDraw::trimTextCache() {
     // Scaled copies of what has not been drawn for a few seconds go (a screen that was left).

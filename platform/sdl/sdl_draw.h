@@ -8,6 +8,7 @@
 #include <set>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "platform/display.h"
 
@@ -18,12 +19,27 @@ class SdlFonts : public TextMeasurer {
   public:
     explicit SdlFonts(std::string resourceDir);
     ~SdlFonts() override;
+    SdlFonts(const SdlFonts&) = delete;
+    SdlFonts& operator=(const SdlFonts&) = delete;
     TextSize measure(const Font& font, float size, const std::string& text) override;
     // The font at a pixel size, or null when its file is missing.
     TTF_Font* get(const Font& font, int px);
+    // The text drawn at px in colour c. A character the font lacks (another script, an emoji)
+    // is drawn with the first font of the fallback chain that has it. Null for empty text.
+    SDL_Surface* render(const Font& font, int px, const std::string& text, SDL_Color c);
 
   private:
+    // A stretch of text drawn with one font of the chain.
+    struct Run {
+        TTF_Font* font;
+        std::string text;
+        bool rtl;     // Arabic or Hebrew: shaped and set right to left
+        float scale;  // a bitmap font's pictures are scaled to the line
+    };
+    void runs(const Font& font, int px, const std::string& text, std::vector<Run>& out);
+    TTF_Font* open(const std::string& file, int px);
     std::string file(const Font& font) const;
+    std::vector<Run> runs_;  // reused
     std::string dir_;
     std::map<std::pair<std::string, int>, TTF_Font*> open_;
     std::set<std::string> reported_;
@@ -33,8 +49,16 @@ class SdlDraw {
   public:
     SdlDraw(SDL_Renderer* r, SdlFonts& fonts, std::string resourceDir);
     ~SdlDraw();
+    SdlDraw(const SdlDraw&) = delete;
+    SdlDraw& operator=(const SdlDraw&) = delete;
     // Clear and draw the whole tree scaled to the output size (x and y stretched independently).
+    // After a change of size, the copies made for the old size go at once.
     void draw(Group& stage, int outW, int outH);
+    // Let go of every cached copy the last frame did not use (the window loop calls this when
+    // it goes idle, so a big window's copies do not stay in memory while nothing is drawn).
+    void trimIdle();
+    // Bytes held by the scaled and text copies (a memory check for tests).
+    size_t cachedBytes() const;
 
   private:
     struct Xf {
@@ -52,6 +76,7 @@ class SdlDraw {
         SDL_Texture* tex = nullptr;
         std::uint64_t used = 0;
         SDL_Rect interior{0, 0, 0, 0};  // a wholly opaque part, copied without blending
+        int w = 0, h = 0;
     };
     struct TextTex {
         SDL_Texture* tex = nullptr;
@@ -95,6 +120,7 @@ class SdlDraw {
     std::vector<SDL_FPoint> pts_, poly_;
     std::string key_;
     std::uint64_t frame_ = 0;
+    int lastW_ = 0, lastH_ = 0;
 };
 
 }  // namespace qv

@@ -1,6 +1,8 @@
 #include "platform/sdl/sdl_paths.h"
 
 #include <SDL.h>
+#include <pwd.h>
+#include <unistd.h>
 
 #include <cstdlib>
 
@@ -20,16 +22,15 @@ std::string findResourceDir(const std::string& installedDir) {
 }
 
 std::string findDocumentsDir(const std::string& app) {
-    if (char* p = SDL_GetPrefPath("", app.c_str())) {
-        std::string s = p;
-        SDL_free(p);
-        return s;
+    // Not SDL's preference path: it takes an empty or relative XDG_DATA_HOME as it is, which the
+    // XDG rules say to ignore. The store makes the folder when it first copies the save file.
+    std::string home = Files::dataHome(std::getenv("XDG_DATA_HOME"), std::getenv("HOME"));
+    if (home.empty()) {
+        if (const passwd* pw = getpwuid(getuid()); pw != nullptr && pw->pw_dir != nullptr)
+            home = Files::dataHome(nullptr, pw->pw_dir);
     }
-    // It could not be created; the store then reports the path it could not write.
-    const char* xdg = std::getenv("XDG_DATA_HOME");
-    const char* home = std::getenv("HOME");
-    if (xdg != nullptr && *xdg != '\0') return std::string(xdg) + "/" + app + "/";
-    return std::string(home != nullptr ? home : ".") + "/.local/share/" + app + "/";
+    if (home.empty()) home = ".";
+    return Files::join(home, app) + "/";
 }
 
 }  // namespace qv

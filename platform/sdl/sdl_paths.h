@@ -8,7 +8,8 @@ namespace qv {
 
 // The first of <binary>/resources, <binary>/../share/quorvel and installedDir that holds the game.
 std::string findResourceDir(const std::string& installedDir);
-// The documents folder for the app, with a trailing slash; made when it does not exist.
+// The documents folder for the app, with a trailing slash, by the XDG rules (the store makes it
+// when it first copies the save file).
 std::string findDocumentsDir(const std::string& app);
 
 }  // namespace qv

@@ -2,6 +2,7 @@
 
 #include <SDL_image.h>
 
+#include <algorithm>
 #include <iostream>
 
 namespace qv {
@@ -70,9 +71,32 @@ void SdlWindow::handle(const SDL_Event& e, Runtime& rt) {
             if (e.key.keysym.sym == SDLK_BACKSPACE) rt.keyInput(Key::Backspace);
             if (e.key.keysym.sym == SDLK_RETURN || e.key.keysym.sym == SDLK_KP_ENTER)
                 rt.keyInput(Key::Return);
-            if (e.key.keysym.sym == SDLK_F11) {
-                bool full = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
-                SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+            if (e.key.keysym.sym == SDLK_ESCAPE) rt.keyInput(Key::Escape);
+            if (e.key.keysym.sym == SDLK_SPACE) rt.keyInput(Key::Space);
+            if (e.key.keysym.sym == SDLK_F11) toggleFullScreen();
+            break;
+        case SDL_MOUSEWHEEL: {
+            // Content units per notch; a trackpad's two-finger scroll gives fractions of one.
+            constexpr float kNotch = 24;
+            float dx = e.wheel.preciseX, dy = e.wheel.preciseY;
+            if (e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED) dx = -dx, dy = -dy;
+            int mx = 0, my = 0;
+            SDL_GetMouseState(&mx, &my);
+            toContent(mx, my, x, y);
+            rt.wheel(x, y, dx * kNotch, -dy * kNotch);  // wheel up scrolls towards the top
+            break;
+        }
+        case SDL_MULTIGESTURE:
+            // Two fingers sliding on a touch screen scroll what lies under them.
+            if (e.mgesture.numFingers == 2) {
+                if (gesture_) {
+                    float dx = (gestureX_ - e.mgesture.x) * kContentWidth,
+                          dy = (gestureY_ - e.mgesture.y) * kContentHeight;
+                    rt.wheel(e.mgesture.x * kContentWidth, e.mgesture.y * kContentHeight, dx, dy);
+                }
+                gesture_ = true;
+                gestureX_ = e.mgesture.x;
+                gestureY_ = e.mgesture.y;
             }
             break;
         case SDL_WINDOWEVENT:
@@ -117,6 +141,7 @@ void SdlWindow::handle(const SDL_Event& e, Runtime& rt) {
                 rt.touch(Phase::Moved, e.tfinger.x * kContentWidth, e.tfinger.y * kContentHeight);
             break;
         case SDL_FINGERUP:
+            gesture_ = false;
             if (fingerDown_ && e.tfinger.fingerId == finger_) {
                 fingerDown_ = false;
                 rt.touch(Phase::Ended, e.tfinger.x * kContentWidth, e.tfinger.y * kContentHeight);
@@ -164,9 +189,48 @@ void SdlWindow::run(Runtime& rt, double quitAfterMs) {
         // Sleep until the next frame unless an event arrives first; with nothing animating, sleep
         // until input comes (an untouched screen then costs next to nothing).
         int wait = static_cast<int>(next - static_cast<double>(SDL_GetTicks64() - start));
-        if (!rt.busy()) wait = quitAfterMs > 0 ? 100 : 1000;
+        if (!rt.busy()) {
+            wait = quitAfterMs > 0 ? 100 : 1000;
+            if (!idle_) draw_->trimIdle();  // once as the screen settles
+            idle_ = true;
+        } else {
+            idle_ = false;
+        }
         if (wait > 0) SDL_WaitEventTimeout(nullptr, wait);  // the event stays queued for pumpEvents
     }
+}
+
+// With a window manager (it decorates the window, so its frame has a size) full screen is asked
+// of the manager. Without one, as on a kiosk, SDL's full-screen state would leave the picture
+// cropped and the window stuck: there it is a borderless window over the whole display.
+void SdlWindow::toggleFullScreen() {
+    if (full_ == Full::Managed) {
+        SDL_SetWindowFullscreen(window_, 0);
+        full_ = Full::None;
+    } else if (full_ == Full::Borderless) {
+        SDL_SetWindowBordered(window_, SDL_TRUE);
+        SDL_SetWindowSize(window_, windowed_.w, windowed_.h);
+        SDL_SetWindowPosition(window_, windowed_.x, windowed_.y);
+        full_ = Full::None;
+    } else {
+        int top = 0, left = 0, bottom = 0, right = 0;
+        bool managed = SDL_GetWindowBordersSize(window_, &top, &left, &bottom, &right) == 0 &&
+                       (top | left | bottom | right) != 0;
+        SDL_Rect b{0, 0, 0, 0};
+        if (managed) {
+            SDL_SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN_DESKTOP);
+            full_ = Full::Managed;
+        } else if (SDL_GetDisplayBounds(std::max(0, SDL_GetWindowDisplayIndex(window_)), &b) == 0) {
+            SDL_GetWindowPosition(window_, &windowed_.x, &windowed_.y);
+            SDL_GetWindowSize(window_, &windowed_.w, &windowed_.h);
+            SDL_SetWindowBordered(window_, SDL_FALSE);
+            SDL_SetWindowPosition(window_, b.x, b.y);
+            SDL_SetWindowSize(window_, b.w, b.h);
+            SDL_RaiseWindow(window_);
+            full_ = Full::Borderless;
+        }
+    }
+    redraw_ = true;
 }
 
 bool renderToPng(Group& stage, int w, int h, SdlFonts& fonts, const std::string& resourceDir,

@@ -17,6 +17,8 @@ class SdlWindow {
     SdlWindow(const std::string& title, int w, int h, SdlFonts& fonts,
               const std::string& resourceDir);
     ~SdlWindow();
+    SdlWindow(const SdlWindow&) = delete;
+    SdlWindow& operator=(const SdlWindow&) = delete;
     bool ok() const { return renderer_ != nullptr; }
     // Runs frames until the window is closed; quitAfterMs > 0 ends the loop then (for tests).
     void run(Runtime& rt, double quitAfterMs = 0);
@@ -29,11 +31,16 @@ class SdlWindow {
   private:
     void handle(const SDL_Event& e, Runtime& rt);
     void toContent(int wx, int wy, float& x, float& y) const;
+    void toggleFullScreen();
     SDL_Window* window_ = nullptr;
     SDL_Renderer* renderer_ = nullptr;
     SdlDraw* draw_ = nullptr;
     bool quit_ = false, mouseDown_ = false, fingerDown_ = false, redraw_ = true;
     SDL_FingerID finger_ = 0;
+    enum class Full { None, Managed, Borderless } full_ = Full::None;
+    bool gesture_ = false, idle_ = false;
+    float gestureX_ = 0, gestureY_ = 0;
+    SDL_Rect windowed_{0, 0, 0, 0};
 };
 
 // Draws the tree with SDL's software renderer onto a w x h surface and saves it as PNG.
