@@ -65,7 +65,8 @@ GroupPtr wrappedText(Runtime& rt, const std::string& text, std::optional<int> wi
     {
         char* end = nullptr;
         double v = std::strtod(size.c_str(), &end);
-        if (!size.empty() && end != size.c_str() && *end == '\0') sz = v;
+        // "nan" and "inf" convert too, but are no size: they fall back like any other word.
+        if (!size.empty() && end != size.c_str() && *end == '\0' && std::isfinite(v)) sz = v;
     }
     const std::string face = font.value_or("Helvetica");
     const Color c = colour.value_or(Color{1, 1, 1, 1});

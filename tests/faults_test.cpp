@@ -1,14 +1,17 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
 
 #include "platform/sdl/sdl_audio.h"
+#include "platform/sdl/sdl_draw.h"
 #include "platform/sdl/sdl_window.h"
 #include "puzzle/puzzle_scene.h"
+#include "puzzle/puzzle_set.h"
 #include "tests/test_support.h"
 
 namespace qv {
@@ -167,6 +170,97 @@ TEST(Faults, NoAudioDeviceRunsSilentlyAndSaysSoOnce) {
     EXPECT_NE(at, std::string::npos) << out;
     EXPECT_EQ(out.find("no audio device", at + 1), std::string::npos);
     EXPECT_NE(out.find("DATABASE COPY DONE."), std::string::npos);
+}
+
+// The game numbers its channels from 1 (background 1, cage 2, win 3); the mixer counts from 0.
+TEST(Faults, ChannelOneIsTheMixersFirstChannel) {
+    SdlAudio audio;
+    SoundId win = audio.loadSound(test::resources() + "/sounds/win.wav");
+    ASSERT_NE(win, 0);
+    audio.play(win, 3, 0);
+    EXPECT_EQ(Mix_Playing(2), 1);
+    EXPECT_EQ(Mix_Playing(3), 0);
+    audio.play(win, 1, 0);
+    EXPECT_EQ(Mix_Playing(0), 1);
+    audio.stopAll();
+}
+
+// A FIFO or a device where a puzzle file should be refuses that kind at once instead of
+// hanging the start, and a byte-order mark before a set is accepted.
+TEST(Faults, OddPuzzleFilesAreRefusedAtOnceAndAByteOrderMarkIsFine) {
+    test::TempDir dir;
+    auto ks = makeKinds(test::resources() + "/puzzles/kinds.txt");
+    for (const auto& k : ks)
+        fs::copy_file(test::resources() + "/puzzles/" + k.file, dir.path + "/" + k.file);
+    auto bytes = *Files::readAll(dir.path + "/dot3x3.txt");
+    Files::writeAll(dir.path + "/dot3x3.txt", "\xEF\xBB\xBF" + bytes);
+    fs::remove(dir.path + "/dot4x4.txt");
+    ASSERT_EQ(mkfifo((dir.path + "/dot4x4.txt").c_str(), 0644), 0);
+    fs::remove(dir.path + "/dot5x5.txt");
+    fs::create_symlink("/dev/zero", dir.path + "/dot5x5.txt");
+    testing::internal::CaptureStderr();
+    loadPuzzleSets(ks, dir.path);
+    std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(ks[0].playable());
+    EXPECT_FALSE(ks[1].playable());
+    EXPECT_FALSE(ks[2].playable());
+    EXPECT_TRUE(ks[3].playable());
+    EXPECT_NE(err.find("dot4x4.txt: cannot read"), std::string::npos) << err;
+    EXPECT_NE(err.find("dot5x5.txt: cannot read"), std::string::npos) << err;
+}
+
+// Copies made for a huge window are let go when the window shrinks, and whatever the last frame
+// did not use goes when the game is idle.
+TEST(Faults, ABigWindowsCopiesGoWhenTheWindowShrinks) {
+    test::Harness h;
+    testing::internal::CaptureStdout();
+    h.start();
+    testing::internal::GetCapturedStdout();
+    initSdl(false);
+    SDL_Surface* big = SDL_CreateRGBSurfaceWithFormat(0, 3000, 2000, 32, SDL_PIXELFORMAT_ARGB8888);
+    SDL_Renderer* r = SDL_CreateSoftwareRenderer(big);
+    SdlDraw d(r, test::fonts(), test::resources());
+    d.draw(h.rt.stage(), 3000, 2000);
+    size_t bigBytes = d.cachedBytes();
+    EXPECT_GT(bigBytes, size_t{3000} * 2000 * 4);  // the background alone, scaled
+    d.draw(h.rt.stage(), 480, 320);
+    EXPECT_LT(d.cachedBytes(), size_t{480} * 320 * 4 * 4);
+    h.tap(160, 200);  // another screen: its copies, then idle lets the menu's go
+    d.draw(h.rt.stage(), 480, 320);
+    d.trimIdle();
+    EXPECT_LT(d.cachedBytes(), size_t{480} * 320 * 4 * 4);
+    SDL_DestroyRenderer(r);
+    SDL_FreeSurface(big);
+}
+
+// Names in scripts the game's font lacks, and emoji, are drawn from the fallback fonts instead
+// of as boxes; the emoji in colour.
+TEST(Faults, TextTheFontCannotDrawComesFromTheFallbackChain) {
+    auto pixels = [](SDL_Surface* s) {
+        SDL_Surface* c = SDL_ConvertSurfaceFormat(s, SDL_PIXELFORMAT_ARGB8888, 0);
+        std::vector<Uint32> px(static_cast<const Uint32*>(c->pixels),
+                               static_cast<const Uint32*>(c->pixels) + c->w * c->h);
+        SDL_FreeSurface(c);
+        return px;
+    };
+    SDL_Color ink{0, 0, 0, 255};
+    auto& f = test::fonts();
+    SDL_Surface* boxes = f.render(Font::regular(), 32, "\xEE\x80\x80\xEE\x80\x80\xEE\x80\x80", ink);
+    SDL_Surface* arabic = f.render(Font::regular(), 32, "\xD8\xB9\xD9\x84\xD9\x8A", ink);
+    SDL_Surface* emoji = f.render(Font::regular(), 32, "Zo\xC3\xAB \xF0\x9F\x90\xA6", ink);
+    ASSERT_TRUE(boxes && arabic && emoji);
+    EXPECT_NE(pixels(arabic), pixels(boxes));
+    EXPECT_GT(f.measure(Font::regular(), 14, "\xD8\xB9\xD9\x84\xD9\x8A").w, 5);
+    bool coloured = false;
+    for (Uint32 p : pixels(emoji)) {
+        Uint8 a = p >> 24, rr = (p >> 16) & 0xFF, gg = (p >> 8) & 0xFF, bb = p & 0xFF;
+        if (a > 200 && (std::abs(rr - bb) > 60 || std::abs(gg - bb) > 60)) coloured = true;
+    }
+    EXPECT_TRUE(coloured);
+    EXPECT_LE(emoji->h, 32 * 2);  // the emoji is scaled to the line, not its 109 px picture
+    SDL_FreeSurface(boxes);
+    SDL_FreeSurface(arabic);
+    SDL_FreeSurface(emoji);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "screens/information_scene.h"
 #include "screens/leaderboard_scene.h"
 #include "screens/level_select_scene.h"
+#include "screens/options_scene.h"
 #include "screens/utils.h"
 #include "tests/test_support.h"
 
@@ -50,9 +51,12 @@ TEST(TextWrapping, WrapExplodeAndLineLayout) {
     EXPECT_EQ(*utils::explode("ab", "xabyab"), (std::vector<std::string>{"x", "y", ""}));
 
     test::Harness h;
-    auto empty = utils::wrappedText(h.rt, "", 45, "oops");  // not a number: size 12
-    ASSERT_EQ(empty->numChildren(), 2u);
-    EXPECT_EQ(empty->children()[1]->y(), std::floor(1.3 * 12));
+    // Sizes that are not a number, or not a finite one, fall back to 12.
+    for (const char* size : {"oops", "nan", "inf", "-inf", "NAN", "1e999"}) {
+        auto empty = utils::wrappedText(h.rt, "", 45, size);
+        ASSERT_EQ(empty->numChildren(), 2u);
+        EXPECT_EQ(empty->children()[1]->y(), std::floor(1.3 * 12)) << size;
+    }
     auto many = utils::wrappedText(h.rt, std::string(56, '\n'), 45, "13");
     ASSERT_EQ(many->numChildren(), 58u);
     EXPECT_EQ(many->children()[56]->y(), 946);  // line 57
@@ -222,6 +226,97 @@ TEST_F(Menus, TheInstructionsAreLaidOutOnceAndScrollByDragging) {
     h.tap(20, 290);
     h.tap(460, 300);
     EXPECT_EQ(info->scrollView().offsetY(), bottom);  // kept where it was left
+}
+
+// Escape does what the screen's back arrow does, and nothing where there is none (the menu, a
+// bird game) or where something covers it (an alert, the time chooser).
+TEST_F(Menus, EscapeDoesWhatTheBackArrowDoes) {
+    struct Step {
+        std::function<void()> before;
+        const char* from;
+        const char* to;
+    };
+    auto go = [&](const char* s) { return [this, s] { h.rt.scenes().gotoScene(s); }; };
+    h.g.puzzleToPlay = "level11 3*3";
+    h.g.puzzleName = "DOT 3x3";
+    h.g.levelDiagram = 1;
+    const Step steps[] = {{go("menu"), "menu", "menu"},
+                          {go("puzzleSelect"), "puzzleSelect", "menu"},
+                          {go("levelSelect"), "levelSelect", "puzzleSelect"},
+                          {go("leaderboard"), "leaderboard", "menu"},
+                          {go("information"), "information", "menu"},
+                          {go("options"), "options", "menu"},
+                          {go("player"), "player", "options"},
+                          {go("level11 3*3"), "level11 3*3", "levelSelect"},
+                          {go("level4"), "level4", "level4"}};
+    for (const auto& st : steps) {
+        SCOPED_TRACE(st.from);
+        st.before();
+        h.advance(100);
+        ASSERT_EQ(h.scene(), st.from);
+        h.rt.keyInput(Key::Escape);
+        EXPECT_EQ(h.scene(), st.to);
+    }
+    h.rt.scenes().gotoScene("leaderboard");
+    h.tap(460, 20);              // the info alert
+    h.rt.keyInput(Key::Escape);  // closes the alert, and only that
+    EXPECT_FALSE(Alert::current(h.rt));
+    EXPECT_EQ(h.scene(), "leaderboard");
+    h.rt.scenes().gotoScene("options");
+    h.g.memoryonoff = true;
+    auto* opts = dynamic_cast<OptionsScene*>(h.rt.scenes().get("options"));
+    auto& memory = opts->switchFor(OptionsScene::kMemory);
+    h.tap(memory.centreX(), memory.centreY());  // visual memory on: the time chooser opens
+    ASSERT_TRUE(opts->chooserOpen());
+    h.rt.keyInput(Key::Escape);
+    EXPECT_EQ(h.scene(), "options");
+}
+
+// The wheel (or two fingers) scrolls the instructions, the stats and a long alert; the alert's
+// scroll bar shows there is more, and moves with it.
+TEST_F(Menus, TheWheelScrollsEveryScrollView) {
+    h.tap(460, 300);
+    auto* info = dynamic_cast<InformationScene*>(h.rt.scenes().get("information"));
+    float y0 = info->text().parent()->y();
+    h.rt.wheel(240, 200, 0, 48);
+    EXPECT_EQ(info->text().parent()->y(), y0 - 48);
+    h.tap(20, 290);
+
+    sqlite3* db = nullptr;
+    sqlite3_open(h.g.files.document("dottodot.sqlite").c_str(), &db);
+    sqlite3_exec(db,
+                 "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 40) "
+                 "INSERT INTO player SELECT 'p' || i, i FROM n",
+                 nullptr, nullptr, nullptr);
+    sqlite3_close(db);
+    h.tap(300, 200);
+    auto* table = dynamic_cast<LeaderboardScene*>(h.rt.scenes().get("leaderboard"))->tableView();
+    h.rt.wheel(200, 180, 0, 90);
+    EXPECT_EQ(table->scroll().offsetY(), -90);
+    h.rt.wheel(200, 180, 0, 100000);
+    EXPECT_EQ(table->scroll().offsetY(), -(41 * 30.f - 170));
+    EXPECT_TRUE(test::showsText(h.rt, "p1"));  // the last row, drawn once it comes into view
+    h.png("leaderboard-scrolled");
+
+    std::string longText;
+    for (int i = 0; i < 300; ++i) longText += "word" + std::to_string(i) + " ";
+    auto alert = Alert::show(h.rt, "Long", longText, {"Ok"});
+    ASSERT_NE(alert->scroll(), nullptr);
+    h.png("alert-long");
+    auto bar = [&]() -> const DisplayObject* {
+        for (auto& c : alert->scroll()->root()->children())
+            if (c->kind() == DisplayObject::Kind::Rect && c->visible() && c->width() == 4)
+                return c.get();
+        return nullptr;
+    };
+    ASSERT_NE(bar(), nullptr);
+    float barY = bar()->y();
+    float before = table->scroll().offsetY();
+    h.rt.wheel(240, 160, 0, 60);
+    EXPECT_EQ(alert->scroll()->offsetY(), -60);
+    EXPECT_GT(bar()->y(), barY);
+    h.rt.wheel(50, 300, 0, 60);  // outside the panel, on the dimmed stats: nothing moves
+    EXPECT_EQ(table->scroll().offsetY(), before);
 }
 
 }  // namespace

@@ -248,10 +248,15 @@ TEST_F(Players, AnOpenAlertTakesTheKeyboardAndGivesItBack) {
 TEST_F(Players, ARowIsChosenOnlyWhenTheTouchEndsOverIt) {
     ASSERT_TRUE(h->store.addPlayer("Ann"));
     ASSERT_TRUE(h->store.addPlayer("Bo"));
+    // Names in other scripts and with emoji, for the screenshot: drawn, not boxes.
+    ASSERT_TRUE(h->store.addPlayer("\xD8\xB9\xD9\x84\xD9\x8A"));
+    ASSERT_TRUE(h->store.addPlayer("Zo\xC3\xAB \xF0\x9F\x90\xA6\xF0\x9F\x8C\x88"));
+    ASSERT_TRUE(h->store.addPlayer(std::string(100000, 'W')));
     h->tap(415, 30);
     h->tap(230, 279);
     h->tap(230, 150);
     ASSERT_EQ(player()->state(), PlayerScene::State::List);
+    h->png("player-list-scripts");
     const float row1 = 80 + 18;
     h->rt.touch(Phase::Began, 230, row1);
     h->rt.touch(Phase::Moved, 400, row1 + 2);  // sideways, off the list
