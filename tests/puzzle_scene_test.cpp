@@ -168,7 +168,7 @@ TEST_F(PuzzlePlay, ScoresAtTheLimitsHoldThere) {
         h.g.player = "Max";
         open("DOT 3x3", 1, kSquareish);
         for (int i = 0; i < c.wrong; ++i) stroke({4, 5});
-        for (auto* m : marks()) h.tap(m->x(), m->y());
+        for (auto m = marks(); !m.empty(); m = marks()) h.tap(m[0]->x(), m[0]->y());
         stroke({1, 2, 3, 6, 9});
         h.advance(Runtime::kFrameMs);
         ASSERT_TRUE(scene()->complete());

@@ -242,6 +242,7 @@ TEST_F(Players, AnOpenAlertTakesTheKeyboardAndGivesItBack) {
     h->rt.keyInput(Key::Escape);
     EXPECT_FALSE(Alert::current(h->rt));
     EXPECT_EQ(h->scene(), "player");
+    h->rt.onTextInputChanged = nullptr;  // it refers to this test's locals
 }
 
 // A touch that slid off the list before it ended chooses nobody.

@@ -13,6 +13,7 @@
 #include "minigames/cage_game.h"
 #include "platform/sdl/sdl_draw.h"
 #include "platform/sdl/sdl_window.h"
+#include "platform/text_field.h"
 #include "puzzle/puzzle_scene.h"
 
 // Every allocation in the process is counted, so a steady frame can show that it makes none.
@@ -56,9 +57,17 @@ struct Game {
         std::fflush(stdout);
         startUp(g);
         if (players > 0) {
-            for (int i = 0; i < players; ++i) store.addPlayer("Player " + std::to_string(i));
-            for (int i = 0; i < players; i += 3)
-                store.writeScore("Player " + std::to_string(i), i % 97);
+            // Every third player has a score (i % 97), the rest 0, written in one go.
+            sqlite3_exec(store.handleForTests(), "BEGIN", nullptr, nullptr, nullptr);
+            std::string sql =
+                "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < " +
+                std::to_string(players - 1) +
+                ") INSERT INTO player (name, score) SELECT 'Player ' || i, CASE WHEN i % 3 = 0 "
+                "THEN CAST(i % 97 AS TEXT) ELSE '0' END FROM n";
+            sqlite3_exec(store.handleForTests(), sql.c_str(), nullptr, nullptr, nullptr);
+            // A list this long also holds a name far longer than any row can show.
+            if (players >= 100000) store.addPlayer(std::string(100000, 'W'));
+            sqlite3_exec(store.handleForTests(), "COMMIT", nullptr, nullptr, nullptr);
         }
     }
     ~Game() { std::filesystem::remove_all(docs); }
@@ -231,6 +240,41 @@ void BM_ListPlayersByScore10000(benchmark::State& state) {
 }
 BENCHMARK(BM_ListPlayersByScore10000)->Unit(benchmark::kMillisecond);
 
+// One key typed into a name field that already holds 10,000 characters (typing and deleting
+// in turn, so the length stays).
+void BM_KeystrokeAt10000Chars(benchmark::State& state) {
+    RecordingAudio audio;
+    Runtime rt(fonts(), audio);
+    TextField field(rt, rt.overlay(), 230, 150, 200, 30, "Name");
+    field.beginEditing();
+    rt.textInput(std::string(10000, 'w'));
+    bool add = true;
+    for (auto _ : state) {
+        if (add)
+            rt.textInput("x");
+        else
+            rt.keyInput(Key::Backspace);
+        add = !add;
+    }
+}
+BENCHMARK(BM_KeystrokeAt10000Chars)->Unit(benchmark::kMicrosecond);
+
+// The stats screen opened (read, ranked, laid out) and its first frame drawn, with 100,000
+// players, one of them with a 100,000-character name.
+void BM_StatsOpen100000Players(benchmark::State& state) {
+    Game game(100000);
+    Surface surf(1920, 1080);
+    SdlDraw draw(surf.r, fonts(), kRes);
+    for (auto _ : state) {
+        game.rt.scenes().gotoScene("leaderboard");
+        draw.draw(game.rt.stage(), 1920, 1080);
+        state.PauseTiming();
+        game.rt.scenes().gotoScene("menu");
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_StatsOpen100000Players)->Unit(benchmark::kMillisecond);
+
 const int registered = [] {
     struct S {
         const char* name;
@@ -241,6 +285,7 @@ const int registered = [] {
                         {"Puzzle5x5", "puzzle", 0},
                         {"LevelSelect", "levelSelect", 0},
                         {"Stats1000", "leaderboard", 1000},
+                        {"Stats100000", "leaderboard", 100000},
                         {"Information", "information", 0},
                         {"Cage", "level2", 0},
                         {"Worm", "level3", 0},
@@ -254,6 +299,7 @@ const int registered = [] {
                 ("Frame/" + std::string(s.name) + "/" + size).c_str(),
                 [=](benchmark::State& st) { sceneFrame(st, scene, w, h, players); })
                 ->Unit(benchmark::kMicrosecond);
+            if (players > 1000) continue;  // the floor draws every row: minutes a frame
             benchmark::RegisterBenchmark(
                 ("Floor/" + std::string(s.name) + "/" + size).c_str(),
                 [=](benchmark::State& st) { floorFrame(st, scene, w, h, players); })
