@@ -1,5 +1,7 @@
 #include "app/app.h"
 
+#include <chrono>
+
 #include "puzzle/puzzle_set.h"
 #include "screens/menu_scene.h"
 
@@ -44,6 +46,12 @@ void startUp(AppGlobals& g) {
     g.audio().setMasterVolume(g.volume / 100.f);
     g.winSound = g.audio().loadStream(g.resource("sounds/win.wav"));
     if (!g.random) g.random = systemRandom();
+    if (!g.wallClockMs)
+        g.wallClockMs = [] {
+            return std::chrono::duration_cast<std::chrono::milliseconds>(
+                       std::chrono::system_clock::now().time_since_epoch())
+                .count();
+        };
     g.kinds = makeKinds(g.resource("puzzles/kinds.txt"));
     loadPuzzleSets(g.kinds, g.resource("puzzles"));
     registerScenes(g);

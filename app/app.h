@@ -1,6 +1,7 @@
 // The values every screen shares for one run, and start-up.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <random>
 #include <string>
@@ -42,6 +43,9 @@ struct AppGlobals {
 
     // Uniform whole number in [lo, hi]; tests replace it to fix the game's random choices.
     std::function<int(int, int)> random;
+    // The wall clock in ms since 1970 (UTC), for the dates the play history keeps; tests fix it.
+    // Game timing never reads it: that is the runtime's clock.
+    std::function<std::int64_t()> wallClockMs;
 
     Audio& audio() { return rt.audio(); }
     std::string resource(const std::string& name) const { return files.resource(name); }

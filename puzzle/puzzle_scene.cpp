@@ -1,5 +1,6 @@
 #include "puzzle/puzzle_scene.h"
 
+#include <cmath>
 #include <iostream>
 
 namespace qv {
@@ -106,10 +107,14 @@ void PuzzleScene::build() {
     linesLayer_ = make<Group>(v);
     traceLayer_ = make<Group>(v);
 
+    startedAt_ = rt().now();
+    startedWall_ = g_.wallClockMs ? g_.wallClockMs() : 0;
     if (!g_.memoryonoff) {
+        startCountdown();
         tmr_ = after(g_.visualTimer * 1000.0, [this] {
             tmr_ = 0;
             for (auto& l : linesMadeForCompate_) l->setVisible(false);
+            stopCountdown();
             startInput();
         });
     } else {
@@ -241,9 +246,12 @@ void PuzzleScene::gameCopleted() {
     clearTrace();
     complete_ = true;
     if (!g_.soundonoff) g_.audio().play(g_.winSound, 3, 0);
+    celebrate();
     if (g_.player != "guest") {
+        // The score and the play it was earned by are written together.
         if (auto selfScore = g_.db.readScore(g_.player))
-            g_.db.writeScore(g_.player, saturatingAdd(*selfScore, 10 - wrongLineCount_));
+            g_.db.recordCompletion(record("completed"),
+                                   saturatingAdd(*selfScore, 10 - wrongLineCount_));
     }
     if (!g_.memoryonoff)
         for (auto& l : linesMadeForCompate_) l->setVisible(true);
@@ -267,10 +275,72 @@ void PuzzleScene::onBackTapped() {
     if (complete_) return;
     rt().cancel(frameTest_);
     stopInput();
+    stopCountdown();
     if (tmr_ != 0) rt().cancel(tmr_);
     tmr_ = 0;
+    if (g_.player != "guest" && !linesDefined_.empty()) g_.db.recordPlay(record("left"));
     rt().scenes().gotoScene(scene::levelSelect);
     rt().scenes().removeScene(name());
+}
+
+PlayRecord PuzzleScene::record(const std::string& result) {
+    PlayRecord p;
+    p.player = g_.player;
+    p.kind = kind_.label;
+    p.puzzle = g_.levelDiagram;
+    p.started = isoUtc(startedWall_);
+    p.ended = isoUtc(g_.wallClockMs ? g_.wallClockMs() : 0);
+    p.seconds = (rt().now() - startedAt_) / 1000.0;
+    p.correctLines = trueLine_;
+    p.wrongLines = wrongLineCount_;
+    p.memorySeconds = g_.memoryonoff ? 0 : g_.visualTimer;
+    p.outline = !g_.outlineonoff;
+    p.result = result;
+    return p;
+}
+
+void PuzzleScene::celebrate() {
+    // Stars fly out from the middle of the answer board to a ring around it, well within the
+    // shortest completion delay.
+    constexpr int kStars = 10;
+    constexpr double kBurstMs = 400;
+    const Vec2 c{AppGlobals::_HW + AppGlobals::_HW / 2, AppGlobals::_HH};
+    for (int i = 0; i < kStars; ++i) {
+        float a = 6.2831853f * static_cast<float>(i) / kStars + 0.3f;
+        float r = i % 2 == 0 ? 95.f : 70.f, size = i % 2 == 0 ? 34.f : 24.f;
+        auto star = make<ImageObj>(view(), "images/star.png", size, size);
+        star->setPosition(c.x, c.y);
+        star->tag = "celebration";
+        tween(star, c.x + r * std::cos(a), c.y + r * std::sin(a) * 0.9f, kBurstMs);
+    }
+}
+
+void PuzzleScene::startCountdown() {
+    // Under the pattern, on the puzzle side: full at the start, gone when drawing begins.
+    constexpr float kLeft = 42, kWidth = AppGlobals::_HW - 62,
+                    kY = AppGlobals::_H - 10;  // clear of back
+    countdownTrack_ = make<RectShape>(view(), kWidth, 8.f);
+    countdownTrack_->setAnchor(0, 0.5f);
+    countdownTrack_->setPosition(kLeft, kY);
+    countdownTrack_->setFill({1, 1, 1, 0.6f});
+    countdownTrack_->setCornerRadius(4);
+    countdown_ = make<RectShape>(view(), kWidth, 8.f);
+    countdown_->setAnchor(0, 0.5f);
+    countdown_->setPosition(kLeft, kY);
+    countdown_->setFill({0.95f, 0.55f, 0.15f, 1});
+    countdown_->setCornerRadius(4);
+    const double start = rt().now(), total = g_.visualTimer * 1000.0;
+    countdownFn_ = onFrame([this, start, total] {
+        double left = std::max(0.0, 1 - (rt().now() - start) / total);
+        countdown_->setSize(kWidth * static_cast<float>(left), 8);
+    });
+}
+
+void PuzzleScene::stopCountdown() {
+    rt().cancel(countdownFn_);
+    countdownFn_ = 0;
+    if (countdown_) countdown_->removeSelf();
+    if (countdownTrack_) countdownTrack_->removeSelf();
 }
 
 }  // namespace qv

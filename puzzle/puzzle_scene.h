@@ -24,6 +24,10 @@ class PuzzleScene : public Scene {
     const std::vector<std::shared_ptr<LineShape>>& linesMadeForCompate() const {
         return linesMadeForCompate_;
     }
+    // The visual-memory countdown bar while the pattern is studied, else null.
+    const RectShape* countdown() const {
+        return countdown_ && !countdown_->removed() ? countdown_.get() : nullptr;
+    }
 
   private:
     struct WrongLine {
@@ -42,6 +46,13 @@ class PuzzleScene : public Scene {
     void gameCopleted();
     void completionStep();
     void onBackTapped();
+    // The play as the history keeps it, ended now with the result given.
+    PlayRecord record(const std::string& result);
+    // A short burst of stars over the answer board: a finished puzzle is seen, sound or not.
+    void celebrate();
+    // The visual-memory countdown: a bar under the pattern that shrinks to nothing.
+    void startCountdown();
+    void stopCountdown();
     std::shared_ptr<LineShape> line(Group& layer, Vec2 a, Vec2 b, Color c, float width);
 
     AppGlobals& g_;
@@ -66,7 +77,10 @@ class PuzzleScene : public Scene {
     int trueLine_ = 0, noOfLines_ = 0, wrongLineCount_ = 0;
     std::vector<WrongLine> falseLine_;
     bool inputOn_ = false, complete_ = false;
-    Handle tmr_ = 0, frameTest_ = 0;
+    Handle tmr_ = 0, frameTest_ = 0, countdownFn_ = 0;
+    double startedAt_ = 0;          // runtime ms when the puzzle appeared
+    std::int64_t startedWall_ = 0;  // and on the wall clock
+    std::shared_ptr<RectShape> countdown_, countdownTrack_;
 };
 
 // Register the five puzzle scenes under their kinds' scene names.

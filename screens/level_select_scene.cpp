@@ -36,12 +36,23 @@ void LevelSelectScene::create() {
         });
         auto n = rt().newText(scrollView_->content(), std::to_string(k), x, y, Font::regular(), 16);
         n->setColor({0, 0, 0, 1});
+        auto star =
+            furniture::image(scrollView_->content(), "images/star.png", 20, 20, x + 17, y - 17);
+        star->setVisible(false);
+        stars_.push_back(star);
     }
     furniture::backArrow(v, rt(), furniture::Corner::BottomLeft, [this] { onBackTapped(); });
 }
 
 void LevelSelectScene::show(ScenePhase phase) {
-    if (phase == ScenePhase::Will) cloudText_->setText(g_.puzzleName);
+    if (phase != ScenePhase::Will) return;
+    cloudText_->setText(g_.puzzleName);
+    // A star on each puzzle the named player has completed; a guest's plays are not kept.
+    for (auto& s : stars_) s->setVisible(false);
+    if (g_.player == "guest") return;
+    for (int n : g_.db.completedPuzzles(g_.player, g_.puzzleName))
+        if (n >= 1 && n <= static_cast<int>(stars_.size()))
+            stars_[static_cast<size_t>(n - 1)]->setVisible(true);
 }
 
 void LevelSelectScene::onRightButtonPressed() {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <memory>
+#include <vector>
 
 #include "app/app.h"
 #include "platform/scroll_view.h"
@@ -15,6 +16,8 @@ class LevelSelectScene : public Scene {
     void show(ScenePhase phase) override;
     int right() const { return right_; }
     ScrollView& scrollView() { return *scrollView_; }
+    // Whether tile n (1..40) shows the star of a puzzle the current player has completed.
+    bool starred(int n) const { return stars_.at(static_cast<size_t>(n - 1))->visible(); }
 
   private:
     void onRightButtonPressed();
@@ -24,6 +27,7 @@ class LevelSelectScene : public Scene {
     AppGlobals& g_;
     std::shared_ptr<TextObj> cloudText_;
     std::unique_ptr<ScrollView> scrollView_;
+    std::vector<std::shared_ptr<ImageObj>> stars_;  // stars_[n - 1] sits on tile n
     int right_ = 0;
 };
 

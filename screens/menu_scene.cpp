@@ -1,5 +1,6 @@
 #include "screens/menu_scene.h"
 
+#include "platform/widgets.h"
 #include "screens/furniture.h"
 
 namespace qv {
@@ -20,7 +21,17 @@ void MenuScene::create() {
     item("Settings", 120, 160, 200, scene::options);
     item("LeaderBoard", 120, 300, 200, scene::leaderboard);
     auto info = furniture::infoIcon(v, 460, 300, 30, [this] { onItemTapped(scene::information); });
+    // Who is playing, on the board above the buttons.
+    playerText_ = rt().newText(v, "", 230, 112, Font::bold(), 15);
+    playerText_->setColor(furniture::kLabelColor);
     info->tag = scene::information;
+}
+
+void MenuScene::show(ScenePhase phase) {
+    if (phase != ScenePhase::Will) return;
+    playerText_->setText(g_.player == "guest"
+                             ? std::string()
+                             : ellipsize(rt().text(), Font::bold(), 15, g_.player, 200));
 }
 
 void MenuScene::onItemTapped(const std::string& sceneName) {

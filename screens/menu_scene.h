@@ -9,10 +9,14 @@ class MenuScene : public Scene {
   public:
     explicit MenuScene(AppGlobals& g) : g_(g) {}
     void create() override;
+    void show(ScenePhase phase) override;
+    // The current player's name as shown, empty for the guest.
+    const std::string& shownPlayer() const { return playerText_->text(); }
 
   private:
     void onItemTapped(const std::string& sceneName);
     AppGlobals& g_;
+    std::shared_ptr<TextObj> playerText_;
 };
 
 }  // namespace qv

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <iostream>
 #include <limits>
 
@@ -76,6 +77,15 @@ long long scoreValue(const std::string& stored) {
         return static_cast<long long>(d);  // toward zero
     }
     return intEnd == text ? 0 : v;
+}
+
+std::string isoUtc(std::int64_t ms) {
+    std::time_t t = static_cast<std::time_t>(ms / 1000);
+    std::tm tm{};
+    gmtime_r(&t, &tm);
+    char buf[32];
+    std::strftime(buf, sizeof buf, "%Y-%m-%dT%H:%M:%SZ", &tm);
+    return buf;
 }
 
 long long saturatingAdd(long long a, long long b) {
@@ -169,10 +179,28 @@ bool GameStore::openStore(const std::string& documentsDir, const std::string& re
         return openMemory(seedSql);
     }
     sqlite3_busy_timeout(db_, 250);
-    if (!usable(path)) {
+    if (!usable(path) || !upToDate(path)) {
         sqlite3_close(db_);
         db_ = nullptr;
         return openMemory(seedSql);
+    }
+    return true;
+}
+
+bool GameStore::upToDate(const std::string& what) {
+    int version = userVersion(db_);
+    if (version > kSchemaVersion) {
+        std::cerr << what << ": saved by a newer version of the game (schema " << version
+                  << "); this session keeps its changes in memory\n";
+        return false;
+    }
+    if (version < kSchemaVersion) {
+        int rc = migrate(db_);
+        if (rc != SQLITE_OK) {
+            std::cerr << what << ": cannot add the play history (" << sqlite3_errstr(rc)
+                      << "); this session keeps its changes in memory\n";
+            return false;
+        }
     }
     return true;
 }
@@ -196,7 +224,47 @@ bool GameStore::openMemory(const std::string& seedSql) {
         sqlite3_free(err);
         return false;
     }
-    return true;
+    return migrate(db_) == SQLITE_OK;
+}
+
+namespace {
+// Each step brings the schema from its index to the next version; steps only add.
+const char* const kMigrations[] = {
+    // 0 -> 1: the play history.
+    "CREATE TABLE IF NOT EXISTS play ("
+    " player TEXT NOT NULL,"
+    " kind TEXT NOT NULL,"
+    " puzzle INTEGER NOT NULL,"
+    " started TEXT NOT NULL,"
+    " ended TEXT NOT NULL,"
+    " seconds REAL NOT NULL,"
+    " correct_lines INTEGER NOT NULL,"
+    " wrong_lines INTEGER NOT NULL,"
+    " memory_seconds INTEGER NOT NULL DEFAULT 0,"
+    " outline INTEGER NOT NULL,"
+    " result TEXT NOT NULL CHECK (result IN ('completed', 'left')));"
+    "CREATE INDEX IF NOT EXISTS play_by_player ON play (player, started);",
+};
+static_assert(std::size(kMigrations) == GameStore::kSchemaVersion);
+}  // namespace
+
+int GameStore::userVersion(sqlite3* db) {
+    Stmt q(db, "PRAGMA user_version");
+    return q && q.step() == SQLITE_ROW ? sqlite3_column_int(q.s, 0) : -1;
+}
+
+int GameStore::migrate(sqlite3* db) {
+    int rc = sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK) return rc;
+    int version = userVersion(db);
+    for (int v = std::max(version, 0); v < kSchemaVersion && rc == SQLITE_OK; ++v)
+        rc = sqlite3_exec(db, kMigrations[v], nullptr, nullptr, nullptr);
+    if (rc == SQLITE_OK)
+        rc = sqlite3_exec(db, ("PRAGMA user_version = " + std::to_string(kSchemaVersion)).c_str(),
+                          nullptr, nullptr, nullptr);
+    if (rc == SQLITE_OK) rc = sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK) sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+    return rc;
 }
 
 StoredSettings GameStore::loadSettings() {
@@ -265,6 +333,21 @@ int GameStore::updateScore(const std::string& name, long long score, bool quiet)
 
 bool GameStore::flushKept() {
     if (db_ == nullptr) return !hasKeptWrites();
+    if (!keptPlays_.empty()) {
+        // Kept plays and the scores they earned land together, or stay kept together.
+        bool ok = sqlite3_exec(db_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) == SQLITE_OK;
+        for (size_t i = 0; ok && i < keptPlays_.size(); ++i)
+            ok = insertPlay(keptPlays_[i], true) == SQLITE_OK;
+        for (auto it = keptScores_.begin(); ok && it != keptScores_.end(); ++it)
+            ok = updateScore(it->first, it->second, true) == SQLITE_OK;
+        ok = ok && sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK;
+        if (!ok) {
+            sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+            return false;
+        }
+        keptPlays_.clear();
+        keptScores_.clear();
+    }
     // Quietly: a file busy for a while would otherwise print a line at every try.
     for (auto it = keptScores_.begin(); it != keptScores_.end();) {
         int rc = updateScore(it->first, it->second, true);
@@ -353,6 +436,113 @@ std::vector<ScoreRow> GameStore::listPlayersByScore() {
                      [](const auto& a, const auto& b) { return a.first > b.first; });
     out.reserve(rows.size());
     for (auto& r : rows) out.push_back(std::move(r.second));
+    return out;
+}
+
+int GameStore::insertPlay(const PlayRecord& p, bool quiet) {
+    Stmt q(
+        db_,
+        "INSERT INTO play (player, kind, puzzle, started, ended, seconds, correct_lines, "
+        "wrong_lines, memory_seconds, outline, result) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+    ++statements_;
+    if (!q) return sqlite3_errcode(db_);
+    q.text(1, p.player);
+    q.text(2, p.kind);
+    q.integer(3, p.puzzle);
+    q.text(4, p.started);
+    q.text(5, p.ended);
+    sqlite3_bind_double(q.s, 6, p.seconds);
+    q.integer(7, p.correctLines);
+    q.integer(8, p.wrongLines);
+    q.integer(9, p.memorySeconds);
+    q.integer(10, p.outline ? 1 : 0);
+    q.text(11, p.result);
+    if (q.step() == SQLITE_DONE) return SQLITE_OK;
+    int rc = sqlite3_extended_errcode(db_);
+    if (!quiet)
+        std::cerr << "dottodot.sqlite: " << sqlite3_errmsg(db_)
+                  << (passing(rc) ? "; the play is kept and written again shortly" : "") << "\n";
+    return rc;
+}
+
+void GameStore::recordCompletion(const PlayRecord& play, long long newScore) {
+    if (db_ == nullptr) return;
+    keptScores_.erase(play.player);
+    int rc = sqlite3_exec(db_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+    if (rc == SQLITE_OK) rc = updateScore(play.player, newScore);
+    if (rc == SQLITE_OK) rc = insertPlay(play, false);
+    if (rc == SQLITE_OK) rc = sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr);
+    if (rc == SQLITE_OK) {
+        flushKept();
+        return;
+    }
+    sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+    if (!passing(rc)) {
+        std::cerr << "dottodot.sqlite: " << sqlite3_errstr(rc) << "\n";
+        return;
+    }
+    std::cerr << "dottodot.sqlite: " << sqlite3_errstr(rc)
+              << "; the play and its score are kept and written again shortly\n";
+    keptScores_[play.player] = newScore;
+    keptPlays_.push_back(play);
+    if (onWriteKept) onWriteKept();
+}
+
+void GameStore::recordPlay(const PlayRecord& play) {
+    if (db_ == nullptr) return;
+    int rc = insertPlay(play, false);
+    if (rc == SQLITE_OK) {
+        flushKept();
+    } else if (passing(rc)) {
+        keptPlays_.push_back(play);
+        if (onWriteKept) onWriteKept();
+    }
+}
+
+std::vector<PlayRecord> GameStore::plays(const std::string& player) {
+    std::vector<PlayRecord> out;
+    if (db_ == nullptr) return out;
+    Stmt q(db_,
+           "SELECT player, kind, puzzle, started, ended, seconds, correct_lines, wrong_lines, "
+           "memory_seconds, outline, result FROM play WHERE player = ? ORDER BY started, rowid");
+    ++statements_;
+    if (!q) return out;
+    q.text(1, player);
+    while (q.step() == SQLITE_ROW) {
+        PlayRecord p;
+        p.player = q.str(0);
+        p.kind = q.str(1);
+        p.puzzle = sqlite3_column_int(q.s, 2);
+        p.started = q.str(3);
+        p.ended = q.str(4);
+        p.seconds = sqlite3_column_double(q.s, 5);
+        p.correctLines = sqlite3_column_int(q.s, 6);
+        p.wrongLines = sqlite3_column_int(q.s, 7);
+        p.memorySeconds = sqlite3_column_int(q.s, 8);
+        p.outline = sqlite3_column_int(q.s, 9) != 0;
+        p.result = q.str(10);
+        out.push_back(std::move(p));
+    }
+    for (const auto& k : keptPlays_)
+        if (k.player == player) out.push_back(k);
+    return out;
+}
+
+std::vector<int> GameStore::completedPuzzles(const std::string& player, const std::string& kind) {
+    std::vector<int> out;
+    if (db_ == nullptr) return out;
+    Stmt q(db_,
+           "SELECT DISTINCT puzzle FROM play WHERE player = ? AND kind = ? AND result = "
+           "'completed' ORDER BY puzzle");
+    ++statements_;
+    if (!q) return out;
+    q.text(1, player);
+    q.text(2, kind);
+    while (q.step() == SQLITE_ROW) out.push_back(sqlite3_column_int(q.s, 0));
+    for (const auto& k : keptPlays_)
+        if (k.player == player && k.kind == kind && k.result == "completed" &&
+            std::find(out.begin(), out.end(), k.puzzle) == out.end())
+            out.push_back(k.puzzle);
     return out;
 }
 

@@ -1,6 +1,7 @@
 // The settings and player store over "dottodot.sqlite".
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <optional>
@@ -18,6 +19,19 @@ struct StoredSettings {
 struct ScoreRow {
     std::string name;
     std::string score;  // as stored
+};
+
+// One puzzle a named player finished or left, as the play history keeps it.
+struct PlayRecord {
+    std::string player;
+    std::string kind;                      // the kind's label, "DOT 3x3"
+    int puzzle = 0;                        // 1..40
+    std::string started, ended;            // UTC, ISO 8601 ("2026-12-23T13:30:05Z")
+    double seconds = 0;                    // from the puzzle's appearing to its end
+    int correctLines = 0, wrongLines = 0;  // wrong lines count also those removed again
+    int memorySeconds = 0;                 // the study time in visual-memory mode, else 0
+    bool outline = true;                   // whether the pattern's dots or outline were shown
+    std::string result;                    // "completed" or "left"
 };
 
 class GameStore {
@@ -48,9 +62,26 @@ class GameStore {
     std::optional<long long> readScore(const std::string& name);
     void writeScore(const std::string& name, long long score);
     std::vector<ScoreRow> listPlayersByScore();
+    // A completed play and the player's new score, written together in one transaction: both
+    // land or neither does.
+    void recordCompletion(const PlayRecord& play, long long newScore);
+    // A play left by the back button.
+    void recordPlay(const PlayRecord& play);
+    // Every recorded play of the player, oldest first.
+    std::vector<PlayRecord> plays(const std::string& player);
+    // The puzzle numbers of one kind the player has completed.
+    std::vector<int> completedPuzzles(const std::string& player, const std::string& kind);
+
+    // The schema this game writes; a save of a later one is left alone.
+    static constexpr int kSchemaVersion = 1;
+    // Bring a database of an earlier schema up to this one, in one transaction, adding only
+    // (new tables); SQLite's result code. Used on open, and by the build for the shipped copy.
+    static int migrate(sqlite3* db);
     // Try the kept writes again; quick: without waiting for a busy file (a timer's retry).
     void retryKeptWrites(bool quick);
-    bool hasKeptWrites() const { return !keptScores_.empty() || !keptSettings_.empty(); }
+    bool hasKeptWrites() const {
+        return !keptScores_.empty() || !keptSettings_.empty() || !keptPlays_.empty();
+    }
     // Called when a write has just been kept (the app then retries it on a short timer).
     std::function<void()> onWriteKept;
     // The connection itself, for tests that arrange odd stored values.
@@ -63,13 +94,18 @@ class GameStore {
   private:
     bool openMemory(const std::string& seedSql);
     bool usable(const std::string& what);
+    // Whether the save's schema is this game's, after migrating an older one.
+    bool upToDate(const std::string& what);
+    static int userVersion(sqlite3* db);
     // Run the kept writes; false while any is still kept.
     bool flushKept();
     // One write: 0 when it landed, else SQLite's result code (said on the console unless quiet).
     int updateScore(const std::string& name, long long score, bool quiet = false);
     int updateSetting(const char* column, long long value, bool quiet = false);
+    int insertPlay(const PlayRecord& p, bool quiet);
     sqlite3* db_ = nullptr;
     bool inMemory_ = false;
+    std::vector<PlayRecord> keptPlays_;
     int statements_ = 0;
     std::map<std::string, long long> keptScores_;
     std::map<std::string, long long> keptSettings_;
@@ -80,6 +116,8 @@ class GameStore {
 // whole number toward zero within that range, so that a stored number never turns into a
 // different one by accident.
 long long scoreValue(const std::string& stored);
+// A moment (ms since 1970) as UTC ISO 8601 to the second: "2026-12-23T13:30:05Z".
+std::string isoUtc(std::int64_t ms);
 // a + b, held at the 64-bit limits instead of wrapping around.
 long long saturatingAdd(long long a, long long b);
 

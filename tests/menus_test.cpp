@@ -118,8 +118,11 @@ TEST_F(Menus, ATileOpensItsPuzzleAndTheStripKeepsItsColumnUntilBack) {
     for (int i = 0; i < 7; ++i) h.tap(400, 160);
     h.advance(1000);
     // Tile 25 is column 8, row 0: the first of the three columns in view.
-    Vec2 p = stagePosition(
-        *levelSelect()->scrollView().content().children()[static_cast<size_t>(2 * 24)]);
+    DisplayObject* tile25 = nullptr;
+    for (auto& c : levelSelect()->scrollView().content().children())
+        if (c->id == 25) tile25 = c.get();
+    ASSERT_NE(tile25, nullptr);
+    Vec2 p = stagePosition(*tile25);
     h.tap(p.x, p.y + 12);  // on the number printed on the tile
     EXPECT_EQ(h.g.levelDiagram, 25);
     EXPECT_EQ(h.scene(), "level11 3*3");

@@ -40,15 +40,15 @@ corner_lit() {  # x y
 before=$(geometry)
 xdotool windowfocus "$wid" 2>/dev/null
 xdotool key --window "$wid" F11
-for _ in $(seq 30); do [[ $(geometry) == 1280x800 ]] && break; sleep 0.1; done
-sleep 0.5
+for _ in $(seq 100); do [[ $(geometry) == 1280x800 ]] && break; sleep 0.1; done
+sleep 1
 [[ $(geometry) == 1280x800 ]] || fail "full screen is $(geometry), not 1280x800"
 import -window root "$out/$FS_WM-full.png"
 for c in "2 2" "1277 2" "2 797" "1277 797"; do
     corner_lit $c || fail "the picture does not reach the corner at $c"
 done
 xdotool key --window "$wid" F11
-for _ in $(seq 30); do [[ $(geometry) == "$before" ]] && break; sleep 0.1; done
+for _ in $(seq 100); do [[ $(geometry) == "$before" ]] && break; sleep 0.1; done
 [[ $(geometry) == "$before" ]] || fail "the window came back as $(geometry), not $before"
 import -window root "$out/$FS_WM-back.png"
 finish
