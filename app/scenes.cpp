@@ -8,6 +8,7 @@
 #include "screens/menu_scene.h"
 #include "screens/options_scene.h"
 #include "screens/player_scene.h"
+#include "screens/progress_scene.h"
 #include "screens/puzzle_select_scene.h"
 
 namespace qv {
@@ -21,6 +22,7 @@ void registerScenes(AppGlobals& g) {
     s.add(scene::information, [&g] { return std::make_unique<InformationScene>(g); });
     s.add(scene::options, [&g] { return std::make_unique<OptionsScene>(g); });
     s.add(scene::player, [&g] { return std::make_unique<PlayerScene>(g); });
+    s.add(scene::progress, [&g] { return std::make_unique<ProgressScene>(g); });
     registerPuzzleScenes(g);
     registerMiniGames(g);
 }

@@ -14,6 +14,13 @@ void LeaderboardScene::create() {
     furniture::backArrow(v, rt(), furniture::Corner::BottomLeft,
                          [this] { rt().scenes().gotoScene(scene::menu); });
     furniture::infoIcon(v, 460, 20, 30, [this] { onInfoTapped(); });
+    // The way to a player's progress: a control of its own, as the table's rows take no taps.
+    auto chart = furniture::image(v, "images/chart.png", 32, 32, 452, 288);
+    chart->setTapListener([this](TapEvent&) {
+        rt().scenes().gotoScene(scene::progress);
+        return true;
+    });
+    chart->tag = scene::progress;
 }
 
 void LeaderboardScene::show(ScenePhase phase) {

@@ -11,6 +11,7 @@
 #include "puzzle/puzzle_scene.h"
 #include "screens/level_select_scene.h"
 #include "screens/menu_scene.h"
+#include "screens/progress_scene.h"
 #include "tests/test_support.h"
 
 namespace qv {
@@ -299,6 +300,58 @@ TEST_F(History, TheVisualMemoryBarShrinksOverTheStudyTime) {
     h.advance(5100);
     EXPECT_EQ(scene()->countdown(), nullptr);
     EXPECT_TRUE(scene()->inputOn());
+}
+
+// The progress screen, reached from the stats screen by its own icon, stays readable with no
+// play, one, and ten thousand.
+TEST_F(History, TheProgressScreenWithNoneOneAndManyPlays) {
+    ASSERT_TRUE(h.store.addPlayer("Bo"));
+    ASSERT_TRUE(h.store.addPlayer("Cy"));
+    h.rt.scenes().gotoScene("leaderboard");
+    h.tap(452, 288);
+    ASSERT_EQ(h.scene(), "progress");
+    auto* p = dynamic_cast<ProgressScene*>(h.rt.scenes().get("progress"));
+    EXPECT_EQ(p->shownPlayer(), "Ann");
+    EXPECT_EQ(p->summary().plays, 0);
+    EXPECT_TRUE(test::showsText(h.rt, "No puzzles in these weeks"));
+    h.png("progress-none");
+
+    // One play, by Bo.
+    h.store.recordPlay({"Bo", "DOT 4x4", 3, "2026-03-01T08:00:00Z", "2026-03-01T08:00:40Z", 40, 7,
+                        3, 0, true, "completed"});
+    h.tap(262, 38);  // the next player
+    EXPECT_EQ(p->shownPlayer(), "Bo");
+    EXPECT_EQ(p->summary().plays, 1);
+    EXPECT_EQ(p->summary().kinds[1].completed, 1);
+    EXPECT_TRUE(test::showsText(h.rt, "70 % of 10 lines right"));
+    EXPECT_TRUE(test::showsText(h.rt, "1/40"));
+    EXPECT_TRUE(test::showsText(h.rt, "40 s"));
+    h.png("progress-one");
+
+    // Ten thousand plays over eight weeks, by Cy: every kind, with and without visual memory.
+    sqlite3_exec(h.store.handleForTests(),
+                 "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < 9999) "
+                 "INSERT INTO play SELECT 'Cy', "
+                 "CASE i % 5 WHEN 0 THEN 'DOT 3x3' WHEN 1 THEN 'DOT 4x4' WHEN 2 THEN 'DOT 5x5' "
+                 "WHEN 3 THEN 'BOX 3x3' ELSE 'BOX 4x4' END, 1 + i % 37, "
+                 "strftime('%Y-%m-%dT%H:%M:%SZ', 1772355600 - (i % 56) * 86400 + i % 3600, "
+                 "'unixepoch'), '', 20 + i % 90, 5 + i % 4, i % 3, "
+                 "CASE WHEN i % 4 = 0 THEN 5 * (1 + i % 3) ELSE 0 END, 1, "
+                 "CASE WHEN i % 9 = 0 THEN 'left' ELSE 'completed' END FROM n",
+                 nullptr, nullptr, nullptr);
+    h.tap(262, 38);
+    EXPECT_EQ(p->shownPlayer(), "Cy");
+    EXPECT_EQ(p->summary().plays, 10000);
+    EXPECT_EQ(p->summary().kinds[0].completed, 37);
+    int daysPlayed = 0;  // every fourth day of the 28 holds visual-memory plays only
+    for (const auto& d : p->summary().days) daysPlayed += d.lines.drawn > 0;
+    EXPECT_EQ(daysPlayed, 21);
+    EXPECT_GT(p->summary().memory[1].lines.drawn, 0);  // 10 s
+    h.png("progress-many");
+    h.tap(28, 38);
+    EXPECT_EQ(p->shownPlayer(), "Bo");
+    h.rt.keyInput(Key::Escape);
+    EXPECT_EQ(h.scene(), "leaderboard");
 }
 
 }  // namespace

@@ -1,0 +1,179 @@
+#include "screens/progress_scene.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/widgets.h"
+#include "screens/furniture.h"
+
+namespace qv {
+
+namespace {
+const Color kInk = furniture::kLabelColor;
+const Color kMuted{0.45f, 0.47f, 0.52f, 1};
+const Color kTrack{0.88f, 0.85f, 0.78f, 1};
+const Color kDone{0.36f, 0.77f, 0.42f, 1};
+const Color kDay{0.23f, 0.53f, 1.0f, 1};
+const Color kMemory{0.95f, 0.55f, 0.15f, 1};
+
+std::string percent(double f) {
+    return std::to_string(static_cast<int>(std::lround(f * 100))) + " %";
+}
+
+// "41 s", or minutes and seconds as "1:04" (the column is narrow).
+std::string duration(double seconds) {
+    long s = std::lround(seconds);
+    if (s < 60) return std::to_string(s) + " s";
+    std::string sec = std::to_string(s % 60);
+    return std::to_string(s / 60) + ":" + (sec.size() < 2 ? "0" : "") + sec;
+}
+
+std::shared_ptr<RectShape> box(Group& g, float x, float y, float w, float h, Color c,
+                               float radius = 0) {
+    auto r = make<RectShape>(g, std::max(w, 0.f), std::max(h, 0.f));
+    r->setAnchor(0, 0);
+    r->setPosition(x, y);
+    r->setFill(c);
+    if (radius > 0) r->setCornerRadius(std::min(radius, std::min(w, h) / 2));
+    return r;
+}
+}  // namespace
+
+void ProgressScene::create() {
+    Group& v = view();
+    furniture::background(v);
+    furniture::titleCloud(v, rt(), "Progress");
+    furniture::board(v, "images/leaderboard.png", 444, 214, 250, 170);
+    furniture::backArrow(v, rt(), furniture::Corner::BottomLeft,
+                         [this] { rt().scenes().gotoScene(scene::leaderboard); });
+    // The player being looked at, chosen with the arrows on either side.
+    furniture::image(v, "images/leftArrow.png", 26, 26, 28, 38)->setTapListener([this](TapEvent&) {
+        onPreviousTapped();
+        return true;
+    });
+    furniture::image(v, "images/rightArrow.png", 26, 26, 262, 38)
+        ->setTapListener([this](TapEvent&) {
+            onNextTapped();
+            return true;
+        });
+    name_ = rt().newText(v, "", 145, 38, Font::bold(), 15);
+    name_->setColor(kInk);
+}
+
+void ProgressScene::show(ScenePhase phase) {
+    if (phase != ScenePhase::Will) return;
+    players_.clear();
+    for (auto& n : g_.db.listPlayers())
+        if (std::find(players_.begin(), players_.end(), n) == players_.end()) players_.push_back(n);
+    // Start with the player of this session when there is one.
+    auto at = std::find(players_.begin(), players_.end(), g_.player);
+    showPlayer(at == players_.end() ? 0 : static_cast<size_t>(at - players_.begin()));
+}
+
+void ProgressScene::onPreviousTapped() {
+    if (players_.empty()) return;
+    showPlayer((index_ + players_.size() - 1) % players_.size());
+}
+
+void ProgressScene::onNextTapped() {
+    if (players_.empty()) return;
+    showPlayer((index_ + 1) % players_.size());
+}
+
+std::shared_ptr<TextObj> ProgressScene::label(Group& g, const std::string& s, float x, float y,
+                                              float size, bool bold, float anchorX) {
+    auto t = rt().newText(g, s, x, y, bold ? Font::bold() : Font::regular(), size);
+    t->setAnchor(anchorX, 0.5f);
+    t->setColor(kInk);
+    return t;
+}
+
+void ProgressScene::showPlayer(size_t index) {
+    index_ = index;
+    player_ = players_.empty() ? std::string() : players_[index];
+    name_->setText(players_.empty() ? "No players yet"
+                                    : ellipsize(rt().text(), Font::bold(), 15, player_, 200));
+    std::vector<std::string> kinds;
+    for (const auto& k : g_.kinds) kinds.push_back(k.label);
+    summary_ = summarize(player_.empty() ? std::vector<PlayRecord>{} : g_.db.plays(player_), kinds,
+                         g_.wallClockMs ? g_.wallClockMs() : 0);
+    if (content_) content_->removeSelf();
+    content_ = make<Group>(view());
+    drawKinds(*content_);
+    drawDays(*content_);
+    drawMemory(*content_);
+}
+
+// Left: a bar per kind, filled by the share of its 40 puzzles completed; the count and the
+// median time beside it.
+void ProgressScene::drawKinds(Group& g) {
+    label(g, "Puzzles done", 48, 86, 12, true);
+    label(g, "median", 236, 86, 9, false, 1)->setColor(kMuted);
+    float y = 110;
+    for (const auto& k : summary_.kinds) {
+        label(g, k.kind, 48, y, 10);
+        const float x0 = 100, w = 66;
+        box(g, x0, y - 5, w, 10, kTrack, 5);
+        float f = static_cast<float>(k.completed) / kPuzzlesPerKind;
+        if (k.completed > 0) box(g, x0, y - 5, std::max(10.f, w * f), 10, kDone, 5);
+        label(g, std::to_string(k.completed) + "/" + std::to_string(kPuzzlesPerKind), 170, y, 10);
+        auto m = label(g, k.medianSeconds ? duration(*k.medianSeconds) : "-", 236, y, 10, false, 1);
+        m->setColor(kMuted);
+        y += 27;
+    }
+    label(g,
+          std::to_string(summary_.plays) + (summary_.plays == 1 ? " play" : " plays") + " recorded",
+          48, y + 2, 9)
+        ->setColor(kMuted);
+}
+
+// Top right: a column a day for the last four weeks, as high as that day's accuracy; a dot where
+// nothing was played.
+void ProgressScene::drawDays(Group& g) {
+    label(g, "Accuracy, last 4 weeks", 256, 86, 12, true);
+    const float x0 = 258, base = 150, h = 44, step = 7;
+    box(g, x0, base, step * kDays, 1, kTrack);
+    for (size_t i = 0; i < summary_.days.size(); ++i) {
+        float x = x0 + step * static_cast<float>(i);
+        if (auto a = summary_.days[i].lines.accuracy()) {
+            float bh = std::max(2.f, h * static_cast<float>(*a));
+            box(g, x, base - bh, step - 2, bh, kDay, 1.5f);
+        } else {
+            box(g, x + 1.5f, base - 2, 2, 2, kTrack);
+        }
+    }
+    label(g, "4 weeks ago", x0, base + 8, 8)->setColor(kMuted);
+    label(g, "today", x0 + step * kDays - 2, base + 8, 8, false, 1)->setColor(kMuted);
+    auto a = summary_.recent.accuracy();
+    label(g,
+          a ? percent(*a) + " of " + std::to_string(summary_.recent.drawn) + " lines right"
+            : "No puzzles in these weeks",
+          x0, base + 22, 10);
+}
+
+// Bottom right: visual-memory plays of the same weeks, a column per memory time.
+void ProgressScene::drawMemory(Group& g) {
+    label(g, "Visual memory", 256, 190, 12, true);
+    bool any = false;
+    for (const auto& m : summary_.memory) any |= m.lines.drawn > 0;
+    if (!any) {
+        label(g, "No visual-memory plays in these weeks", 258, 216, 10)->setColor(kMuted);
+        return;
+    }
+    const float base = 248, h = 32;
+    float x = 262;
+    for (const auto& m : summary_.memory) {
+        if (auto a = m.lines.accuracy()) {
+            float bh = std::max(2.f, h * static_cast<float>(*a));
+            box(g, x, base - bh, 18, bh, kMemory, 3);
+            label(g, percent(*a), x + 9, base - bh - 7, 8, false, 0.5f);
+        } else {
+            box(g, x, base - 1, 18, 1, kTrack);
+        }
+        label(g, std::to_string(m.seconds) + " s", x + 9, base + 8, 8, false, 0.5f)
+            ->setColor(kMuted);
+        x += 38;
+    }
+}
+
+}  // namespace qv

@@ -1,0 +1,42 @@
+// A player's progress for the adults: puzzles completed per kind, accuracy per day over the
+// last four weeks, visual-memory accuracy by memory time and the median time per puzzle.
+// Reached from the stats screen; leads back there.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/app.h"
+#include "store/progress.h"
+
+namespace qv {
+
+class ProgressScene : public Scene {
+  public:
+    explicit ProgressScene(AppGlobals& g) : g_(g) {}
+    void create() override;
+    void show(ScenePhase phase) override;
+
+    const std::string& shownPlayer() const { return player_; }
+    const ProgressSummary& summary() const { return summary_; }
+
+  private:
+    void showPlayer(size_t index);
+    void onPreviousTapped();
+    void onNextTapped();
+    void drawKinds(Group& g);
+    void drawDays(Group& g);
+    void drawMemory(Group& g);
+    std::shared_ptr<TextObj> label(Group& g, const std::string& s, float x, float y, float size,
+                                   bool bold = false, float anchorX = 0);
+    AppGlobals& g_;
+    std::vector<std::string> players_;
+    size_t index_ = 0;
+    std::string player_;
+    ProgressSummary summary_;
+    std::shared_ptr<TextObj> name_;
+    GroupPtr content_;
+};
+
+}  // namespace qv
