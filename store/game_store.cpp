@@ -215,6 +215,44 @@ bool GameStore::openFile(const std::string& path) {
     return true;
 }
 
+std::string GameStore::openReadOnly(const std::string& path) {
+    sqlite3_close(db_);
+    db_ = nullptr;
+    inMemory_ = false;
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0)
+        return std::string("cannot read it (") + std::strerror(errno) + ")";
+    if (!S_ISREG(st.st_mode)) return "it is not a regular file";
+    if (sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+        std::string e = sqlite3_errmsg(db_);
+        sqlite3_close(db_);
+        db_ = nullptr;
+        return "cannot read it (" + e + ")";
+    }
+    sqlite3_busy_timeout(db_, 2000);  // the game may be writing a score just now
+    char* err = nullptr;
+    std::string problem;
+    if (sqlite3_exec(db_, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, &err) !=
+        SQLITE_OK) {
+        problem = std::string("it is not a Quorvel save (") + (err ? err : "unreadable") + ")";
+        sqlite3_free(err);
+    } else {
+        Stmt q(db_,
+               "SELECT count(*) FROM sqlite_master WHERE type = 'table' AND lower(name) IN "
+               "('setting', 'player')");
+        if (!q || q.step() != SQLITE_ROW || sqlite3_column_int(q.s, 0) != 2)
+            problem = "it is not a Quorvel save (no setting and player tables)";
+        else if (int v = userVersion(db_); v > kSchemaVersion)
+            problem =
+                "it was saved by a newer version of the game (schema " + std::to_string(v) + ")";
+    }
+    if (!problem.empty()) {
+        sqlite3_close(db_);
+        db_ = nullptr;
+    }
+    return problem;
+}
+
 bool GameStore::openMemory(const std::string& seedSql) {
     inMemory_ = true;
     if (sqlite3_open(":memory:", &db_) != SQLITE_OK) return false;
@@ -501,7 +539,7 @@ void GameStore::recordPlay(const PlayRecord& play) {
 
 std::vector<PlayRecord> GameStore::plays(const std::string& player) {
     std::vector<PlayRecord> out;
-    if (db_ == nullptr) return out;
+    if (db_ == nullptr || userVersion(db_) < 1) return out;  // a save from before the history
     Stmt q(db_,
            "SELECT player, kind, puzzle, started, ended, seconds, correct_lines, wrong_lines, "
            "memory_seconds, outline, result FROM play WHERE player = ? ORDER BY started, rowid");

@@ -48,6 +48,9 @@ class GameStore {
                    const std::string& seedSql);
     // Open an existing database file as it is (tests and tools).
     bool openFile(const std::string& path);
+    // Open a save only to read it (a tool beside a running game): never written, never
+    // migrated. An empty string when it is usable, else what is wrong with it.
+    std::string openReadOnly(const std::string& path);
     // True when the session runs on the in-memory fallback.
     bool inMemory() const { return inMemory_; }
 
