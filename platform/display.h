@@ -167,6 +167,13 @@ class Group : public DisplayObject {
     const std::optional<Box>& clip() const { return clip_; }
     bool dirty() const { return dirty_; }
     void clearDirty() { dirty_ = false; }
+    // A hint for a group that rarely changes (a panel of charts and labels): the renderer may
+    // keep it as one picture and draw that, until something in it changes.
+    void setCacheAsPicture(bool on) {
+        cacheAsPicture_ = on;
+        markDirty();
+    }
+    bool cacheAsPicture() const { return cacheAsPicture_; }
     // Bounds of all visible content, in this group's coordinates.
     Box contentBounds() const;
 
@@ -176,6 +183,7 @@ class Group : public DisplayObject {
     std::vector<ObjPtr> children_;
     std::optional<Box> clip_;
     bool dirty_ = true;
+    bool cacheAsPicture_ = false;
 };
 
 using GroupPtr = std::shared_ptr<Group>;

@@ -43,7 +43,11 @@ void ProgressScene::create() {
     Group& v = view();
     furniture::background(v);
     furniture::titleCloud(v, rt(), "Progress");
-    furniture::board(v, "images/leaderboard.png", 444, 214, 250, 170);
+    // The board and everything on it are one picture for the renderer until another player is
+    // chosen: the charts stay put.
+    panel_ = make<Group>(v);
+    panel_->setCacheAsPicture(true);
+    furniture::board(*panel_, "images/leaderboard.png", 444, 214, 250, 170);
     furniture::backArrow(v, rt(), furniture::Corner::BottomLeft,
                          [this] { rt().scenes().gotoScene(scene::leaderboard); });
     // The player being looked at, chosen with the arrows on either side.
@@ -98,7 +102,7 @@ void ProgressScene::showPlayer(size_t index) {
     summary_ = summarize(player_.empty() ? std::vector<PlayRecord>{} : g_.db.plays(player_), kinds,
                          g_.wallClockMs ? g_.wallClockMs() : 0);
     if (content_) content_->removeSelf();
-    content_ = make<Group>(view());
+    content_ = make<Group>(*panel_);
     drawKinds(*content_);
     drawDays(*content_);
     drawMemory(*content_);
@@ -137,7 +141,7 @@ void ProgressScene::drawDays(Group& g) {
         float x = x0 + step * static_cast<float>(i);
         if (auto a = summary_.days[i].lines.accuracy()) {
             float bh = std::max(2.f, h * static_cast<float>(*a));
-            box(g, x, base - bh, step - 2, bh, kDay, 1.5f);
+            box(g, x, base - bh, step - 2, bh, kDay);
         } else {
             box(g, x + 1.5f, base - 2, 2, 2, kTrack);
         }

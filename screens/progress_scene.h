@@ -36,7 +36,7 @@ class ProgressScene : public Scene {
     std::string player_;
     ProgressSummary summary_;
     std::shared_ptr<TextObj> name_;
-    GroupPtr content_;
+    GroupPtr panel_, content_;
 };
 
 }  // namespace qv

@@ -18,8 +18,8 @@ namespace {
 
 // The largest centred rectangle of fully opaque pixels, grown from the centre row and column and
 // then checked whole; empty when the picture is not opaque there.
-SDL_Rect opaqueInterior(const Uint32* px, int w, int h, int pitchPx) {
-    auto solid = [&](int x, int y) { return (px[y * pitchPx + x] >> 24) == 0xFF; };
+SDL_Rect opaqueInterior(const Uint32* px, int w, int h, int pitchPx, Uint32 minAlpha = 0xFF) {
+    auto solid = [&](int x, int y) { return (px[y * pitchPx + x] >> 24) >= minAlpha; };
     int cx = w / 2, cy = h / 2;
     if (w < 8 || h < 8 || !solid(cx, cy)) return {0, 0, 0, 0};
     int x0 = cx, x1 = cx, y0 = cy, y1 = cy;
@@ -249,6 +249,8 @@ SdlDraw::~SdlDraw() {
         if (t.tex != nullptr) SDL_DestroyTexture(t.tex);
     for (auto& [_, t] : texts_)
         if (t.tex != nullptr) SDL_DestroyTexture(t.tex);
+    for (auto& [_, t] : groupPictures_)
+        if (t.tex != nullptr) SDL_DestroyTexture(t.tex);
 }
 
 SdlDraw::Tex* SdlDraw::texture(const std::string& path) {
@@ -428,7 +430,85 @@ void SdlDraw::popClip() {
     SDL_RenderSetClipRect(r_, clips_.empty() ? nullptr : &clips_.back());
 }
 
+bool SdlDraw::drawCachedGroup(const Group& g, const Xf& xf) {
+    Box b = g.contentBounds();
+    SDL_Rect at{static_cast<int>(std::floor(xf.tx + b.x * xf.sx)),
+                static_cast<int>(std::floor(xf.ty + b.y * xf.sy)), 0, 0};
+    at.w = static_cast<int>(std::ceil(xf.tx + (b.x + b.w) * xf.sx)) - at.x;
+    at.h = static_cast<int>(std::ceil(xf.ty + (b.y + b.h) * xf.sy)) - at.y;
+    if (at.w <= 0 || at.h <= 0 || xf.alpha < 1) return false;
+    GroupPicture& pic = groupPictures_[&g];
+    const bool same = pic.tex != nullptr && !g.dirty() && pic.sx == xf.sx && pic.sy == xf.sy &&
+                      pic.at.x == at.x && pic.at.y == at.y && pic.at.w == at.w && pic.at.h == at.h;
+    clearIfPending();
+    if (!same) {
+        if (pic.tex == nullptr || pic.w != at.w || pic.h != at.h) {
+            if (pic.tex != nullptr) SDL_DestroyTexture(pic.tex);
+            pic.tex = SDL_CreateTexture(r_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET,
+                                        at.w, at.h);
+            pic.w = at.w;
+            pic.h = at.h;
+            if (pic.tex == nullptr) return false;
+        }
+        SDL_Texture* prev = SDL_GetRenderTarget(r_);
+        auto savedClips = std::move(clips_);
+        clips_.clear();
+        const int savedW = outW_, savedH = outH_;
+        SDL_SetRenderTarget(r_, pic.tex);
+        SDL_RenderSetClipRect(r_, nullptr);
+        SDL_SetRenderDrawColor(r_, 0, 0, 0, 0);
+        SDL_RenderClear(r_);
+        outW_ = at.w;
+        outH_ = at.h;
+        inPicture_ = true;
+        Xf inside = xf;
+        inside.tx -= static_cast<float>(at.x);
+        inside.ty -= static_cast<float>(at.y);
+        drawGroup(g, inside);
+        inPicture_ = false;
+        std::vector<Uint32> px(static_cast<size_t>(at.w) * static_cast<size_t>(at.h));
+        pic.interior =
+            SDL_RenderReadPixels(r_, nullptr, SDL_PIXELFORMAT_ARGB8888, px.data(), at.w * 4) == 0
+                // SDL's blending on a target texture leaves some pixels drawn over
+                // an opaque board short of full alpha: they are solid all the same.
+                ? opaqueInterior(px.data(), at.w, at.h, at.w, 0x80)
+                : SDL_Rect{0, 0, 0, 0};
+        SDL_SetRenderTarget(r_, prev);
+        outW_ = savedW;
+        outH_ = savedH;
+        clips_ = std::move(savedClips);
+        SDL_RenderSetClipRect(r_, clips_.empty() ? nullptr : &clips_.back());
+        SDL_SetTextureBlendMode(pic.tex, SDL_BLENDMODE_BLEND);
+        pic.sx = xf.sx;
+        pic.sy = xf.sy;
+        pic.at = at;
+        const_cast<Group&>(g).clearDirty();  // marked again by any change inside
+    }
+    pic.used = frame_;
+    // The opaque middle is a plain copy; only the rim blends.
+    const SDL_Rect in = pic.interior;
+    if (in.w > 0) {
+        SDL_SetTextureBlendMode(pic.tex, SDL_BLENDMODE_NONE);
+        SDL_Rect mid{at.x + in.x, at.y + in.y, in.w, in.h};
+        SDL_RenderCopy(r_, pic.tex, &in, &mid);
+        SDL_SetTextureBlendMode(pic.tex, SDL_BLENDMODE_BLEND);
+        const SDL_Rect rims[4] = {{0, 0, at.w, in.y},
+                                  {0, in.y + in.h, at.w, at.h - in.y - in.h},
+                                  {0, in.y, in.x, in.h},
+                                  {in.x + in.w, in.y, at.w - in.x - in.w, in.h}};
+        for (const auto& r : rims) {
+            if (r.w <= 0 || r.h <= 0) continue;
+            SDL_Rect to{at.x + r.x, at.y + r.y, r.w, r.h};
+            SDL_RenderCopy(r_, pic.tex, &r, &to);
+        }
+    } else {
+        SDL_RenderCopy(r_, pic.tex, nullptr, &at);
+    }
+    return true;
+}
+
 void SdlDraw::drawGroup(const Group& g, const Xf& xf) {
+    if (g.cacheAsPicture() && !inPicture_ && !g.clip() && drawCachedGroup(g, xf)) return;
     if (g.clip()) {
         const Box& c = *g.clip();
         float x0 = xf.tx + c.x * xf.sx, y0 = xf.ty + c.y * xf.sy;
@@ -505,6 +585,20 @@ void SdlDraw::drawObject(const DisplayObject& o, const Xf& xf) {
                 if (col.a == 0) break;
                 SDL_SetRenderDrawColor(r_, col.r, col.g, col.b, col.a);
                 SDL_RenderFillRectF(r_, &dst);
+                break;
+            }
+            if (r.strokeWidth() <= 0 && toSdl(r.fill(), alpha).a == 255) {
+                // Opaque and without an edge: two plain fills and a cached smooth disc in each
+                // corner, far cheaper than a triangle fan (a chart has dozens of these).
+                float rx = std::min(rad * kx, dst.w / 2), ry = std::min(rad * ky, dst.h / 2);
+                SDL_Color col = toSdl(r.fill(), alpha);
+                SDL_SetRenderDrawColor(r_, col.r, col.g, col.b, col.a);
+                const SDL_FRect across{dst.x, dst.y + ry, dst.w, dst.h - 2 * ry},
+                    down{dst.x + rx, dst.y, dst.w - 2 * rx, dst.h};
+                SDL_RenderFillRectF(r_, &across);
+                SDL_RenderFillRectF(r_, &down);
+                for (float cx : {dst.x + rx, dst.x + dst.w - rx})
+                    for (float cy : {dst.y + ry, dst.y + dst.h - ry}) drawDisc(cx, cy, rx, ry, col);
                 break;
             }
             if (r.strokeWidth() > 0) {
@@ -619,6 +713,7 @@ void evictUnused(Map& cache, std::uint64_t before) {
 void SdlDraw::trimIdle() {
     evictUnused(scaled_, frame_);
     evictUnused(texts_, frame_);
+    evictUnused(groupPictures_, frame_);
 #ifdef __GLIBC__
     malloc_trim(0);  // hand the freed pixels back to the system
 #endif
@@ -628,12 +723,17 @@ size_t SdlDraw::cachedBytes() const {
     size_t n = 0;
     for (const auto& [_, s] : scaled_) n += static_cast<size_t>(s.w) * static_cast<size_t>(s.h) * 4;
     for (const auto& [_, t] : texts_) n += static_cast<size_t>(t.w) * static_cast<size_t>(t.h) * 4;
+    for (const auto& [_, t] : groupPictures_)
+        n += static_cast<size_t>(t.w) * static_cast<size_t>(t.h) * 4;
     return n;
 }
 
 void SdlDraw::trimTextCache() {
     // Scaled copies of what has not been drawn for a few seconds go (a screen that was left).
-    if (frame_ % 30 == 0 && frame_ > 90) evictUnused(scaled_, frame_ - 90);
+    if (frame_ % 30 == 0 && frame_ > 90) {
+        evictUnused(scaled_, frame_ - 90);
+        evictUnused(groupPictures_, frame_ - 90);
+    }
     if (texts_.size() >= 600 && frame_ > 2) evictUnused(texts_, frame_ - 2);
 }
 

@@ -84,6 +84,8 @@ class SdlDraw {
         std::uint64_t used = 0;
     };
     void drawGroup(const Group& g, const Xf& xf);
+    // A group kept as one picture: drawn again into it only when something in it changed.
+    bool drawCachedGroup(const Group& g, const Xf& xf);
     void drawObject(const DisplayObject& o, const Xf& xf);
     void drawImage(const std::string& path, const Box* src, SDL_FRect dst, float alpha);
     void drawText(const TextObj& t, SDL_FRect dst, float alpha);
@@ -112,6 +114,16 @@ class SdlDraw {
     std::unordered_map<std::string, TextTex> texts_;
     std::unordered_map<std::string, Scaled> scaled_;
     std::unordered_map<std::uint64_t, SDL_Texture*> discs_;
+    struct GroupPicture {
+        SDL_Texture* tex = nullptr;
+        std::uint64_t used = 0;
+        SDL_Rect at{0, 0, 0, 0};        // where it goes in the output
+        SDL_Rect interior{0, 0, 0, 0};  // its wholly opaque part
+        float sx = 0, sy = 0;
+        int w = 0, h = 0;
+    };
+    std::unordered_map<const Group*, GroupPicture> groupPictures_;
+    bool inPicture_ = false;
     std::string scaledKey_;
     SDL_Rect interior_{0, 0, 0, 0};
     std::vector<SDL_Rect> clips_;

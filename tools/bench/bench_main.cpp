@@ -118,6 +118,21 @@ struct Surface {
     }
 };
 
+// Ten thousand plays of one player, spread over eight weeks.
+void addPlays(Game& game, int n) {
+    std::string sql =
+        "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < " +
+        std::to_string(n - 1) +
+        ") INSERT INTO play SELECT 'Player 0', CASE i % 5 WHEN 0 THEN 'DOT 3x3' WHEN 1 THEN "
+        "'DOT 4x4' WHEN 2 THEN 'DOT 5x5' WHEN 3 THEN 'BOX 3x3' ELSE 'BOX 4x4' END, 1 + i % 37, "
+        "strftime('%Y-%m-%dT%H:%M:%SZ', 1772355600 - (i % 56) * 86400 + i % 3600, 'unixepoch'), "
+        "'', 20 + i % 90, 5 + i % 4, i % 3, CASE WHEN i % 4 = 0 THEN 5 * (1 + i % 3) ELSE 0 END, "
+        "1, CASE WHEN i % 9 = 0 THEN 'left' ELSE 'completed' END FROM n";
+    sqlite3_exec(game.store.handleForTests(), sql.c_str(), nullptr, nullptr, nullptr);
+    game.g.player = "Player 0";
+    game.g.wallClockMs = [] { return std::int64_t{1772355600000}; };
+}
+
 // Drive the game into a scene's busiest state; returns what changes every frame.
 std::function<void()> busiest(Game& game, const std::string& which) {
     auto& rt = game.rt;
@@ -158,6 +173,7 @@ std::function<void()> busiest(Game& game, const std::string& which) {
             if (n++ % 24 == 0) game.tap(400, 160);  // keep it scrolling
         };
     }
+    if (which == "progress") addPlays(game, 10000);
     rt.scenes().gotoScene(which);
     // A bird game ends after a while: start the visit again to stay mid-animation.
     return [&game, which] {
@@ -275,6 +291,37 @@ void BM_StatsOpen100000Players(benchmark::State& state) {
 }
 BENCHMARK(BM_StatsOpen100000Players)->Unit(benchmark::kMillisecond);
 
+// A completion as a named player makes it: the score and the play in one transaction.
+void BM_RecordCompletion(benchmark::State& state) {
+    Game game(1);
+    long long s = 0;
+    PlayRecord p{
+        "Player 0", "DOT 3x3", 1,          "2026-03-01T09:00:00Z", "2026-03-01T09:00:41Z", 41, 4, 1,
+        0,          true,      "completed"};
+    for (auto _ : state) {
+        auto v = game.store.readScore("Player 0");
+        game.store.recordCompletion(p, v.value_or(0) + 10 + (++s % 2));
+    }
+}
+BENCHMARK(BM_RecordCompletion)->Unit(benchmark::kMicrosecond);
+
+// The progress screen opened for a player with 10,000 plays: read, summed up, laid out and its
+// first frame drawn at 1920 x 1080.
+void BM_ProgressOpen10000Plays(benchmark::State& state) {
+    Game game(1);
+    addPlays(game, 10000);
+    Surface surf(1920, 1080);
+    SdlDraw draw(surf.r, fonts(), kRes);
+    for (auto _ : state) {
+        game.rt.scenes().gotoScene("progress");
+        draw.draw(game.rt.stage(), 1920, 1080);
+        state.PauseTiming();
+        game.rt.scenes().gotoScene("leaderboard");
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_ProgressOpen10000Plays)->Unit(benchmark::kMillisecond);
+
 const int registered = [] {
     struct S {
         const char* name;
@@ -287,6 +334,7 @@ const int registered = [] {
                         {"Stats1000", "leaderboard", 1000},
                         {"Stats100000", "leaderboard", 100000},
                         {"Information", "information", 0},
+                        {"Progress10000", "progress", 1},
                         {"Cage", "level2", 0},
                         {"Worm", "level3", 0},
                         {"Knock", "level4", 0}};

@@ -156,6 +156,10 @@ class Page {
     std::vector<cairo_glyph_t> glyphs_;
 };
 
+std::string count(int n, const char* what) {  // "1 play", "3 plays"
+    return std::to_string(n) + " " + what + (n == 1 ? "" : "s");
+}
+
 std::string percent(double f) {
     return std::to_string(static_cast<int>(std::lround(f * 100))) + " %";
 }
@@ -186,7 +190,7 @@ void summaryPage(Page& p, const PdfInput& in) {
                                          : "Plays from " + s.first.substr(0, 10) + " to " +
                                                s.last.substr(0, 10) + " (UTC)";
     y += p.text(period, kMargin, y, 10.5, false, kMuted);
-    y += p.text(std::to_string(s.plays) + " plays recorded, " + std::to_string(s.completedPlays) +
+    y += p.text(count(s.plays, "play") + " recorded, " + std::to_string(s.completedPlays) +
                     " completed; report made " + in.madeOn,
                 kMargin, y, 10.5, false, kMuted) +
          20;
@@ -235,7 +239,7 @@ void summaryPage(Page& p, const PdfInput& in) {
     y = base + 18;
     auto r = s.recent.accuracy();
     y += p.text(r ? percent(*r) + " of " + std::to_string(s.recent.drawn) + " lines right in " +
-                        std::to_string(s.recent.plays) + " plays without visual memory"
+                        count(s.recent.plays, "play") + " without visual memory"
                   : "No plays without visual memory in these weeks",
                 kMargin, y, 10.5) +
          20;
@@ -254,7 +258,7 @@ void summaryPage(Page& p, const PdfInput& in) {
             p.text(percent(*a), x, mBase - h - 14, 9, true);
         }
         p.text(std::to_string(m.seconds) + " s", x + 8, mBase + 4, 9, false, kMuted);
-        p.text(std::to_string(m.lines.plays) + " plays", x, mBase + 16, 8, false, kMuted);
+        p.text(count(m.lines.plays, "play"), x, mBase + 16, 8, false, kMuted);
     }
 }
 
