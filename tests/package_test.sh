@@ -7,7 +7,7 @@ build=$1 scratch=$2
 rm -rf "$scratch" && mkdir -p "$scratch/cwd"
 prefix="$scratch/prefix"
 cmake --install "$build" --prefix "$prefix" > "$scratch/install.log"
-for f in bin/quorvel share/quorvel/dottodot.sqlite share/quorvel/images/mainBg.png \
+for f in bin/quorvel bin/quorvel-report share/quorvel/dottodot.sqlite share/quorvel/images/mainBg.png \
          share/icons/hicolor/48x48/apps/org.quorvel.Quorvel.png share/icons/hicolor/scalable/apps/org.quorvel.Quorvel.svg \
          share/applications/org.quorvel.Quorvel.desktop share/metainfo/org.quorvel.Quorvel.metainfo.xml; do
     [[ -f "$prefix/$f" ]] || { echo "not installed: $f"; exit 1; }
@@ -20,4 +20,9 @@ out=$(cd "$scratch/cwd" && XDG_DATA_HOME="$scratch/data" SDL_VIDEODRIVER=dummy S
       "$prefix/bin/quorvel" --quit-after 200 2>&1)
 grep -qx "DATABASE COPY DONE." <<< "$out" || { echo "$out"; exit 1; }
 if grep -q "missing" <<< "$out"; then echo "$out"; exit 1; fi
+# The report tool beside it reads the save the installed game just made.
+XDG_DATA_HOME="$scratch/data" "$prefix/bin/quorvel-report" --help | grep -q -- "--player NAME"
+sqlite3 "$scratch/data/quorvel/dottodot.sqlite" "INSERT INTO player VALUES ('Ann', '0')"
+XDG_DATA_HOME="$scratch/data" "$prefix/bin/quorvel-report" --player Ann --csv "$scratch/ann.csv"
+head -1 "$scratch/ann.csv" | grep -q "^player,kind,puzzle,started"
 echo "package: 1 passed, 0 failed"
