@@ -10,16 +10,20 @@
 
 namespace qv {
 
-namespace {
-
-std::optional<int> wholeNumber(const std::string& w) {
-    if (w.empty() || w.size() > 6) return std::nullopt;
+std::optional<int> parseWholeNumber(const std::string& s, size_t maxDigits) {
+    if (s.empty() || s.size() > maxDigits) return std::nullopt;
     int v = 0;
-    for (char c : w) {
+    for (char c : s) {
         if (c < '0' || c > '9') return std::nullopt;
         v = v * 10 + (c - '0');
     }
     return v;
+}
+
+namespace {
+
+std::optional<int> wholeNumber(const std::string& w) {
+    return parseWholeNumber(w, 6);
 }
 
 std::optional<float> fraction(const std::string& w) {

@@ -61,6 +61,9 @@ struct PuzzleKind {
     }
 };
 
+// A whole number written with at most maxDigits digits and nothing else, or nothing.
+std::optional<int> parseWholeNumber(const std::string& s, size_t maxDigits);
+
 struct KindsResult {
     std::vector<PuzzleKind> kinds;  // empty when refused
     std::string error;              // "file:line: rule" when refused

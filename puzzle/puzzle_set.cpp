@@ -12,13 +12,7 @@ namespace qv {
 namespace {
 
 std::optional<int> parseNumber(const std::string& s) {
-    if (s.empty() || s.size() > 4) return std::nullopt;
-    int v = 0;
-    for (char c : s) {
-        if (c < '0' || c > '9') return std::nullopt;
-        v = v * 10 + (c - '0');
-    }
-    return v;
+    return parseWholeNumber(s, 4);
 }
 
 // Segment against an axis-aligned square, by clipping the segment's parameter range.

@@ -16,18 +16,6 @@ const Color kDone{0.36f, 0.77f, 0.42f, 1};
 const Color kDay{0.23f, 0.53f, 1.0f, 1};
 const Color kMemory{0.95f, 0.55f, 0.15f, 1};
 
-std::string percent(double f) {
-    return std::to_string(static_cast<int>(std::lround(f * 100))) + " %";
-}
-
-// "41 s", or minutes and seconds as "1:04" (the column is narrow).
-std::string duration(double seconds) {
-    long s = std::lround(seconds);
-    if (s < 60) return std::to_string(s) + " s";
-    std::string sec = std::to_string(s % 60);
-    return std::to_string(s / 60) + ":" + (sec.size() < 2 ? "0" : "") + sec;
-}
-
 std::shared_ptr<RectShape> box(Group& g, float x, float y, float w, float h, Color c,
                                float radius = 0) {
     auto r = make<RectShape>(g, std::max(w, 0.f), std::max(h, 0.f));
@@ -121,7 +109,8 @@ void ProgressScene::drawKinds(Group& g) {
         float f = static_cast<float>(k.completed) / kPuzzlesPerKind;
         if (k.completed > 0) box(g, x0, y - 5, std::max(10.f, w * f), 10, kDone, 5);
         label(g, std::to_string(k.completed) + "/" + std::to_string(kPuzzlesPerKind), 170, y, 10);
-        auto m = label(g, k.medianSeconds ? duration(*k.medianSeconds) : "-", 236, y, 10, false, 1);
+        auto m = label(g, k.medianSeconds ? durationText(*k.medianSeconds, true) : "-", 236, y, 10,
+                       false, 1);
         m->setColor(kMuted);
         y += 27;
     }
@@ -150,7 +139,7 @@ void ProgressScene::drawDays(Group& g) {
     label(g, "today", x0 + step * kDays - 2, base + 8, 8, false, 1)->setColor(kMuted);
     auto a = summary_.recent.accuracy();
     label(g,
-          a ? percent(*a) + " of " + std::to_string(summary_.recent.drawn) + " lines right"
+          a ? percentText(*a) + " of " + std::to_string(summary_.recent.drawn) + " lines right"
             : "No puzzles in these weeks",
           x0, base + 22, 10);
 }
@@ -170,7 +159,7 @@ void ProgressScene::drawMemory(Group& g) {
         if (auto a = m.lines.accuracy()) {
             float bh = std::max(2.f, h * static_cast<float>(*a));
             box(g, x, base - bh, 18, bh, kMemory, 3);
-            label(g, percent(*a), x + 9, base - bh - 7, 8, false, 0.5f);
+            label(g, percentText(*a), x + 9, base - bh - 7, 8, false, 0.5f);
         } else {
             box(g, x, base - 1, 18, 1, kTrack);
         }

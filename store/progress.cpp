@@ -1,10 +1,24 @@
 #include "store/progress.h"
 
 #include <algorithm>
+#include <cmath>
 #include <ctime>
 #include <map>
 
 namespace qv {
+
+std::string percentText(double fraction) {
+    return std::to_string(static_cast<int>(std::lround(fraction * 100))) + " %";
+}
+
+std::string durationText(double seconds, bool compact) {
+    long s = std::lround(seconds);
+    if (s < 60 && compact) return std::to_string(s) + " s";
+    std::string sec = std::to_string(s % 60);
+    if (sec.size() < 2) sec = "0" + sec;
+    if (compact) return std::to_string(s / 60) + ":" + sec;
+    return s < 60 ? std::to_string(s) + " s" : std::to_string(s / 60) + " min " + sec + " s";
+}
 
 std::string utcDay(std::int64_t ms) {
     return isoUtc(ms).substr(0, 10);

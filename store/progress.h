@@ -55,6 +55,11 @@ inline constexpr int kMemoryTimes[] = {5, 10, 15, 20, 30};
 ProgressSummary summarize(const std::vector<PlayRecord>& plays,
                           const std::vector<std::string>& kinds, std::int64_t nowMs);
 
+// "88 %".
+std::string percentText(double fraction);
+// "41 s", or "1:04" (minutes and seconds) when compact, "1 min 04 s" when not.
+std::string durationText(double seconds, bool compact);
+
 // "2026-03-01" of a moment, in UTC.
 std::string utcDay(std::int64_t ms);
 

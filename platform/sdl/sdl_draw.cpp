@@ -368,20 +368,7 @@ void SdlDraw::blit(SDL_Texture* tex, const SDL_Rect* src, int texW, int texH, bo
     SDL_SetTextureAlphaMod(use, a);
     const SDL_Rect in = use != tex ? interior_ : SDL_Rect{0, 0, 0, 0};
     if (a == 255 && in.w > 0) {
-        // Big pictures with soft edges: the solid middle is a plain copy, only the rim blends.
-        SDL_SetTextureBlendMode(use, SDL_BLENDMODE_NONE);
-        SDL_Rect mid{d.x + in.x, d.y + in.y, in.w, in.h};
-        SDL_RenderCopy(r_, use, &in, &mid);
-        SDL_SetTextureBlendMode(use, SDL_BLENDMODE_BLEND);
-        const SDL_Rect rims[4] = {{0, 0, d.w, in.y},
-                                  {0, in.y + in.h, d.w, d.h - in.y - in.h},
-                                  {0, in.y, in.x, in.h},
-                                  {in.x + in.w, in.y, d.w - in.x - in.w, in.h}};
-        for (const auto& r : rims) {
-            if (r.w <= 0 || r.h <= 0) continue;
-            SDL_Rect to{d.x + r.x, d.y + r.y, r.w, r.h};
-            SDL_RenderCopy(r_, use, &r, &to);
-        }
+        copyWithInterior(use, in, d);
         return;
     }
     if (opaque && a < 255) SDL_SetTextureBlendMode(use, SDL_BLENDMODE_BLEND);
@@ -485,26 +472,28 @@ bool SdlDraw::drawCachedGroup(const Group& g, const Xf& xf) {
         const_cast<Group&>(g).clearDirty();  // marked again by any change inside
     }
     pic.used = frame_;
-    // The opaque middle is a plain copy; only the rim blends.
-    const SDL_Rect in = pic.interior;
-    if (in.w > 0) {
-        SDL_SetTextureBlendMode(pic.tex, SDL_BLENDMODE_NONE);
-        SDL_Rect mid{at.x + in.x, at.y + in.y, in.w, in.h};
-        SDL_RenderCopy(r_, pic.tex, &in, &mid);
-        SDL_SetTextureBlendMode(pic.tex, SDL_BLENDMODE_BLEND);
-        const SDL_Rect rims[4] = {{0, 0, at.w, in.y},
-                                  {0, in.y + in.h, at.w, at.h - in.y - in.h},
-                                  {0, in.y, in.x, in.h},
-                                  {in.x + in.w, in.y, at.w - in.x - in.w, in.h}};
-        for (const auto& r : rims) {
-            if (r.w <= 0 || r.h <= 0) continue;
-            SDL_Rect to{at.x + r.x, at.y + r.y, r.w, r.h};
-            SDL_RenderCopy(r_, pic.tex, &r, &to);
-        }
-    } else {
+    if (pic.interior.w > 0)
+        copyWithInterior(pic.tex, pic.interior, at);
+    else
         SDL_RenderCopy(r_, pic.tex, nullptr, &at);
-    }
     return true;
+}
+
+void SdlDraw::copyWithInterior(SDL_Texture* tex, const SDL_Rect& in, const SDL_Rect& d) {
+    // Big pictures with soft edges: the solid middle is a plain copy, only the rim blends.
+    SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_NONE);
+    SDL_Rect mid{d.x + in.x, d.y + in.y, in.w, in.h};
+    SDL_RenderCopy(r_, tex, &in, &mid);
+    SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);
+    const SDL_Rect rims[4] = {{0, 0, d.w, in.y},
+                              {0, in.y + in.h, d.w, d.h - in.y - in.h},
+                              {0, in.y, in.x, in.h},
+                              {in.x + in.w, in.y, d.w - in.x - in.w, in.h}};
+    for (const auto& r : rims) {
+        if (r.w <= 0 || r.h <= 0) continue;
+        SDL_Rect to{d.x + r.x, d.y + r.y, r.w, r.h};
+        SDL_RenderCopy(r_, tex, &r, &to);
+    }
 }
 
 void SdlDraw::drawGroup(const Group& g, const Xf& xf) {

@@ -160,23 +160,6 @@ std::string count(int n, const char* what) {  // "1 play", "3 plays"
     return std::to_string(n) + " " + what + (n == 1 ? "" : "s");
 }
 
-std::string percent(double f) {
-    return std::to_string(static_cast<int>(std::lround(f * 100))) + " %";
-}
-
-std::string duration(double seconds) {
-    long s = std::lround(seconds);
-    if (s < 60) return std::to_string(s) + " s";
-    std::string sec = std::to_string(s % 60);
-    return std::to_string(s / 60) + " min " + (sec.size() < 2 ? "0" : "") + sec + " s";
-}
-
-std::string clock(double seconds) {  // "0:43", "1:15"
-    long s = std::lround(seconds);
-    std::string sec = std::to_string(s % 60);
-    return std::to_string(s / 60) + ":" + (sec.size() < 2 ? "0" : "") + sec;
-}
-
 std::string when(const std::string& iso) {  // "2026-03-01 09:00"
     return iso.size() >= 16 ? iso.substr(0, 10) + " " + iso.substr(11, 5) : iso;
 }
@@ -208,8 +191,8 @@ void summaryPage(Page& p, const PdfInput& in) {
             p.box(barX, y + 2, std::max(11.0, barW * k.completed / kPuzzlesPerKind), 11, kDone,
                   5.5);
         p.text(std::to_string(k.completed), barX + barW + 10, y, 10.5, true);
-        p.text(k.medianSeconds ? duration(*k.medianSeconds) : "-", 0, y, 10.5, false, kInk,
-               kPageW - kMargin);
+        p.text(k.medianSeconds ? durationText(*k.medianSeconds, false) : "-", 0, y, 10.5, false,
+               kInk, kPageW - kMargin);
         y += 21;
     }
     y += 18;
@@ -238,7 +221,7 @@ void summaryPage(Page& p, const PdfInput& in) {
     (void)top;
     y = base + 18;
     auto r = s.recent.accuracy();
-    y += p.text(r ? percent(*r) + " of " + std::to_string(s.recent.drawn) + " lines right in " +
+    y += p.text(r ? percentText(*r) + " of " + std::to_string(s.recent.drawn) + " lines right in " +
                         count(s.recent.plays, "play") + " without visual memory"
                   : "No plays without visual memory in these weeks",
                 kMargin, y, 10.5) +
@@ -255,7 +238,7 @@ void summaryPage(Page& p, const PdfInput& in) {
         if (auto a = m.lines.accuracy()) {
             double h = std::max(1.5, mH * *a);
             p.box(x, mBase - h, 40, h, kMemory, 3);
-            p.text(percent(*a), x, mBase - h - 14, 9, true);
+            p.text(percentText(*a), x, mBase - h - 14, 9, true);
         }
         p.text(std::to_string(m.seconds) + " s", x + 8, mBase + 4, 9, false, kMuted);
         p.text(count(m.lines.plays, "play"), x, mBase + 16, 8, false, kMuted);
@@ -290,7 +273,7 @@ bool playPages(cairo_t* cr, const PdfInput& in) {
                 when(r.started),
                 r.kind,
                 std::to_string(r.puzzle),
-                clock(r.seconds),
+                durationText(r.seconds, true),
                 std::to_string(r.correctLines),
                 std::to_string(r.wrongLines),
                 r.memorySeconds > 0 ? std::to_string(r.memorySeconds) + " s" : "-",
