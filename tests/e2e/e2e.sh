@@ -122,6 +122,26 @@ click 20 290
 click 20 290
 click 300 200
 shot stats
+[[ $(sql "SELECT count(*) FROM play WHERE player = 'O''Brien' AND result = 'completed'") == 1 ]] ||
+    fail "the completion is not in the play history: $(sql 'SELECT * FROM play')"
+
+# 4b. The keyboard and the wheel: Escape is the back arrow, the wheel scrolls the instructions.
+differ() { [[ $(compare -metric AE "$out/$1" "$out/$2" null: 2>&1) != 0 ]]; }
+key() { xdotool key --window "$wid" "$1"; sleep 0.4; }
+key Escape
+shot menu-by-escape
+click 460 300
+shot instructions
+xdotool mousemove --window "$wid" "$(px 240 $scale_x)" "$(px 200 $scale_y)"  # over the text
+for _ in 1 2 3; do xdotool click --window "$wid" 5; sleep 0.1; done
+sleep 0.3
+shot instructions-wheeled
+differ "$(printf %02d $((step - 1)))-instructions.png" "$(printf %02d $step)-instructions-wheeled.png" ||
+    fail "the wheel did not scroll the instructions"
+key Escape
+shot menu-again
+differ "$(printf %02d $((step - 3)))-menu-by-escape.png" "$(printf %02d $step)-menu-again.png" &&
+    fail "Escape on the instructions did not lead back to the menu"
 stop_game
 start_game console2.log
 grep -qx "DATABASE PRESENT: COPY IS NOT NECESSARY" "$out/console2.log" || fail "second start copied again"
