@@ -56,14 +56,19 @@ void PuzzleScene::build() {
     backgrondTouched_->setPosition(AppGlobals::_HW, 0);
     backgrondTouched_->setFill({1, 0, 0, 1});
 
-    auto bg = make<ImageObj>(v, "images/play.png", static_cast<float>(kind_.backgroundWidth),
+    // What stays put while the child draws (the play board, both grids, the pattern) is one
+    // picture for the renderer; it is drawn again only when the pattern is hidden or shown.
+    staticLayer_ = make<Group>(v);
+    staticLayer_->setCacheAsPicture(true);
+    Group& still = *staticLayer_;
+    auto bg = make<ImageObj>(still, "images/play.png", static_cast<float>(kind_.backgroundWidth),
                              AppGlobals::_H);
     bg->setPosition(AppGlobals::_HW, AppGlobals::_HH);
 
     circle_.clear();
     answerCircle_.clear();
     for (int k = 1; k <= kind_.pointCount(); ++k) {
-        auto c = make<CircleShape>(v, kPointRadius);
+        auto c = make<CircleShape>(still, kPointRadius);
         Vec2 p = pointCentre(kind_, k, Side::Puzzle);
         c->setPosition(p.x, p.y);
         c->setFill(kind_.pointFill);
@@ -71,7 +76,7 @@ void PuzzleScene::build() {
         circle_.push_back(c);
     }
     for (int k = 1; k <= kind_.pointCount(); ++k) {
-        auto c = make<CircleShape>(v, kPointRadius);
+        auto c = make<CircleShape>(still, kPointRadius);
         Vec2 p = pointCentre(kind_, k, Side::Answer);
         c->setPosition(p.x, p.y);
         c->setFill(kind_.pointFill);
@@ -125,12 +130,13 @@ void PuzzleScene::build() {
 
 void PuzzleScene::createbox(Side side) {
     for (const auto& e : kind_.boxedDesign)
-        line(view(), pointCentre(kind_, e.a, side), pointCentre(kind_, e.b, side), kBlack, 1);
+        line(*staticLayer_, pointCentre(kind_, e.a, side), pointCentre(kind_, e.b, side), kBlack,
+             1);
 }
 
 void PuzzleScene::createLevel() {
     for (const auto& s : linesDefined_)
-        linesMadeForCompate_.push_back(line(view(), pointCentre(kind_, s.a, Side::Puzzle),
+        linesMadeForCompate_.push_back(line(*staticLayer_, pointCentre(kind_, s.a, Side::Puzzle),
                                             pointCentre(kind_, s.b, Side::Puzzle), kBlack,
                                             kLineWidth));
 }

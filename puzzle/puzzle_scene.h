@@ -61,6 +61,7 @@ class PuzzleScene : public Scene {
     Puzzle linesDefined_;
 
     std::shared_ptr<RectShape> backgrondTouched_;
+    GroupPtr staticLayer_;
     std::vector<std::shared_ptr<CircleShape>> circle_, answerCircle_;
     std::vector<std::shared_ptr<LineShape>> linesMadeForCompate_;
     GroupPtr linesLayer_, traceLayer_;

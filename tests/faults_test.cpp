@@ -263,5 +263,59 @@ TEST(Faults, TextTheFontCannotDrawComesFromTheFallbackChain) {
     SDL_FreeSurface(emoji);
 }
 
+// Groups kept as pictures (the puzzle's board and pattern, the progress panel) never show a
+// stale picture: frames drawn on after changes equal a fresh full drawing, pixel for pixel.
+TEST(Faults, KeptPicturesFollowEveryChange) {
+    test::Harness h;
+    testing::internal::CaptureStdout();
+    h.start();
+    testing::internal::GetCapturedStdout();
+    initSdl(false);
+    const int w = 960, hgt = 640;
+    auto pixels = [&](SDL_Surface* s) {
+        return std::vector<Uint32>(static_cast<Uint32*>(s->pixels),
+                                   static_cast<Uint32*>(s->pixels) + w * hgt);
+    };
+    SDL_Surface* kept = SDL_CreateRGBSurfaceWithFormat(0, w, hgt, 32, SDL_PIXELFORMAT_ARGB8888);
+    SDL_Renderer* kr = SDL_CreateSoftwareRenderer(kept);
+    SdlDraw keptDraw(kr, test::fonts(), test::resources());
+    auto fresh = [&] {
+        SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, w, hgt, 32, SDL_PIXELFORMAT_ARGB8888);
+        SDL_Renderer* r = SDL_CreateSoftwareRenderer(s);
+        {
+            SdlDraw d(r, test::fonts(), test::resources());
+            d.draw(h.rt.stage(), w, hgt);
+        }
+        auto px = pixels(s);
+        SDL_DestroyRenderer(r);
+        SDL_FreeSurface(s);
+        return px;
+    };
+    auto same = [&](const char* what) {
+        keptDraw.draw(h.rt.stage(), w, hgt);
+        EXPECT_TRUE(pixels(kept) == fresh()) << what;
+    };
+    h.g.memoryonoff = false;  // the pattern shows, then hides: the kept board changes
+    h.g.visualTimer = 5;
+    h.g.puzzleToPlay = h.g.kinds[0].sceneName;
+    h.g.levelDiagram = 1;
+    h.rt.scenes().gotoScene(h.g.kinds[0].sceneName);
+    same("the pattern on show");
+    h.advance(5100);
+    same("the pattern hidden");
+    const PuzzleKind& k = h.g.kinds[0];
+    Vec2 a = pointCentre(k, 1, Side::Answer), b = pointCentre(k, 5, Side::Answer);
+    h.drag({a, {(a.x + b.x) / 2, (a.y + b.y) / 2}, b});
+    same("a line drawn");
+    h.tap(20, 310);
+    h.rt.scenes().gotoScene("leaderboard");
+    h.tap(452, 288);
+    same("the progress panel");
+    h.tap(262, 38);
+    same("another player");
+    SDL_DestroyRenderer(kr);
+    SDL_FreeSurface(kept);
+}
+
 }  // namespace
 }  // namespace qv

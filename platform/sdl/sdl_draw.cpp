@@ -417,6 +417,19 @@ void SdlDraw::popClip() {
     SDL_RenderSetClipRect(r_, clips_.empty() ? nullptr : &clips_.back());
 }
 
+bool SdlDraw::coversView(const Group& g, const SDL_Rect& view) const {
+    // A kept picture that is solid from edge to edge hides everything beneath it, as long as
+    // it is still what the group shows.
+    if (!g.cacheAsPicture() || g.dirty() || g.alpha() < 1) return false;
+    auto it = groupPictures_.find(&g);
+    if (it == groupPictures_.end() || it->second.tex == nullptr) return false;
+    const GroupPicture& p = it->second;
+    const SDL_Rect& in = p.interior;
+    return in.x == 0 && in.y == 0 && in.w == p.w && in.h == p.h && p.at.x <= view.x &&
+           p.at.y <= view.y && p.at.x + p.at.w >= view.x + view.w &&
+           p.at.y + p.at.h >= view.y + view.h && p.sx == scaleX_ && p.sy == scaleY_;
+}
+
 bool SdlDraw::drawCachedGroup(const Group& g, const Xf& xf) {
     Box b = g.contentBounds();
     SDL_Rect at{static_cast<int>(std::floor(xf.tx + b.x * xf.sx)),
@@ -515,6 +528,12 @@ void SdlDraw::drawGroup(const Group& g, const Xf& xf) {
     SDL_Rect view = clips_.empty() ? SDL_Rect{0, 0, outW_, outH_} : clips_.back();
     for (size_t i = kids.size(); i-- > 0;) {
         const auto& c = *kids[i];
+        if (c.kind() == DisplayObject::Kind::Group && c.visible() && !inPicture_ &&
+            coversView(static_cast<const Group&>(c), view)) {
+            first = i;
+            if (clips_.empty()) pendingClear_ = false;
+            break;
+        }
         if (c.kind() != DisplayObject::Kind::Image || !c.visible() || c.alpha() * xf.alpha < 1)
             continue;
         const auto& im = static_cast<const ImageObj&>(c);

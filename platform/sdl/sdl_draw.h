@@ -86,6 +86,8 @@ class SdlDraw {
     void drawGroup(const Group& g, const Xf& xf);
     // A group kept as one picture: drawn again into it only when something in it changed.
     bool drawCachedGroup(const Group& g, const Xf& xf);
+    // Whether g's kept picture is whole, solid and over all of view.
+    bool coversView(const Group& g, const SDL_Rect& view) const;
     // A 1:1 copy to d whose wholly opaque part `in` goes without blending.
     void copyWithInterior(SDL_Texture* tex, const SDL_Rect& in, const SDL_Rect& d);
     void drawObject(const DisplayObject& o, const Xf& xf);
