@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <unordered_set>
 
 #include "platform/widgets.h"
 #include "screens/furniture.h"
@@ -54,9 +55,11 @@ void ProgressScene::create() {
 
 void ProgressScene::show(ScenePhase phase) {
     if (phase != ScenePhase::Will) return;
+    // Each name once, in stored order (a name may be stored twice); a long list stays quick.
     players_.clear();
+    std::unordered_set<std::string> seen;
     for (auto& n : g_.db.listPlayers())
-        if (std::find(players_.begin(), players_.end(), n) == players_.end()) players_.push_back(n);
+        if (seen.insert(n).second) players_.push_back(n);
     // Start with the player of this session when there is one.
     auto at = std::find(players_.begin(), players_.end(), g_.player);
     showPlayer(at == players_.end() ? 0 : static_cast<size_t>(at - players_.begin()));
