@@ -50,9 +50,12 @@ std::shared_ptr<Alert> Alert::show(Runtime& rt, const std::string& title,
     const bool longText = message.size() > 300;
     const float w = longText ? 420 : 300, pad = 14, size = longText ? 12 : 13,
                 lineH = longText ? 15 : 17;
+    const float maxTextH = 300 - (pad + 22 + 12 + 34 + pad);
     auto lines = wrapToWidth(rt.text(), Font::regular(), size, message, w - 2 * pad);
-    const float textH = static_cast<float>(lines.size()) * lineH,
-                maxTextH = 300 - (pad + 22 + 12 + 34 + pad);
+    // A message that scrolls leaves room at its right for the scroll bar.
+    if (static_cast<float>(lines.size()) * lineH > maxTextH)
+        lines = wrapToWidth(rt.text(), Font::regular(), size, message, w - 2 * pad - 12);
+    const float textH = static_cast<float>(lines.size()) * lineH;
     const float shownH = std::min(textH, maxTextH);
     float h = pad + 22 + shownH + 12 + 34 + pad;
     float top = kCY - h / 2;
@@ -73,7 +76,7 @@ std::shared_ptr<Alert> Alert::show(Runtime& rt, const std::string& title,
             rt, g, Box{kCX - w / 2 + pad, top + pad + 22, w - 2 * pad, shownH}, so);
         textParent = &a->scroll_->content();
         y = lineH / 2;
-        x = w / 2 - pad;
+        x = w / 2 - pad - 6;
     }
     for (auto& l : lines) {
         auto m = rt.newText(*textParent, l, x, y, Font::regular(), size);

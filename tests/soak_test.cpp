@@ -25,9 +25,9 @@ TEST(Robustness, RandomTouchStreamsOnEveryScene) {
     std::mt19937 rng(11);
     h.g.random = [&rng](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
     const std::vector<std::string> scenes = {
-        "menu",        "puzzleSelect", "levelSelect", "options",     "player",
-        "leaderboard", "information",  "level11 3*3", "level11 4*4", "level11 5*5",
-        "level12 3*3", "level12 4*4",  "level2",      "level3",      "level4"};
+        "menu",        "puzzleSelect", "levelSelect", "options",     "player",      "leaderboard",
+        "information", "level11 3*3",  "level11 4*4", "level11 5*5", "level12 3*3", "level12 4*4",
+        "level2",      "level3",       "level4",      "progress"};
     h.g.puzzleToPlay = "level11 3*3";
     h.g.puzzleName = "DOT 3x3";
     for (int round = 0; round < 3; ++round) {
