@@ -6,6 +6,7 @@
 namespace qv {
 
 void DisplayObject::markDirty() {
+    ++version_;  // this object changed; its ancestors only hold a changed object
     // Up to the root: only the root's flag is read and cleared, once per drawn frame.
     for (DisplayObject* o = this; o != nullptr; o = o->parent_)
         if (o->kind_ == Kind::Group) static_cast<Group*>(o)->dirty_ = true;
@@ -46,6 +47,13 @@ Box DisplayObject::bounds() const {
     if (kind_ == Kind::Group) {
         Box c = static_cast<const Group*>(this)->contentBounds();
         return {x_ + c.x * sx_, y_ + c.y * sy_, c.w * sx_, c.h * sy_};
+    }
+    if (kind_ == Kind::Line) {
+        // A polyline lies where its points are, relative to its position.
+        const auto& pts = static_cast<const LineShape*>(this)->points();
+        float lx = pts[0].x, ly = pts[0].y;
+        for (const auto& p : pts) lx = std::min(lx, p.x), ly = std::min(ly, p.y);
+        return {x_ + lx * sx_, y_ + ly * sy_, width() * sx_, height() * sy_};
     }
     float w = width() * sx_, h = height() * sy_;
     return {x_ - ax_ * w, y_ - ay_ * h, w, h};

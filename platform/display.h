@@ -1,6 +1,7 @@
 // The display tree: groups, shapes, images, text and sprites, in content units.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -136,6 +137,9 @@ class DisplayObject : public std::enable_shared_from_this<DisplayObject> {
 
     // Mark this object's tree as needing a redraw.
     void markDirty();
+    // Raised by every change of this object itself (for a group: its own place, look, clip or
+    // children), so a renderer can tell what changed since it last drew.
+    std::uint64_t version() const { return version_; }
 
   protected:
     friend class Group;
@@ -144,6 +148,7 @@ class DisplayObject : public std::enable_shared_from_this<DisplayObject> {
     Group* parent_ = nullptr;
     float x_ = 0, y_ = 0, ax_ = 0.5f, ay_ = 0.5f, sx_ = 1, sy_ = 1, alpha_ = 1;
     bool visible_ = true;
+    std::uint64_t version_ = 0;
     TouchListener touch_;
     TapListener tap_;
     WheelListener wheel_;

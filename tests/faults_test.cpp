@@ -1,3 +1,4 @@
+#include <SDL_image.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sqlite3.h>
@@ -6,7 +7,9 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <random>
 
+#include "platform/alert.h"
 #include "platform/sdl/sdl_audio.h"
 #include "platform/sdl/sdl_draw.h"
 #include "platform/sdl/sdl_window.h"
@@ -315,6 +318,115 @@ TEST(Faults, KeptPicturesFollowEveryChange) {
     same("another player");
     SDL_DestroyRenderer(kr);
     SDL_FreeSurface(kept);
+}
+
+// Drawing only what changed gives, after any run of changes, exactly the frame a full drawing
+// gives: random screens, touch streams, taps, tweens, sprites and window sizes.
+TEST(Faults, DrawingOnlyWhatChangedEqualsAFullDrawing) {
+    test::Harness h;
+    testing::internal::CaptureStdout();
+    h.start();
+    testing::internal::GetCapturedStdout();
+    std::mt19937 rng(7);
+    h.g.random = [&rng](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+    initSdl(false);
+    struct Target {
+        SDL_Surface* s = nullptr;
+        SDL_Renderer* r = nullptr;
+        std::unique_ptr<SdlDraw> d;
+        void make(int w, int h) {
+            d.reset();
+            if (r) SDL_DestroyRenderer(r);
+            if (s) SDL_FreeSurface(s);
+            s = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
+            r = SDL_CreateSoftwareRenderer(s);
+            d = std::make_unique<SdlDraw>(r, test::fonts(), test::resources());
+        }
+        ~Target() {
+            d.reset();
+            if (r) SDL_DestroyRenderer(r);
+            if (s) SDL_FreeSurface(s);
+        }
+    } inc, ref;
+    const std::pair<int, int> sizes[] = {{960, 640}, {720, 400}, {1280, 800}};
+    int w = 960, hgt = 640;
+    inc.make(w, hgt);
+    const std::vector<std::string> scenes = {
+        "menu",        "puzzleSelect", "levelSelect", "options",     "player",
+        "leaderboard", "information",  "level11 5*5", "level12 3*3", "level2",
+        "level3",      "level4",       "progress"};
+    h.g.puzzleToPlay = "level11 5*5";
+    h.g.puzzleName = "DOT 5x5";
+    std::vector<SDL_Rect> changed;
+    int compared = 0, partial = 0;
+    for (int round = 0; round < 2; ++round)
+        for (const auto& name : scenes) {
+            SCOPED_TRACE(name);
+            if (auto a = Alert::current(h.rt)) a->close();
+            h.g.levelDiagram = 1 + static_cast<int>(rng() % 40);
+            h.rt.scenes().gotoScene(name);
+            for (int step = 0; step < 40; ++step) {
+                float x = static_cast<float>(rng() % 480), y = static_cast<float>(rng() % 320);
+                if (name.rfind("level1", 0) == 0 && rng() % 2 == 0) {
+                    // A stroke between two answer points, in small steps, as a finger would.
+                    const auto* k = kindByScene(h.g.kinds, name);
+                    int n = k->pointCount();
+                    Vec2 a = pointCentre(*k, 1 + static_cast<int>(rng() % n), Side::Answer),
+                         b = pointCentre(*k, 1 + static_cast<int>(rng() % n), Side::Answer);
+                    h.rt.touch(Phase::Began, a.x, a.y);
+                    for (int f = 1; f <= 6; ++f) {
+                        h.rt.touch(Phase::Moved, a.x + (b.x - a.x) * f / 6,
+                                   a.y + (b.y - a.y) * f / 6);
+                        inc.d->drawChanged(h.rt.stage(), w, hgt, false, changed);
+                    }
+                    h.rt.touch(Phase::Ended, b.x, b.y);
+                }
+                switch (rng() % 6) {
+                    case 0:
+                        h.tap(x, y);
+                        break;
+                    case 1:
+                        h.drag(
+                            {{x, y},
+                             {x + static_cast<float>(rng() % 80) - 40, y + 30},
+                             {static_cast<float>(rng() % 480), static_cast<float>(rng() % 320)}});
+                        break;
+                    case 2:
+                        h.rt.wheel(x, y, 0, static_cast<float>(rng() % 60) - 30);
+                        break;
+                    default:
+                        h.advance(static_cast<double>(rng() % 400));
+                        break;
+                }
+                if (rng() % 25 == 0) {
+                    auto [nw, nh] = sizes[rng() % 3];
+                    w = nw, hgt = nh;
+                    inc.make(w, hgt);
+                }
+                inc.d->drawChanged(h.rt.stage(), w, hgt, false, changed);
+                bool part = !changed.empty() &&
+                            !(changed.size() == 1 && changed[0].w == w && changed[0].h == hgt);
+                if (!part && step % 8 != 7) continue;  // full drawings: now and then suffices
+                partial += part;
+                ref.make(w, hgt);
+                ref.d->draw(h.rt.stage(), w, hgt);
+                const auto* a = static_cast<const Uint32*>(inc.s->pixels);
+                const auto* b = static_cast<const Uint32*>(ref.s->pixels);
+                int diff = 0;
+                for (int i = 0; i < w * hgt; ++i) diff += a[i] != b[i];
+                if (diff != 0) {  // both frames, to look at
+                    IMG_SavePNG(inc.s,
+                                (std::string(QV_BUILD_DIR) + "/screens/changed-only.png").c_str());
+                    IMG_SavePNG(ref.s,
+                                (std::string(QV_BUILD_DIR) + "/screens/changed-full.png").c_str());
+                }
+                ASSERT_EQ(diff, 0)
+                    << "step " << step << " at " << w << "x" << hgt << ", scene " << h.scene();
+                ++compared;
+            }
+        }
+    EXPECT_GT(compared, 150);
+    EXPECT_GT(partial, 60);  // frames drawn in part, each compared
 }
 
 }  // namespace

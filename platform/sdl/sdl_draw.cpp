@@ -376,7 +376,7 @@ void SdlDraw::blit(SDL_Texture* tex, const SDL_Rect* src, int texW, int texH, bo
     if (opaque && a < 255) SDL_SetTextureBlendMode(use, SDL_BLENDMODE_NONE);
 }
 
-void SdlDraw::draw(Group& stage, int outW, int outH) {
+void SdlDraw::beginFrame(int outW, int outH) {
     outW_ = outW;
     outH_ = outH;
     ++frame_;
@@ -385,6 +385,140 @@ void SdlDraw::draw(Group& stage, int outW, int outH) {
     SDL_SetRenderDrawBlendMode(r_, SDL_BLENDMODE_BLEND);
     SDL_SetRenderDrawColor(r_, 0, 0, 0, 255);
     SDL_RenderSetClipRect(r_, nullptr);
+}
+
+namespace {
+std::uint64_t mix(std::uint64_t h, std::uint64_t v) {
+    h ^= v + 0x9E3779B97F4A7C15ULL + (h << 6) + (h >> 2);
+    return h;
+}
+
+bool sameRect(const SDL_Rect& a, const SDL_Rect& b) {
+    return a.x == b.x && a.y == b.y && a.w == b.w && a.h == b.h;
+}
+
+void addRect(std::vector<SDL_Rect>& out, const SDL_Rect& r) {
+    if (r.w > 0 && r.h > 0) out.push_back(r);
+}
+}  // namespace
+
+void SdlDraw::collect(const Group& g, const Xf& xf, std::uint64_t sig, SDL_Rect clip) {
+    if (g.clip()) {
+        const Box& c = *g.clip();
+        float x0 = xf.tx + c.x * xf.sx, y0 = xf.ty + c.y * xf.sy;
+        SDL_Rect r{static_cast<int>(std::floor(x0)), static_cast<int>(std::floor(y0)),
+                   static_cast<int>(std::ceil(c.w * xf.sx)),
+                   static_cast<int>(std::ceil(c.h * xf.sy))};
+        SDL_Rect out;
+        if (!SDL_IntersectRect(&clip, &r, &out)) return;
+        clip = out;
+    }
+    for (const auto& c : g.children()) {
+        if (!c->visible() || c->alpha() <= 0) continue;
+        std::uint64_t s = mix(mix(sig, reinterpret_cast<std::uintptr_t>(c.get())), c->version());
+        if (c->kind() == DisplayObject::Kind::Group) {
+            Xf child{xf.tx + c->x() * xf.sx, xf.ty + c->y() * xf.sy, xf.sx * c->xScale(),
+                     xf.sy * c->yScale(), xf.alpha * c->alpha()};
+            collect(static_cast<const Group&>(*c), child, s, clip);
+            continue;
+        }
+        Box b = c->bounds();
+        float pad = 2;  // smooth edges and rounding
+        if (c->kind() == DisplayObject::Kind::Line)
+            pad += static_cast<const LineShape&>(*c).strokeWidth() * std::max(xf.sx, xf.sy);
+        float x0 = xf.tx + b.x * xf.sx - pad, y0 = xf.ty + b.y * xf.sy - pad;
+        float x1 = xf.tx + (b.x + b.w) * xf.sx + pad, y1 = xf.ty + (b.y + b.h) * xf.sy + pad;
+        SDL_Rect r{static_cast<int>(std::floor(x0)), static_cast<int>(std::floor(y0)), 0, 0};
+        r.w = static_cast<int>(std::ceil(x1)) - r.x;
+        r.h = static_cast<int>(std::ceil(y1)) - r.y;
+        SDL_Rect in;
+        if (!SDL_IntersectRect(&clip, &r, &in)) continue;
+        drawn_.push_back({c.get(), s, in});
+    }
+}
+
+void SdlDraw::drawChanged(Group& stage, int outW, int outH, bool everything,
+                          std::vector<SDL_Rect>& changed) {
+    changed.clear();
+    drawn_.clear();
+    Xf root;
+    root.sx = outW / kContentWidth;
+    root.sy = outH / kContentHeight;
+    collect(stage, root, 0, SDL_Rect{0, 0, outW, outH});
+    std::sort(drawn_.begin(), drawn_.end(),
+              [](const Drawn& a, const Drawn& b) { return a.o < b.o; });
+    bool full = everything || !haveLast_ || outW != lastDrawnW_ || outH != lastDrawnH_;
+    dirty_.clear();
+    if (!full) {
+        // What appeared, went, moved or changed: its old place and its new one.
+        size_t i = 0, j = 0;
+        while (i < lastDrawn_.size() || j < drawn_.size()) {
+            if (j == drawn_.size() || (i < lastDrawn_.size() && lastDrawn_[i].o < drawn_[j].o)) {
+                addRect(dirty_, lastDrawn_[i++].r);
+            } else if (i == lastDrawn_.size() || drawn_[j].o < lastDrawn_[i].o) {
+                addRect(dirty_, drawn_[j++].r);
+            } else {
+                if (lastDrawn_[i].sig != drawn_[j].sig || !sameRect(lastDrawn_[i].r, drawn_[j].r)) {
+                    addRect(dirty_, lastDrawn_[i].r);
+                    addRect(dirty_, drawn_[j].r);
+                }
+                ++i, ++j;
+            }
+        }
+        // Overlapping or touching rectangles become one; many become their union.
+        for (bool merged = true; merged;) {
+            merged = false;
+            for (size_t a = 0; a < dirty_.size() && !merged; ++a)
+                for (size_t b = a + 1; b < dirty_.size(); ++b) {
+                    SDL_Rect grown{dirty_[a].x - 4, dirty_[a].y - 4, dirty_[a].w + 8,
+                                   dirty_[a].h + 8};
+                    if (!SDL_HasIntersection(&grown, &dirty_[b])) continue;
+                    SDL_UnionRect(&dirty_[a], &dirty_[b], &dirty_[a]);
+                    dirty_[b] = dirty_.back();
+                    dirty_.pop_back();
+                    merged = true;
+                    break;
+                }
+        }
+        long area = 0;
+        for (const auto& r : dirty_) area += static_cast<long>(r.w) * r.h;
+        if (dirty_.size() > 16 || area * 10 > static_cast<long>(outW) * outH * 6) full = true;
+    }
+    std::swap(drawn_, lastDrawn_);
+    haveLast_ = true;
+    lastDrawnW_ = outW;
+    lastDrawnH_ = outH;
+    if (full) {
+        draw(stage, outW, outH);
+        changed.push_back({0, 0, outW, outH});
+        return;
+    }
+    if (dirty_.empty()) {
+        stage.clearDirty();
+        return;
+    }
+    beginFrame(outW, outH);
+    const SDL_Rect whole{0, 0, outW, outH};
+    for (const SDL_Rect& d : dirty_) {
+        SDL_Rect r;
+        if (!SDL_IntersectRect(&d, &whole, &r)) continue;
+        clips_.assign(1, r);
+        SDL_RenderSetClipRect(r_, &r);
+        pendingClear_ = true;
+        clearInClip_ = true;
+        drawGroup(stage, root);
+        clearIfPending();
+        clearInClip_ = false;
+        changed.push_back(r);
+    }
+    clips_.clear();
+    SDL_RenderSetClipRect(r_, nullptr);
+    stage.clearDirty();
+    trimTextCache();
+}
+
+void SdlDraw::draw(Group& stage, int outW, int outH) {
+    beginFrame(outW, outH);
     pendingClear_ = true;  // done before the first drawing, unless an opaque picture covers all
     clips_.clear();
     Xf root;
@@ -531,7 +665,7 @@ void SdlDraw::drawGroup(const Group& g, const Xf& xf) {
         if (c.kind() == DisplayObject::Kind::Group && c.visible() && !inPicture_ &&
             coversView(static_cast<const Group&>(c), view)) {
             first = i;
-            if (clips_.empty()) pendingClear_ = false;
+            if (clips_.empty() || (clearInClip_ && clips_.size() == 1)) pendingClear_ = false;
             break;
         }
         if (c.kind() != DisplayObject::Kind::Image || !c.visible() || c.alpha() * xf.alpha < 1)
@@ -546,7 +680,7 @@ void SdlDraw::drawGroup(const Group& g, const Xf& xf) {
         Tex* t = texture(im.path());
         if (t != nullptr && t->opaque) {
             first = i;
-            if (clips_.empty()) pendingClear_ = false;
+            if (clips_.empty() || (clearInClip_ && clips_.size() == 1)) pendingClear_ = false;
             break;
         }
     }
@@ -568,7 +702,16 @@ void SdlDraw::clearIfPending() {
     if (!pendingClear_) return;
     pendingClear_ = false;
     SDL_SetRenderDrawColor(r_, 0, 0, 0, 255);
-    SDL_RenderClear(r_);
+    if (clearInClip_ && !clips_.empty()) {
+        // SDL's clear ignores the clip: a redrawn rectangle is cleared by a fill.
+        SDL_BlendMode mode;
+        SDL_GetRenderDrawBlendMode(r_, &mode);
+        SDL_SetRenderDrawBlendMode(r_, SDL_BLENDMODE_NONE);
+        SDL_RenderFillRect(r_, &clips_.front());
+        SDL_SetRenderDrawBlendMode(r_, mode);
+    } else {
+        SDL_RenderClear(r_);
+    }
 }
 
 void SdlDraw::drawObject(const DisplayObject& o, const Xf& xf) {

@@ -4,6 +4,7 @@
 #include <SDL.h>
 #include <SDL_ttf.h>
 
+#include <cstdint>
 #include <map>
 #include <set>
 #include <string>
@@ -54,6 +55,13 @@ class SdlDraw {
     // Clear and draw the whole tree scaled to the output size (x and y stretched independently).
     // After a change of size, the copies made for the old size go at once.
     void draw(Group& stage, int outW, int outH);
+    // Draw only what changed since the last drawing: each object's old and new place, merged
+    // into a few window-pixel rectangles, is drawn again within them; those rectangles go to
+    // `changed` (none when nothing changed). The first drawing, a new size, `everything` (an
+    // expose) or changes over most of the output draw it all, and give the whole output. The
+    // result is, pixel for pixel, what draw() gives.
+    void drawChanged(Group& stage, int outW, int outH, bool everything,
+                     std::vector<SDL_Rect>& changed);
     // Let go of every cached copy the last frame did not use (the window loop calls this when
     // it goes idle, so a big window's copies do not stay in memory while nothing is drawn).
     void trimIdle();
@@ -84,6 +92,14 @@ class SdlDraw {
         std::uint64_t used = 0;
     };
     void drawGroup(const Group& g, const Xf& xf);
+    // Where every drawn object lies this frame, and what it is now.
+    struct Drawn {
+        const DisplayObject* o;
+        std::uint64_t sig;  // the object's version with those of all its ancestors
+        SDL_Rect r;         // its pixels, within its clips and the output
+    };
+    void collect(const Group& g, const Xf& xf, std::uint64_t sig, SDL_Rect clip);
+    void beginFrame(int outW, int outH);
     // A group kept as one picture: drawn again into it only when something in it changed.
     bool drawCachedGroup(const Group& g, const Xf& xf);
     // Whether g's kept picture is whole, solid and over all of view.
@@ -137,6 +153,11 @@ class SdlDraw {
     std::string key_;
     std::uint64_t frame_ = 0;
     int lastW_ = 0, lastH_ = 0;
+    std::vector<Drawn> drawn_, lastDrawn_;
+    std::vector<SDL_Rect> dirty_;
+    bool haveLast_ = false;
+    int lastDrawnW_ = 0, lastDrawnH_ = 0;
+    bool clearInClip_ = false;  // clear only the rectangle being redrawn
 };
 
 }  // namespace qv
