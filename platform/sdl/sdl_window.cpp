@@ -25,7 +25,8 @@ void initSdl(bool video) {
 }
 
 SdlWindow::SdlWindow(const std::string& title, int w, int h, SdlFonts& fonts,
-                     const std::string& resourceDir) {
+                     const std::string& resourceDir)
+    : fonts_(fonts), resourceDir_(resourceDir) {
     initSdl(true);
     window_ = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h,
                                SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
@@ -34,15 +35,35 @@ SdlWindow::SdlWindow(const std::string& title, int w, int h, SdlFonts& fonts,
         return;
     }
     SDL_SetWindowMinimumSize(window_, 240, 160);
-    // SDL's software renderer: the game draws little and only when something changed, and it
-    // keeps the whole GL stack (about 100 MB where no GPU helps) out of the process.
+    // SDL's software renderer on the window's own surface: the game draws little and only what
+    // changed, presents only those rectangles, and keeps the whole GL stack (about 100 MB where
+    // no GPU helps) out of the process.
+    if (attachSurface()) return;
     renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
     if (renderer_ == nullptr) renderer_ = SDL_CreateRenderer(window_, -1, 0);
     if (renderer_ == nullptr) {
         std::cerr << "cannot create a renderer: " << SDL_GetError() << "\n";
         return;
     }
-    draw_ = new SdlDraw(renderer_, fonts, resourceDir);
+    draw_ = new SdlDraw(renderer_, fonts_, resourceDir_);
+}
+
+bool SdlWindow::attachSurface() {
+    SDL_Surface* s = SDL_GetWindowSurface(window_);
+    if (s == nullptr) return false;
+    if (s == surface_ && draw_ != nullptr && s->w == surfaceW_ && s->h == surfaceH_) return true;
+    // A new size gives a new surface, and textures belong to their renderer: start afresh.
+    delete draw_;
+    draw_ = nullptr;
+    if (renderer_ != nullptr) SDL_DestroyRenderer(renderer_);
+    renderer_ = SDL_CreateSoftwareRenderer(s);
+    if (renderer_ == nullptr) return false;
+    surface_ = s;
+    surfaceW_ = s->w;
+    surfaceH_ = s->h;
+    draw_ = new SdlDraw(renderer_, fonts_, resourceDir_);
+    redraw_ = true;
+    return true;
 }
 
 SdlWindow::~SdlWindow() {
@@ -174,11 +195,19 @@ void SdlWindow::run(Runtime& rt, double quitAfterMs) {
             next += Runtime::kFrameMs;
         }
         pumpEvents(rt);
+        if (surface_ != nullptr && !attachSurface()) break;  // the window lost its surface
         if (rt.stage().dirty() || redraw_) {
-            int w = 0, h = 0;
-            SDL_GetRendererOutputSize(renderer_, &w, &h);
-            draw_->draw(rt.stage(), w, h);
-            SDL_RenderPresent(renderer_);
+            if (surface_ != nullptr) {
+                draw_->drawChanged(rt.stage(), surface_->w, surface_->h, redraw_, changed_);
+                if (!changed_.empty())
+                    SDL_UpdateWindowSurfaceRects(window_, changed_.data(),
+                                                 static_cast<int>(changed_.size()));
+            } else {
+                int w = 0, h = 0;
+                SDL_GetRendererOutputSize(renderer_, &w, &h);
+                draw_->draw(rt.stage(), w, h);
+                SDL_RenderPresent(renderer_);
+            }
             redraw_ = false;
             if (onFirstFrame) {
                 onFirstFrame();

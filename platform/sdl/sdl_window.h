@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "platform/runtime.h"
 #include "platform/sdl/sdl_draw.h"
@@ -32,8 +33,15 @@ class SdlWindow {
     void handle(const SDL_Event& e, Runtime& rt);
     void toContent(int wx, int wy, float& x, float& y) const;
     void toggleFullScreen();
+    // Draw on the window's own surface (made again after a resize); false when it has none.
+    bool attachSurface();
+    SdlFonts& fonts_;
+    std::string resourceDir_;
     SDL_Window* window_ = nullptr;
     SDL_Renderer* renderer_ = nullptr;
+    SDL_Surface* surface_ = nullptr;  // the window's, when drawing on it
+    int surfaceW_ = 0, surfaceH_ = 0;
+    std::vector<SDL_Rect> changed_;
     SdlDraw* draw_ = nullptr;
     bool quit_ = false, mouseDown_ = false, fingerDown_ = false, redraw_ = true;
     SDL_FingerID finger_ = 0;
