@@ -1,6 +1,8 @@
 // The minimal SDL2 program: opens the same kind of window and renderer as the game, draws one
 // image and a given number of lines, circles and texts, and reports its first frame.
-//   quorvel_floor RESOURCE_DIR [--lines N --circles N --texts N] [--quit-after MS]
+//   quorvel_floor RESOURCE_DIR [--lines N --circles N --texts N] [--quit-after MS] [--follow 1]
+// With --follow 1 it is the plain program a stroke is measured against: at each mouse move it
+// redraws and presents everything, with a line from the press to the pointer.
 #include <SDL.h>
 #include <SDL_image.h>
 
@@ -16,6 +18,7 @@ int main(int argc, char** argv) {
     if (argc < 2) return 2;
     FloorCounts n;
     double quitAfter = 0;
+    bool follow = false;
     for (int i = 2; i + 1 < argc; i += 2) {
         std::string a = argv[i];
         int v = std::atoi(argv[i + 1]);
@@ -23,6 +26,7 @@ int main(int argc, char** argv) {
         if (a == "--circles") n.circles = v;
         if (a == "--texts") n.texts = v;
         if (a == "--quit-after") quitAfter = v;
+        if (a == "--follow") follow = v != 0;
     }
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     SDL_Init(SDL_INIT_VIDEO);
@@ -32,12 +36,26 @@ int main(int argc, char** argv) {
     SDL_Renderer* r = SDL_CreateRenderer(w, -1, SDL_RENDERER_SOFTWARE);  // the game's renderer
     {
         FloorDraw d(r, argv[1]);
-        bool first = true, quit = false;
+        bool first = true, quit = false, down = false;
+        int x0 = 0, y0 = 0;
         Uint64 t0 = SDL_GetTicks64();
         while (!quit) {
             SDL_Event e;
-            while (SDL_PollEvent(&e))
+            while (SDL_PollEvent(&e)) {
                 if (e.type == SDL_QUIT) quit = true;
+                if (!follow) continue;
+                if (e.type == SDL_MOUSEBUTTONDOWN) down = true, x0 = e.button.x, y0 = e.button.y;
+                if (e.type == SDL_MOUSEBUTTONUP) down = false;
+                if (e.type == SDL_MOUSEMOTION && down) {
+                    int ow = 0, oh = 0;
+                    SDL_GetRendererOutputSize(r, &ow, &oh);
+                    d.draw(n, ow, oh);
+                    SDL_SetRenderDrawColor(r, 0, 0, 0, 255);
+                    for (int k = -2; k <= 2; ++k)
+                        SDL_RenderDrawLine(r, x0, y0 + k, e.motion.x, e.motion.y + k);
+                    SDL_RenderPresent(r);
+                }
+            }
             if (first) {
                 int ow = 0, oh = 0;
                 SDL_GetRendererOutputSize(r, &ow, &oh);
