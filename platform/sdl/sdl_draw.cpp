@@ -863,7 +863,7 @@ void evictUnused(Map& cache, std::uint64_t before) {
 
 void SdlDraw::trimIdle() {
     evictUnused(scaled_, frame_);
-    evictUnused(texts_, frame_);
+    evictTexts(frame_);
     evictUnused(groupPictures_, frame_);
 #ifdef __GLIBC__
     malloc_trim(0);  // hand the freed pixels back to the system
@@ -885,7 +885,31 @@ void SdlDraw::trimTextCache() {
         evictUnused(scaled_, frame_ - 90);
         evictUnused(groupPictures_, frame_ - 90);
     }
-    if (texts_.size() >= 600 && frame_ > 2) evictUnused(texts_, frame_ - 2);
+    if (texts_.size() >= 600 && frame_ > 2) evictTexts(frame_ - 2);
+}
+
+void SdlDraw::evictTexts(std::uint64_t before) {
+    // A scaled copy is known by its source texture's address: a text texture that goes takes
+    // its copies along, or a new texture made at the same address would be shown as the old.
+    std::vector<std::string> gone;
+    for (const auto& [_, t] : texts_) {
+        if (t.used >= before || t.tex == nullptr) continue;
+        char buf[32];
+        std::snprintf(buf, sizeof buf, "%p|", static_cast<void*>(t.tex));
+        gone.emplace_back(buf);
+    }
+    if (!gone.empty())
+        for (auto it = scaled_.begin(); it != scaled_.end();) {
+            bool stale = false;
+            for (const auto& g : gone) stale |= it->first.compare(0, g.size(), g) == 0;
+            if (stale) {
+                if (it->second.tex != nullptr) SDL_DestroyTexture(it->second.tex);
+                it = scaled_.erase(it);
+            } else {
+                ++it;
+            }
+        }
+    evictUnused(texts_, before);
 }
 
 void SdlDraw::fillPolygon(const std::vector<SDL_FPoint>& pts, SDL_Color c) {

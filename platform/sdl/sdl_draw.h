@@ -117,6 +117,8 @@ class SdlDraw {
     void pushClip(SDL_Rect r);
     void popClip();
     void trimTextCache();
+    // Drop the text textures not drawn since frame `before`, with the copies made of them.
+    void evictTexts(std::uint64_t before);
     void blit(SDL_Texture* tex, const SDL_Rect* src, int texW, int texH, bool opaque, SDL_FRect dst,
               float alpha);
     Tex load(const std::string& file, float density);
