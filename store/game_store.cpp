@@ -70,7 +70,8 @@ long long scoreValue(const std::string& stored) {
     double d = std::strtod(text, &realEnd);
     // A number written with a fraction or an exponent ("1e308"), which the whole-number reading
     // would cut short at its first non-digit.
-    if (realEnd > intEnd && !std::isnan(d)) {
+    // (Hexadecimal, which strtod also reads, is not how a score is written.)
+    if (realEnd > intEnd && !std::isnan(d) && stored.find_first_of("xX") == std::string::npos) {
         constexpr double kMax = 9223372036854775807.0;  // 2^63, just past the largest
         if (d >= kMax) return std::numeric_limits<long long>::max();
         if (d <= -kMax) return std::numeric_limits<long long>::min();

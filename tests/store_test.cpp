@@ -324,6 +324,7 @@ TEST(StoreScores, StoredTextReadsAsTheNumberItSaysWithinTheLimits) {
         {"-12.9", -12},
         {"inf", kMax},
         {"nan", 0},
+        {"0x1A", 0},
     };
     for (const auto& c : cases) EXPECT_EQ(scoreValue(c.stored), c.value) << c.stored;
     EXPECT_EQ(saturatingAdd(kMax, 10), kMax);
