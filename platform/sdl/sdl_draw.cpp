@@ -402,13 +402,16 @@ void addRect(std::vector<SDL_Rect>& out, const SDL_Rect& r) {
 }
 }  // namespace
 
+SDL_Rect SdlDraw::clipRect(const Group& g, const Xf& xf) {
+    const Box& c = *g.clip();
+    float x0 = xf.tx + c.x * xf.sx, y0 = xf.ty + c.y * xf.sy;
+    return {static_cast<int>(std::floor(x0)), static_cast<int>(std::floor(y0)),
+            static_cast<int>(std::ceil(c.w * xf.sx)), static_cast<int>(std::ceil(c.h * xf.sy))};
+}
+
 void SdlDraw::collect(const Group& g, const Xf& xf, std::uint64_t sig, SDL_Rect clip) {
     if (g.clip()) {
-        const Box& c = *g.clip();
-        float x0 = xf.tx + c.x * xf.sx, y0 = xf.ty + c.y * xf.sy;
-        SDL_Rect r{static_cast<int>(std::floor(x0)), static_cast<int>(std::floor(y0)),
-                   static_cast<int>(std::ceil(c.w * xf.sx)),
-                   static_cast<int>(std::ceil(c.h * xf.sy))};
+        const SDL_Rect r = clipRect(g, xf);
         SDL_Rect out;
         if (!SDL_IntersectRect(&clip, &r, &out)) return;
         clip = out;
@@ -646,11 +649,7 @@ void SdlDraw::copyWithInterior(SDL_Texture* tex, const SDL_Rect& in, const SDL_R
 void SdlDraw::drawGroup(const Group& g, const Xf& xf) {
     if (g.cacheAsPicture() && !inPicture_ && !g.clip() && drawCachedGroup(g, xf)) return;
     if (g.clip()) {
-        const Box& c = *g.clip();
-        float x0 = xf.tx + c.x * xf.sx, y0 = xf.ty + c.y * xf.sy;
-        SDL_Rect r{static_cast<int>(std::floor(x0)), static_cast<int>(std::floor(y0)),
-                   static_cast<int>(std::ceil(c.w * xf.sx)),
-                   static_cast<int>(std::ceil(c.h * xf.sy))};
+        const SDL_Rect r = clipRect(g, xf);
         // A clipped group wholly outside the view draws nothing: skip all of it.
         SDL_Rect view = clips_.empty() ? SDL_Rect{0, 0, outW_, outH_} : clips_.back();
         if (!SDL_HasIntersection(&r, &view)) return;

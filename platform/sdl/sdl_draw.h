@@ -99,6 +99,8 @@ class SdlDraw {
         SDL_Rect r;         // its pixels, within its clips and the output
     };
     void collect(const Group& g, const Xf& xf, std::uint64_t sig, SDL_Rect clip);
+    // A clipped group's clip in output pixels: the one place drawing and collecting agree on.
+    static SDL_Rect clipRect(const Group& g, const Xf& xf);
     void beginFrame(int outW, int outH);
     // A group kept as one picture: drawn again into it only when something in it changed.
     bool drawCachedGroup(const Group& g, const Xf& xf);
