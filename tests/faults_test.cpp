@@ -55,22 +55,9 @@ TEST(Faults, ALockedDatabaseIsLeftAloneAndTheSessionRunsInMemory) {
 
 TEST(Faults, KillingTheProcessDuringScoreWritesLeavesAValidDatabaseWithAWholeScore) {
     test::TempDir dir;
-    fs::copy_file(test::resources() + "/dottodot.sqlite", dir.path + "/dottodot.sqlite");
-    {
-        GameStore s;
-        ASSERT_TRUE(s.openFile(dir.path + "/dottodot.sqlite"));
-        ASSERT_TRUE(s.addPlayer("Ann"));
-    }
-    pid_t child = fork();
-    if (child == 0) {
-        GameStore s;
-        s.openFile(dir.path + "/dottodot.sqlite");
+    test::killMidWrite(dir.path, 150, [](GameStore& s) {
         for (long long i = 1;; ++i) s.writeScore("Ann", i * 10);
-    }
-    usleep(150 * 1000);
-    kill(child, SIGKILL);
-    int status = 0;
-    waitpid(child, &status, 0);
+    });
     GameStore after;
     ASSERT_TRUE(after.openFile(dir.path + "/dottodot.sqlite"));
     auto score = after.readScore("Ann");
@@ -216,24 +203,17 @@ TEST(Faults, OddPuzzleFilesAreRefusedAtOnceAndAByteOrderMarkIsFine) {
 // did not use goes when the game is idle.
 TEST(Faults, ABigWindowsCopiesGoWhenTheWindowShrinks) {
     test::Harness h;
-    testing::internal::CaptureStdout();
-    h.start();
-    testing::internal::GetCapturedStdout();
-    initSdl(false);
-    SDL_Surface* big = SDL_CreateRGBSurfaceWithFormat(0, 3000, 2000, 32, SDL_PIXELFORMAT_ARGB8888);
-    SDL_Renderer* r = SDL_CreateSoftwareRenderer(big);
-    SdlDraw d(r, test::fonts(), test::resources());
+    h.startQuietly();
+    test::Canvas big(3000, 2000);
+    SdlDraw& d = *big.draw;
     d.draw(h.rt.stage(), 3000, 2000);
-    size_t bigBytes = d.cachedBytes();
-    EXPECT_GT(bigBytes, size_t{3000} * 2000 * 4);  // the background alone, scaled
+    EXPECT_GT(d.cachedBytes(), size_t{3000} * 2000 * 4);  // the background alone, scaled
     d.draw(h.rt.stage(), 480, 320);
     EXPECT_LT(d.cachedBytes(), size_t{480} * 320 * 4 * 4);
     h.tap(160, 200);  // another screen: its copies, then idle lets the menu's go
     d.draw(h.rt.stage(), 480, 320);
     d.trimIdle();
     EXPECT_LT(d.cachedBytes(), size_t{480} * 320 * 4 * 4);
-    SDL_DestroyRenderer(r);
-    SDL_FreeSurface(big);
 }
 
 // Names in scripts the game's font lacks, and emoji, are drawn from the fallback fonts instead
@@ -270,33 +250,12 @@ TEST(Faults, TextTheFontCannotDrawComesFromTheFallbackChain) {
 // stale picture: frames drawn on after changes equal a fresh full drawing, pixel for pixel.
 TEST(Faults, KeptPicturesFollowEveryChange) {
     test::Harness h;
-    testing::internal::CaptureStdout();
-    h.start();
-    testing::internal::GetCapturedStdout();
-    initSdl(false);
+    h.startQuietly();
     const int w = 960, hgt = 640;
-    auto pixels = [&](SDL_Surface* s) {
-        return std::vector<Uint32>(static_cast<Uint32*>(s->pixels),
-                                   static_cast<Uint32*>(s->pixels) + w * hgt);
-    };
-    SDL_Surface* kept = SDL_CreateRGBSurfaceWithFormat(0, w, hgt, 32, SDL_PIXELFORMAT_ARGB8888);
-    SDL_Renderer* kr = SDL_CreateSoftwareRenderer(kept);
-    SdlDraw keptDraw(kr, test::fonts(), test::resources());
-    auto fresh = [&] {
-        SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, w, hgt, 32, SDL_PIXELFORMAT_ARGB8888);
-        SDL_Renderer* r = SDL_CreateSoftwareRenderer(s);
-        {
-            SdlDraw d(r, test::fonts(), test::resources());
-            d.draw(h.rt.stage(), w, hgt);
-        }
-        auto px = pixels(s);
-        SDL_DestroyRenderer(r);
-        SDL_FreeSurface(s);
-        return px;
-    };
+    test::Canvas kept(w, hgt);
     auto same = [&](const char* what) {
-        keptDraw.draw(h.rt.stage(), w, hgt);
-        EXPECT_TRUE(pixels(kept) == fresh()) << what;
+        kept.draw->draw(h.rt.stage(), w, hgt);
+        EXPECT_TRUE(kept.pixels() == test::freshDrawing(h.rt.stage(), w, hgt)) << what;
     };
     h.g.memoryonoff = false;  // the pattern shows, then hides: the kept board changes
     h.g.visualTimer = 5;
@@ -316,41 +275,18 @@ TEST(Faults, KeptPicturesFollowEveryChange) {
     same("the progress panel");
     h.tap(262, 38);
     same("another player");
-    SDL_DestroyRenderer(kr);
-    SDL_FreeSurface(kept);
 }
 
 // Drawing only what changed gives, after any run of changes, exactly the frame a full drawing
 // gives: random screens, touch streams, taps, tweens, sprites and window sizes.
 TEST(Faults, DrawingOnlyWhatChangedEqualsAFullDrawing) {
     test::Harness h;
-    testing::internal::CaptureStdout();
-    h.start();
-    testing::internal::GetCapturedStdout();
+    h.startQuietly();
     std::mt19937 rng(7);
     h.g.random = [&rng](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
-    initSdl(false);
-    struct Target {
-        SDL_Surface* s = nullptr;
-        SDL_Renderer* r = nullptr;
-        std::unique_ptr<SdlDraw> d;
-        void make(int w, int h) {
-            d.reset();
-            if (r) SDL_DestroyRenderer(r);
-            if (s) SDL_FreeSurface(s);
-            s = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
-            r = SDL_CreateSoftwareRenderer(s);
-            d = std::make_unique<SdlDraw>(r, test::fonts(), test::resources());
-        }
-        ~Target() {
-            d.reset();
-            if (r) SDL_DestroyRenderer(r);
-            if (s) SDL_FreeSurface(s);
-        }
-    } inc, ref;
     const std::pair<int, int> sizes[] = {{960, 640}, {720, 400}, {1280, 800}};
     int w = 960, hgt = 640;
-    inc.make(w, hgt);
+    auto inc = std::make_unique<test::Canvas>(w, hgt);
     const std::vector<std::string> scenes = {
         "menu",        "puzzleSelect", "levelSelect", "options",     "player",
         "leaderboard", "information",  "level11 5*5", "level12 3*3", "level2",
@@ -377,7 +313,7 @@ TEST(Faults, DrawingOnlyWhatChangedEqualsAFullDrawing) {
                     for (int f = 1; f <= 6; ++f) {
                         h.rt.touch(Phase::Moved, a.x + (b.x - a.x) * f / 6,
                                    a.y + (b.y - a.y) * f / 6);
-                        inc.d->drawChanged(h.rt.stage(), w, hgt, false, changed);
+                        inc->draw->drawChanged(h.rt.stage(), w, hgt, false, changed);
                     }
                     h.rt.touch(Phase::Ended, b.x, b.y);
                 }
@@ -401,25 +337,19 @@ TEST(Faults, DrawingOnlyWhatChangedEqualsAFullDrawing) {
                 if (rng() % 25 == 0) {
                     auto [nw, nh] = sizes[rng() % 3];
                     w = nw, hgt = nh;
-                    inc.make(w, hgt);
+                    inc = std::make_unique<test::Canvas>(w, hgt);
                 }
-                inc.d->drawChanged(h.rt.stage(), w, hgt, false, changed);
+                inc->draw->drawChanged(h.rt.stage(), w, hgt, false, changed);
                 bool part = !changed.empty() &&
                             !(changed.size() == 1 && changed[0].w == w && changed[0].h == hgt);
                 if (!part && step % 8 != 7) continue;  // full drawings: now and then suffices
                 partial += part;
-                ref.make(w, hgt);
-                ref.d->draw(h.rt.stage(), w, hgt);
-                const auto* a = static_cast<const Uint32*>(inc.s->pixels);
-                const auto* b = static_cast<const Uint32*>(ref.s->pixels);
+                auto a = inc->pixels(), b = test::freshDrawing(h.rt.stage(), w, hgt);
                 int diff = 0;
-                for (int i = 0; i < w * hgt; ++i) diff += a[i] != b[i];
-                if (diff != 0) {  // both frames, to look at
-                    IMG_SavePNG(inc.s,
+                for (size_t i = 0; i < a.size(); ++i) diff += a[i] != b[i];
+                if (diff != 0)  // the frame, to look at
+                    IMG_SavePNG(inc->surface,
                                 (std::string(QV_BUILD_DIR) + "/screens/changed-only.png").c_str());
-                    IMG_SavePNG(ref.s,
-                                (std::string(QV_BUILD_DIR) + "/screens/changed-full.png").c_str());
-                }
                 ASSERT_EQ(diff, 0)
                     << "step " << step << " at " << w << "x" << hgt << ", scene " << h.scene();
                 ++compared;

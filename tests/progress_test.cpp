@@ -28,9 +28,7 @@ struct History : ::testing::Test {
     const PuzzleKind* kind = nullptr;
     void SetUp() override {
         h.g.wallClockMs = [this] { return wall; };
-        testing::internal::CaptureStdout();
-        h.start();
-        testing::internal::GetCapturedStdout();
+        h.startQuietly();
         h.g.memoryonoff = true;
         h.g.timeronoff = true;  // no bird games in between
         ASSERT_TRUE(h.store.addPlayer("Ann"));
@@ -141,25 +139,12 @@ TEST_F(History, CompletedAndLeftPlaysAreRecordedWithTheirFigures) {
 // every score of 10 points stands beside exactly one completed play.
 TEST(HistoryFaults, AKillDuringACompletionLeavesScoreAndPlaysInStep) {
     test::TempDir dir;
-    fs::copy_file(test::resources() + "/dottodot.sqlite", dir.path + "/dottodot.sqlite");
-    {
-        GameStore s;
-        ASSERT_TRUE(s.openFile(dir.path + "/dottodot.sqlite"));
-        ASSERT_TRUE(s.addPlayer("Ann"));
-    }
-    pid_t child = fork();
-    if (child == 0) {
-        GameStore s;
-        s.openFile(dir.path + "/dottodot.sqlite");
+    test::killMidWrite(dir.path, 200, [](GameStore& s) {
         PlayRecord p{
             "Ann", "DOT 3x3", 1,          "2026-03-01T09:00:00Z", "2026-03-01T09:00:30Z", 30, 4, 0,
             0,     true,      "completed"};
         for (long long i = 1;; ++i) s.recordCompletion(p, i * 10);
-    }
-    usleep(200 * 1000);
-    kill(child, SIGKILL);
-    int status = 0;
-    waitpid(child, &status, 0);
+    });
     GameStore after;
     ASSERT_TRUE(after.openFile(dir.path + "/dottodot.sqlite"));
     auto score = after.readScore("Ann");

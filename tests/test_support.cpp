@@ -1,5 +1,9 @@
 #include "tests/test_support.h"
 
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include "platform/sdl/sdl_window.h"
 
 namespace qv::test {
@@ -55,6 +59,57 @@ Harness::Harness() : rt(fonts(), audio), g(rt, store, Files{QV_RESOURCES, docs.p
 
 void Harness::start() {
     startUp(g);
+}
+
+void Harness::startQuietly() {
+    testing::internal::CaptureStdout();
+    startUp(g);
+    testing::internal::GetCapturedStdout();
+}
+
+Canvas::Canvas(int width, int height) : w(width), h(height) {
+    initSdl(false);
+    surface = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
+    renderer = SDL_CreateSoftwareRenderer(surface);
+    draw = std::make_unique<SdlDraw>(renderer, fonts(), QV_RESOURCES);
+}
+
+Canvas::~Canvas() {
+    draw.reset();  // its textures belong to the renderer
+    SDL_DestroyRenderer(renderer);
+    SDL_FreeSurface(surface);
+}
+
+std::vector<std::uint32_t> Canvas::pixels() const {
+    const auto* p = static_cast<const std::uint32_t*>(surface->pixels);
+    return {p, p + static_cast<size_t>(w) * static_cast<size_t>(h)};
+}
+
+std::vector<std::uint32_t> freshDrawing(Group& stage, int w, int h) {
+    Canvas c(w, h);
+    c.draw->draw(stage, w, h);
+    return c.pixels();
+}
+
+void killMidWrite(const std::string& dir, int ms, const std::function<void(GameStore&)>& writes) {
+    const std::string path = dir + "/dottodot.sqlite";
+    fs::copy_file(resources() + "/dottodot.sqlite", path);
+    {
+        GameStore s;
+        ASSERT_TRUE(s.openFile(path));
+        ASSERT_TRUE(s.addPlayer("Ann"));
+    }
+    pid_t child = fork();
+    if (child == 0) {
+        GameStore s;
+        s.openFile(path);
+        writes(s);
+        _exit(0);
+    }
+    usleep(static_cast<useconds_t>(ms) * 1000);
+    kill(child, SIGKILL);
+    int status = 0;
+    waitpid(child, &status, 0);
 }
 
 void Harness::tap(float x, float y) {

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -36,6 +37,8 @@ struct Harness {
 
     // Start the game as the binary does (store, flags, scenes, menu).
     void start();
+    // The same, with the first-run console lines kept off the test's output.
+    void startQuietly();
     void tap(float x, float y);
     // Began at the first point, moved through the others, ended at the last.
     void drag(const std::vector<Vec2>& path);
@@ -53,6 +56,26 @@ std::vector<TextObj*> texts(Runtime& rt, const std::string& s);
 bool showsText(Runtime& rt, const std::string& s);
 // Count of visible objects of one kind on screen.
 int countKind(Runtime& rt, DisplayObject::Kind k);
+
+// An output drawn off screen as the window's surface is: SDL's software renderer on an ARGB
+// surface, with the game's renderer over it.
+struct Canvas {
+    Canvas(int w, int h);
+    ~Canvas();
+    Canvas(const Canvas&) = delete;
+    Canvas& operator=(const Canvas&) = delete;
+    std::vector<std::uint32_t> pixels() const;
+    const int w, h;
+    SDL_Surface* surface = nullptr;
+    SDL_Renderer* renderer = nullptr;
+    std::unique_ptr<SdlDraw> draw;
+};
+// A full drawing of the stage by a renderer that has drawn nothing before.
+std::vector<std::uint32_t> freshDrawing(Group& stage, int w, int h);
+
+// A copy of the shipped save in dir holding the player Ann, then writes to it by `writes` (given
+// the open store, looping for ever) in a child process killed after ms: a game killed mid-write.
+void killMidWrite(const std::string& dir, int ms, const std::function<void(GameStore&)>& writes);
 
 std::string resources();
 // Run a shell command; its standard output and its exit status.

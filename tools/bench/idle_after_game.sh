@@ -4,16 +4,13 @@
 # others end by their time limits), then the level select is left alone for 10 s.
 #   tools/bench/idle_after_game.sh BUILD_DIR
 set -euo pipefail
+source "$(dirname "$0")/lib.sh"
+in_xvfb 1280x800 "$0" "$@"
 build=$(cd "${1:?usage: idle_after_game.sh BUILD_DIR}" && pwd)
-if [[ -z "${IA_INSIDE_XVFB:-}" ]]; then
-    IA_INSIDE_XVFB=1 exec xvfb-run -a -s "-screen 0 1280x800x24" bash "$0" "$@"
-fi
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
-export SDL_AUDIODRIVER=dummy XDG_DATA_HOME="$tmp/data"
-"$build/quorvel" > "$tmp/console" 2>&1 &
-pid=$!
-wid=$(timeout 20 xdotool search --sync --onlyvisible --name '^Quorvel$' | head -1)
+start_game "$build" "$tmp/data"
+pid=$game_pid wid=$game_wid
 sleep 0.5
 click() { xdotool mousemove --window "$wid" $(($1 * 2)) $(($2 * 2)) click 1; sleep 0.4; }
 point() {  # answer-side centre of DOT 3x3 point $1, in window pixels
@@ -34,9 +31,9 @@ segment() {
 }
 idle() {  # percent of a core over 10 s
     local a b
-    a=$(awk '{ print $14 + $15 }' "/proc/$pid/stat")
+    a=$(ticks "$pid")
     sleep 10
-    b=$(awk '{ print $14 + $15 }' "/proc/$pid/stat")
+    b=$(ticks "$pid")
     awk -v a="$a" -v b="$b" -v hz="$(getconf CLK_TCK)" 'BEGIN { printf "%.2f", (b - a) / hz / 10 * 100 }'
 }
 click 230 150  # Play
@@ -55,6 +52,5 @@ for game in 1 2 3; do  # three bird games, each chosen at random by the game
     sleep 20
     after+=("$(idle)%")
 done
-kill "$pid"
-wait "$pid" 2>/dev/null || true
+stop_game
 echo "level select untouched for 10 s: before any bird game ${before}% of a core; after each of three bird games ${after[*]}"

@@ -5,14 +5,12 @@
 # redraws and presents everything on each move, side by side in one run.
 #   tools/bench/stroke_latency.sh BUILD_DIR [GAME_BUILD_DIR ...]
 set -euo pipefail
+source "$(dirname "$0")/lib.sh"
+in_xvfb 2560x1600 "$0" "$@"
 build=$(cd "${1:?usage: stroke_latency.sh BUILD_DIR [GAME_BUILD_DIR ...]}" && pwd)
-if [[ -z "${SL_INSIDE_XVFB:-}" ]]; then
-    SL_INSIDE_XVFB=1 exec xvfb-run -a -s "-screen 0 2560x1600x24" bash "$0" "$@"
-fi
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 export SDL_AUDIODRIVER=dummy
-ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat"; }
 measure() {  # name pid window-title x0 y0 dx dy
     local a b t0 t1 out
     a=$(ticks "$2")
@@ -26,10 +24,8 @@ measure() {  # name pid window-title x0 y0 dx dy
 shift
 for game in "$build" "$@"; do
     game=$(cd "$game" && pwd)
-    export XDG_DATA_HOME="$tmp/data-$RANDOM"
-    "$game/quorvel" > /dev/null 2>&1 &
-    pid=$!
-    wid=$(timeout 20 xdotool search --sync --onlyvisible --name '^Quorvel$' | head -1)
+    start_game "$game" "$tmp/data-$RANDOM"
+    pid=$game_pid wid=$game_wid
     xdotool windowmove "$wid" 0 0 windowsize "$wid" 2560 1600
     sleep 1
     at() { awk -v x="$1" -v y="$2" 'BEGIN { printf "%d %d", x * 2560 / 480, y * 1600 / 320 }'; }
@@ -39,8 +35,7 @@ for game in "$build" "$@"; do
     done
     # From an answer point, onward in small steps down and to the right, mostly between points.
     measure "game ($game)" "$pid" Quorvel $(at 360 106) 2 3
-    kill "$pid"
-    wait "$pid" 2>/dev/null || true
+    stop_game
 done
 "$build/quorvel_floor" "$build/resources" --lines 60 --circles 50 --follow 1 > /dev/null 2>&1 &
 fpid=$!
