@@ -11,6 +11,71 @@
 #include "platform/sdl/sdl_paths.h"
 #include "platform/sdl/sdl_window.h"
 
+#ifdef __EMSCRIPTEN__
+// In a browser: the same game, started by the page and called back once per display frame. The
+// files come preloaded under /resources; the save lives in /save on the browser's storage.
+#include <emscripten.h>
+
+#include "platform/sdl/sdl_web.h"
+
+namespace {
+
+constexpr const char* kResources = "/resources";
+constexpr const char* kSaveDir = "/save";
+
+// Everything lives as long as the page does: main returns while the browser goes on calling.
+struct Page {
+    qv::SdlFonts fonts{kResources};
+    qv::SdlAudio audio;
+    qv::Runtime rt{fonts, audio};
+    qv::GameStore store;
+    qv::AppGlobals g{rt, store, qv::Files{kResources, std::string(kSaveDir) + "/"}};
+    qv::SdlWindow window{"Quorvel", 960, 640, fonts, kResources};
+    bool started = false;
+    long long saved = 0;  // the store's change count at the last sync asked for
+};
+Page* page = nullptr;
+
+void frame(void*) {
+    if (!page->started) {
+        if (qv::web::saveState() == 0) return;  // the save folder is still being read back
+        qv::startUp(page->g);
+        page->window.begin(page->rt);
+        page->started = true;
+        page->saved = page->store.changeCount();
+        qv::web::requestSync();  // a first-run copy, a migration
+    }
+    page->window.step(page->rt);
+    // Every write reaches the browser's storage soon after it happens.
+    if (long long n = page->store.changeCount(); n != page->saved) {
+        page->saved = n;
+        qv::web::requestSync();
+    }
+}
+
+}  // namespace
+
+// The page's text field, which brings up a tablet's keyboard, types through these.
+extern "C" EMSCRIPTEN_KEEPALIVE void qv_web_text(const char* utf8) {
+    if (page != nullptr && page->started) page->rt.textInput(utf8);
+}
+
+extern "C" EMSCRIPTEN_KEEPALIVE void qv_web_key(int key) {
+    static constexpr qv::Key keys[] = {qv::Key::Backspace, qv::Key::Return, qv::Key::Escape};
+    if (page != nullptr && page->started && key >= 0 && key < 3) page->rt.keyInput(keys[key]);
+}
+
+int main() {
+    qv::initSdl(true);
+    page = new Page;
+    if (!page->window.ok()) return 1;
+    qv::web::mountSave(kSaveDir);
+    emscripten_set_main_loop_arg(frame, nullptr, 0, 0);
+    return 0;
+}
+
+#else
+
 #ifndef QUORVEL_DATADIR
 #define QUORVEL_DATADIR "/usr/local/share/quorvel"
 #endif
@@ -48,3 +113,5 @@ int main(int argc, char** argv) {
     qv::shutDown(g);
     return 0;
 }
+
+#endif

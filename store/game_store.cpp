@@ -287,6 +287,10 @@ const char* const kMigrations[] = {
 static_assert(std::size(kMigrations) == GameStore::kSchemaVersion);
 }  // namespace
 
+long long GameStore::changeCount() const {
+    return db_ == nullptr ? 0 : sqlite3_total_changes64(db_);
+}
+
 int GameStore::userVersion(sqlite3* db) {
     Stmt q(db, "PRAGMA user_version");
     return q && q.step() == SQLITE_ROW ? sqlite3_column_int(q.s, 0) : -1;

@@ -87,6 +87,9 @@ class GameStore {
     }
     // Called when a write has just been kept (the app then retries it on a short timer).
     std::function<void()> onWriteKept;
+    // Rows written since opening; a host that must copy the file elsewhere after each write (a
+    // browser's storage) watches it.
+    long long changeCount() const;
     // The connection itself, for tests that arrange odd stored values.
     sqlite3* handleForTests() const { return db_; }
     // Every statement run since opening, counted (tests check that guests touch nothing).

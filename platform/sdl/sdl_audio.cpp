@@ -4,6 +4,11 @@
 
 #include <iostream>
 
+#include "platform/files.h"
+#ifdef __EMSCRIPTEN__
+#include "platform/sdl/sdl_web.h"
+#endif
+
 namespace qv {
 
 SdlAudio::SdlAudio() {
@@ -29,7 +34,11 @@ SdlAudio::~SdlAudio() {
 }
 
 SoundId SdlAudio::loadSound(const std::string& path) {
-    Mix_Chunk* c = Mix_LoadWAV(path.c_str());
+    // A build that ships its sounds compressed (the browser's) has an .ogg in place of a .wav.
+    std::string file = path;
+    if (!Files::exists(file) && file.size() > 4 && file.ends_with(".wav"))
+        file.replace(file.size() - 4, 4, ".ogg");
+    Mix_Chunk* c = Mix_LoadWAV(file.c_str());
     if (c == nullptr) {
         std::cerr << "sound missing: " << path << " (" << Mix_GetError() << ")\n";
         return 0;
@@ -47,6 +56,10 @@ SoundId SdlAudio::loadStream(const std::string& path) {
 void SdlAudio::play(SoundId id, int channel, int loops) {
     auto it = chunks_.find(id);
     if (it == chunks_.end()) return;
+#ifdef __EMSCRIPTEN__
+    // Until the page's first tap the browser holds audio back and would play it late: skip it.
+    if (!web::audioUnlocked()) return;
+#endif
     // The game numbers channels from 1, the mixer from 0.
     Mix_PlayChannel(channel - 1, it->second, loops);
 }

@@ -5,6 +5,10 @@
 #include <algorithm>
 #include <iostream>
 
+#ifdef __EMSCRIPTEN__
+#include "platform/sdl/sdl_web.h"
+#endif
+
 namespace qv {
 
 void initSdl(bool video) {
@@ -13,6 +17,11 @@ void initSdl(bool video) {
         SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
         SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");  // a finger arrives once, as a finger
         SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
+#ifdef __EMSCRIPTEN__
+        // Keys only from the canvas: typing goes through the page's own text field, which
+        // would otherwise be heard twice.
+        SDL_SetHint(SDL_HINT_EMSCRIPTEN_KEYBOARD_ELEMENT, "#canvas");
+#endif
         SDL_Init(0);
         IMG_Init(IMG_INIT_PNG);
         base = true;
@@ -49,6 +58,20 @@ SdlWindow::SdlWindow(const std::string& title, int w, int h, SdlFonts& fonts,
 }
 
 bool SdlWindow::attachSurface() {
+#ifdef __EMSCRIPTEN__
+    // In a page the picture is drawn on a surface of the canvas's size in device pixels, and
+    // what changed is handed to the canvas.
+    int w = 0, h = 0;
+    web::canvasSize(w, h);
+    if (w <= 0 || h <= 0) return false;
+    if (surface_ != nullptr && draw_ != nullptr && w == surfaceW_ && h == surfaceH_) return true;
+    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
+    if (s == nullptr) return false;
+    delete draw_;
+    draw_ = nullptr;
+    if (renderer_ != nullptr) SDL_DestroyRenderer(renderer_);
+    if (surface_ != nullptr) SDL_FreeSurface(surface_);
+#else
     SDL_Surface* s = SDL_GetWindowSurface(window_);
     if (s == nullptr) return false;
     if (s == surface_ && draw_ != nullptr && s->w == surfaceW_ && s->h == surfaceH_) return true;
@@ -56,8 +79,15 @@ bool SdlWindow::attachSurface() {
     delete draw_;
     draw_ = nullptr;
     if (renderer_ != nullptr) SDL_DestroyRenderer(renderer_);
+#endif
     renderer_ = SDL_CreateSoftwareRenderer(s);
-    if (renderer_ == nullptr) return false;
+    if (renderer_ == nullptr) {
+#ifdef __EMSCRIPTEN__
+        SDL_FreeSurface(s);
+        surface_ = nullptr;
+#endif
+        return false;
+    }
     surface_ = s;
     surfaceW_ = s->w;
     surfaceH_ = s->h;
@@ -69,6 +99,9 @@ bool SdlWindow::attachSurface() {
 SdlWindow::~SdlWindow() {
     delete draw_;
     if (renderer_ != nullptr) SDL_DestroyRenderer(renderer_);
+#ifdef __EMSCRIPTEN__
+    if (surface_ != nullptr) SDL_FreeSurface(surface_);  // the page's surface is the game's own
+#endif
     if (window_ != nullptr) SDL_DestroyWindow(window_);
 }
 
@@ -94,7 +127,9 @@ void SdlWindow::handle(const SDL_Event& e, Runtime& rt) {
                 rt.keyInput(Key::Return);
             if (e.key.keysym.sym == SDLK_ESCAPE) rt.keyInput(Key::Escape);
             if (e.key.keysym.sym == SDLK_SPACE) rt.keyInput(Key::Space);
-            if (e.key.keysym.sym == SDLK_F11) toggleFullScreen();
+#ifndef __EMSCRIPTEN__
+            if (e.key.keysym.sym == SDLK_F11) toggleFullScreen();  // a browser has its own
+#endif
             break;
         case SDL_MOUSEWHEEL: {
             // Content units per notch; a trackpad's two-finger scroll gives fractions of one.
@@ -178,53 +213,71 @@ void SdlWindow::pumpEvents(Runtime& rt) {
     while (SDL_PollEvent(&e)) handle(e, rt);
 }
 
-void SdlWindow::run(Runtime& rt, double quitAfterMs) {
-    if (!ok()) return;
+void SdlWindow::begin(Runtime& rt) {
     // Typing only while a text field is being edited (this also shows a touch device's keyboard).
     SDL_StopTextInput();
+#ifdef __EMSCRIPTEN__
+    rt.onTextInputChanged = [](bool on) { web::textInput(on); };
+#else
     rt.onTextInputChanged = [](bool on) { on ? SDL_StartTextInput() : SDL_StopTextInput(); };
-    Uint64 start = SDL_GetTicks64();
-    double next = rt.now() + Runtime::kFrameMs;
-    while (!quit_) {
-        // The clock first, so that input after a long sleep meets the current time.
-        double now = static_cast<double>(SDL_GetTicks64() - start);
-        if (now - next > 10 * Runtime::kFrameMs)
-            next = now;  // after a stall or a sleep, do not race to catch up
-        while (next <= now) {
-            rt.frame(next);
-            next += Runtime::kFrameMs;
-        }
-        pumpEvents(rt);
-        if (surface_ != nullptr && !attachSurface()) break;  // the window lost its surface
-        if (rt.stage().dirty() || redraw_) {
-            if (surface_ != nullptr) {
-                draw_->drawChanged(rt.stage(), surface_->w, surface_->h, redraw_, changed_);
-                if (!changed_.empty())
-                    SDL_UpdateWindowSurfaceRects(window_, changed_.data(),
-                                                 static_cast<int>(changed_.size()));
-            } else {
-                int w = 0, h = 0;
-                SDL_GetRendererOutputSize(renderer_, &w, &h);
-                draw_->draw(rt.stage(), w, h);
-                SDL_RenderPresent(renderer_);
+#endif
+    start_ = SDL_GetTicks64();
+    next_ = rt.now() + Runtime::kFrameMs;
+}
+
+bool SdlWindow::step(Runtime& rt) {
+    // The clock first, so that input after a long sleep meets the current time.
+    double now = elapsed();
+    if (now - next_ > 10 * Runtime::kFrameMs)
+        next_ = now;  // after a stall or a sleep, do not race to catch up
+    while (next_ <= now) {
+        rt.frame(next_);
+        next_ += Runtime::kFrameMs;
+    }
+    pumpEvents(rt);
+    if (surface_ != nullptr && !attachSurface()) return false;  // the window lost its surface
+    if (rt.stage().dirty() || redraw_) {
+        if (surface_ != nullptr) {
+            draw_->drawChanged(rt.stage(), surface_->w, surface_->h, redraw_, changed_);
+            if (!changed_.empty()) {
+#ifdef __EMSCRIPTEN__
+                web::present(surface_, changed_.data(), static_cast<int>(changed_.size()));
+#else
+                SDL_UpdateWindowSurfaceRects(window_, changed_.data(),
+                                             static_cast<int>(changed_.size()));
+#endif
             }
-            redraw_ = false;
-            if (onFirstFrame) {
-                onFirstFrame();
-                onFirstFrame = nullptr;
-            }
+        } else {
+            int w = 0, h = 0;
+            SDL_GetRendererOutputSize(renderer_, &w, &h);
+            draw_->draw(rt.stage(), w, h);
+            SDL_RenderPresent(renderer_);
         }
-        if (quitAfterMs > 0 && now >= quitAfterMs) break;
+        redraw_ = false;
+        if (onFirstFrame) {
+            onFirstFrame();
+            onFirstFrame = nullptr;
+        }
+    }
+    bool idle = !rt.busy();
+    if (idle && !idle_) draw_->trimIdle();  // once as the screen settles
+    idle_ = idle;
+    return !quit_;
+}
+
+double SdlWindow::elapsed() const {
+    return static_cast<double>(SDL_GetTicks64() - start_);
+}
+
+void SdlWindow::run(Runtime& rt, double quitAfterMs) {
+    if (!ok()) return;
+    begin(rt);
+    while (step(rt)) {
+        if (quitAfterMs > 0 && elapsed() >= quitAfterMs) break;
         // Sleep until the next frame unless an event arrives first; with nothing animating, sleep
         // until input comes (an untouched screen then costs next to nothing).
-        int wait = static_cast<int>(next - static_cast<double>(SDL_GetTicks64() - start));
-        if (!rt.busy()) {
-            wait = quitAfterMs > 0 ? 100 : 1000;
-            if (!idle_) draw_->trimIdle();  // once as the screen settles
-            idle_ = true;
-        } else {
-            idle_ = false;
-        }
+        int wait = static_cast<int>(next_ - elapsed());
+        if (idle_) wait = quitAfterMs > 0 ? 100 : 1000;
         if (wait > 0) SDL_WaitEventTimeout(nullptr, wait);  // the event stays queued for pumpEvents
     }
 }

@@ -23,6 +23,10 @@ class SdlWindow {
     bool ok() const { return renderer_ != nullptr; }
     // Runs frames until the window is closed; quitAfterMs > 0 ends the loop then (for tests).
     void run(Runtime& rt, double quitAfterMs = 0);
+    // The loop in pieces, for a host that calls back once per display frame (a browser): begin
+    // once, then step each time; step never waits, and is false once the window is closed.
+    void begin(Runtime& rt);
+    bool step(Runtime& rt);
     // Translate every queued SDL event into runtime input (run does this each frame).
     void pumpEvents(Runtime& rt);
     bool quitRequested() const { return quit_; }
@@ -35,6 +39,7 @@ class SdlWindow {
     void toggleFullScreen();
     // Draw on the window's own surface (made again after a resize); false when it has none.
     bool attachSurface();
+    double elapsed() const;  // ms since begin
     SdlFonts& fonts_;
     std::string resourceDir_;
     SDL_Window* window_ = nullptr;
@@ -49,6 +54,8 @@ class SdlWindow {
     bool gesture_ = false, idle_ = false;
     float gestureX_ = 0, gestureY_ = 0;
     SDL_Rect windowed_{0, 0, 0, 0};
+    Uint64 start_ = 0;
+    double next_ = 0;  // when the next runtime frame is due
 };
 
 // Draws the tree with SDL's software renderer onto a w x h surface and saves it as PNG.

@@ -1,0 +1,30 @@
+// What the browser does differently from the desktop: the page's canvas, the hidden text input
+// that brings up a tablet's keyboard, Web Audio's lock until the first tap, and the save folder
+// on the browser's persistent storage. Only built for the browser.
+#pragma once
+
+#include <SDL.h>
+
+#include <string>
+
+namespace qv::web {
+
+// The canvas's size in device pixels (its CSS size times devicePixelRatio, as SDL sets it).
+void canvasSize(int& w, int& h);
+// Put the rectangles of an ARGB8888 picture of the canvas's size on the canvas.
+void present(const SDL_Surface* picture, const SDL_Rect* rects, int count);
+// Show the on-screen keyboard (a focused hidden text field) or take it away.
+void textInput(bool on);
+// Whether the page's audio may sound yet: browsers keep it locked until the first tap.
+bool audioUnlocked();
+
+// The save folder on IndexedDB: mounted and read back asynchronously; saveState() is 0 while
+// that runs, 1 when the folder is persistent, -1 when the browser gives no storage (the folder
+// then lives in memory for the session).
+void mountSave(const std::string& dir);
+int saveState();
+// Write the folder back to storage soon: one sync at a time, requests meanwhile folded into one
+// more sync after it. The page also syncs when it is hidden or closed.
+void requestSync();
+
+}  // namespace qv::web

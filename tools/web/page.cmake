@@ -1,0 +1,38 @@
+# The page: index.js and index.wasm from the game's own sources, the resources packed into
+# index.data, beside the page's HTML, manifest, icons and service worker.
+# QUORVEL_WEB_RESOURCES is the resource folder made for the browser (tools/web/resources.sh);
+# the page goes to QUORVEL_WEB_OUT, which holds nothing else a server should hand out.
+set(WEB_OUT ${QUORVEL_WEB_OUT})
+add_executable(quorvel app/main.cpp)
+set_target_properties(quorvel PROPERTIES OUTPUT_NAME index SUFFIX .js
+    LINK_DEPENDS ${QUORVEL_WEB_RESOURCES}.stamp RUNTIME_OUTPUT_DIRECTORY ${WEB_OUT})
+target_link_libraries(quorvel PRIVATE quorvel_core quorvel_sdl)
+target_link_options(quorvel PRIVATE
+    -sENVIRONMENT=web -sALLOW_MEMORY_GROWTH=1 -sFORCE_FILESYSTEM=1 -lidbfs.js
+    # SDL's audio needs these, which are not linked unless asked for (the names begin with a
+    # dollar sign, hence a file).
+    -sDEFAULT_LIBRARY_FUNCS_TO_INCLUDE=@${CMAKE_SOURCE_DIR}/tools/web/library_funcs.json
+    "SHELL:-s EXPORTED_RUNTIME_METHODS=['ccall','FS']"
+    "SHELL:--preload-file ${QUORVEL_WEB_RESOURCES}@/resources")
+
+foreach(f index.html manifest.webmanifest page.js)
+    configure_file(${CMAKE_SOURCE_DIR}/assets/web/${f} ${WEB_OUT}/${f} COPYONLY)
+endforeach()
+file(MAKE_DIRECTORY ${WEB_OUT}/icons)
+foreach(size 192 512)
+    add_custom_command(OUTPUT ${WEB_OUT}/icons/${size}.png
+        COMMAND rsvg-convert -w ${size} -h ${size} -o ${WEB_OUT}/icons/${size}.png
+            ${CMAKE_SOURCE_DIR}/assets/desktop/quorvel.svg
+        DEPENDS ${CMAKE_SOURCE_DIR}/assets/desktop/quorvel.svg VERBATIM)
+    list(APPEND WEB_ICONS ${WEB_OUT}/icons/${size}.png)
+endforeach()
+configure_file(${CMAKE_SOURCE_DIR}/assets/desktop/quorvel.svg ${WEB_OUT}/icons/quorvel.svg COPYONLY)
+add_custom_target(web_icons ALL DEPENDS ${WEB_ICONS})
+
+# The service worker caches every file of this build under a name made from their contents
+# (written each build: cheap, and only a changed file changes it).
+add_custom_target(web_worker ALL
+    COMMAND python3 ${CMAKE_SOURCE_DIR}/tools/web/stamp_worker.py
+        ${CMAKE_SOURCE_DIR}/assets/web/sw.js ${WEB_OUT}
+    VERBATIM)
+add_dependencies(web_worker quorvel web_icons)
