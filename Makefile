@@ -3,7 +3,7 @@ BUILD ?= build
 JOBS ?= $(shell nproc)
 PREFIX ?= /usr/local
 
-.PHONY: all setup configure build run test check-asan fuzz clean install uninstall
+.PHONY: all setup configure build run test check-asan fuzz clean install uninstall web serve-web test-web
 
 all: build
 
@@ -39,6 +39,19 @@ fuzz: setup
 
 FUZZ_SECONDS ?= 20
 
+# The browser build into build-web/ (its libraries are built once and kept there), a local
+# server for it, and its tests in a headless Chromium.
+web:
+	@bash tools/web/build.sh
+
+serve-web: web
+	@bash tools/web/serve.sh build-web $(PORT)
+
+PORT ?= 8080
+
+test-web:
+	@bash tools/web/test.sh
+
 install: build
 	cmake --install $(BUILD)
 
@@ -46,4 +59,4 @@ uninstall:
 	@test -f $(BUILD)/install_manifest.txt && xargs rm -fv < $(BUILD)/install_manifest.txt || echo "nothing installed from $(BUILD)"
 
 clean:
-	rm -rf $(BUILD) $(BUILD)-asan $(BUILD)-fuzz
+	rm -rf $(BUILD) $(BUILD)-asan $(BUILD)-fuzz build-web

@@ -15,13 +15,16 @@ void canvasSize(int& w, int& h) {
 // staging copy of the canvas's size, which one ImageData views in place.
 EM_JS(void, qvPutRects, (const void* rgba, int w, int h, const int* rects, int count), {
     var q = Module.qvCanvas;
-    if (!q || q.canvas !== Module.canvas) {
-        q = Module.qvCanvas = {canvas: Module.canvas};
-        q.ctx = Module.canvas.getContext('2d', {alpha: false});
+    if (!q || q.canvas != = Module.canvas) {
+        q = Module.qvCanvas = {canvas : Module.canvas};
+        q.ctx = Module.canvas.getContext('2d', {alpha : false});
     }
-    if (q.ptr !== rgba || q.w !== w || q.h !== h || q.buffer !== HEAPU8.buffer) {
+    if (q.ptr != = rgba || q.w != = w || q.h != = h || q.buffer != = HEAPU8.buffer) {
         q.image = new ImageData(new Uint8ClampedArray(HEAPU8.buffer, rgba, w * h * 4), w, h);
-        q.ptr = rgba; q.w = w; q.h = h; q.buffer = HEAPU8.buffer;
+        q.ptr = rgba;
+        q.w = w;
+        q.h = h;
+        q.buffer = HEAPU8.buffer;
     }
     for (var i = 0; i < count; i++) {
         var r = (rects >> 2) + 4 * i;
@@ -46,7 +49,8 @@ void present(const SDL_Surface* picture, const SDL_Rect* rects, int count) {
             Uint32* dst = staging.data() + static_cast<size_t>(y) * w + r.x;
             for (int x = 0; x < r.w; ++x) {
                 Uint32 p = src[x];  // 0xAARRGGBB, read as bytes B G R A
-                dst[x] = 0xff000000u | (p & 0x0000ff00u) | ((p >> 16) & 0xffu) | ((p & 0xffu) << 16);
+                dst[x] =
+                    0xff000000u | (p & 0x0000ff00u) | ((p >> 16) & 0xffu) | ((p & 0xffu) << 16);
             }
         }
     }
@@ -60,10 +64,10 @@ EM_JS(void, qvTextInput, (int on), {
     if (on) {
         field.value = "";
         Module.qvTyped = "";
-        field.focus({preventScroll: true});
+        field.focus({preventScroll : true});
     } else {
         field.blur();
-        if (Module.canvas) Module.canvas.focus({preventScroll: true});
+        if (Module.canvas) Module.canvas.focus({preventScroll : true});
     }
 });
 
@@ -73,7 +77,7 @@ void textInput(bool on) {
 
 EM_JS(int, qvAudioUnlocked, (), {
     var a = Module.SDL2 && Module.SDL2.audioContext;
-    return a && a.state === 'running' ? 1 : 0;
+    return a && a.state == = 'running' ? 1 : 0;
 });
 
 bool audioUnlocked() {
@@ -81,42 +85,67 @@ bool audioUnlocked() {
 }
 
 EM_JS(void, qvMountSave, (const char* dirUtf8), {
-    var dir = UTF8ToString(dirUtf8).replace(/[/]+$/, "");
-    var save = Module.qvSave = {state: 0, busy: false, again: false, syncs: 0, dir: dir};
+    var dir = UTF8ToString(dirUtf8).replace(/ [/] + $ /, "");
+    var save = Module.qvSave = {state : 0, busy : false, again : false, syncs : 0, dir : dir};
     function fallBack(why) {
         save.state = -1;
         out('browser storage unavailable (' + why + '): this session is not saved');
     }
     save.sync = function() {
-        if (save.state !== 1) return;
-        if (save.busy) { save.again = true; return; }
-        save.busy = true;
-        FS.syncfs(false, function(e) {
-            save.busy = false;
-            save.syncs++;
-            if (e) err('saving to browser storage failed: ' + e);
-            if (save.again) { save.again = false; save.sync(); }
-        });
-    };
-    try { FS.mkdir(dir); } catch (e) {}
-    if (typeof indexedDB === 'undefined' || !indexedDB) { fallBack('no IndexedDB'); return; }
-    try {
-        FS.mount(IDBFS, {}, dir);
-    } catch (e) { fallBack(String(e)); return; }
-    FS.syncfs(true, function(e) {
-        if (e) {
-            try { FS.unmount(dir); FS.mkdir(dir); } catch (x) {}
-            fallBack(String(e && e.message || e));
+        if (save.state != = 1) return;
+        if (save.busy) {
+            save.again = true;
             return;
         }
-        save.state = 1;
-    });
+        save.busy = true;
+        FS.syncfs(
+            false, function(e) {
+                save.busy = false;
+                save.syncs++;
+                if (e) err('saving to browser storage failed: ' + e);
+                if (save.again) {
+                    save.again = false;
+                    save.sync();
+                }
+            });
+    };
+    try {
+        FS.mkdir(dir);
+    } catch (e) {
+    }
+    if (typeof indexedDB == = 'undefined' || !indexedDB) {
+        fallBack('no IndexedDB');
+        return;
+    }
+    try {
+        FS.mount(IDBFS, {}, dir);
+    } catch (e) {
+        fallBack(String(e));
+        return;
+    }
+    FS.syncfs(
+        true, function(e) {
+            if (e) {
+                try {
+                    FS.unmount(dir);
+                    FS.mkdir(dir);
+                } catch (x) {
+                }
+                fallBack(String(e && e.message || e));
+                return;
+            }
+            save.state = 1;
+        });
     // Ask the browser to keep the storage when it runs short of space.
-    if (navigator.storage && navigator.storage.persist) navigator.storage.persist().catch(function() {});
-    var flush = function() { if (save.state === 1) save.sync(); };
-    document.addEventListener('visibilitychange', function() {
-        if (document.visibilityState === 'hidden') flush();
-    });
+    if (navigator.storage && navigator.storage.persist)
+        navigator.storage.persist().catch(function(){});
+    var flush = function() {
+        if (save.state == = 1) save.sync();
+    };
+    document.addEventListener(
+        'visibilitychange', function() {
+            if (document.visibilityState == = 'hidden') flush();
+        });
     window.addEventListener('pagehide', flush);
 });
 
@@ -130,7 +159,9 @@ int saveState() {
     return qvSaveState();
 }
 
-EM_JS(void, qvRequestSync, (), { if (Module.qvSave) Module.qvSave.sync(); });
+EM_JS(void, qvRequestSync, (), {
+    if (Module.qvSave) Module.qvSave.sync();
+});
 
 void requestSync() {
     qvRequestSync();
