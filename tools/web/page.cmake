@@ -5,10 +5,12 @@
 set(WEB_OUT ${QUORVEL_WEB_OUT})
 add_executable(quorvel app/main.cpp)
 set_target_properties(quorvel PROPERTIES OUTPUT_NAME index SUFFIX .js
-    LINK_DEPENDS ${QUORVEL_WEB_RESOURCES}.stamp RUNTIME_OUTPUT_DIRECTORY ${WEB_OUT})
+    LINK_DEPENDS "${QUORVEL_WEB_RESOURCES}.stamp;${CMAKE_SOURCE_DIR}/platform/sdl/sdl_web.js"
+    RUNTIME_OUTPUT_DIRECTORY ${WEB_OUT})
 target_link_libraries(quorvel PRIVATE quorvel_core quorvel_sdl)
 target_link_options(quorvel PRIVATE
     -sENVIRONMENT=web -sALLOW_MEMORY_GROWTH=1 -sFORCE_FILESYSTEM=1 -lidbfs.js
+    --js-library ${CMAKE_SOURCE_DIR}/platform/sdl/sdl_web.js
     # SDL's audio needs these, which are not linked unless asked for (the names begin with a
     # dollar sign, hence a file).
     -sDEFAULT_LIBRARY_FUNCS_TO_INCLUDE=@${CMAKE_SOURCE_DIR}/tools/web/library_funcs.json
