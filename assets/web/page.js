@@ -11,7 +11,10 @@ var Module = {
         'Loading… ' + Math.round(100 * m[1] / Math.max(1, m[2])) + '%';
   },
   // The first picture on the canvas takes the loading screen away.
-  qvShown: function () { document.getElementById('loading').style.display = 'none'; },
+  qvShown: function () {
+    window.qvFirstFrame = performance.now();  // ms since navigation began
+    document.getElementById('loading').style.display = 'none';
+  },
 };
 
 (function typing() {

@@ -57,7 +57,7 @@ have_sources() {
 }
 have_sources || step sources get_sources
 
-CM=(-DCMAKE_BUILD_TYPE=MinSizeRel -DCMAKE_INSTALL_PREFIX="$P" -DCMAKE_FIND_ROOT_PATH="$P"
+CM=(-DCMAKE_BUILD_TYPE="${DEPS_BUILD_TYPE:-Release}" -DCMAKE_INSTALL_PREFIX="$P" -DCMAKE_FIND_ROOT_PATH="$P"
     -DCMAKE_PREFIX_PATH="$P" -DBUILD_SHARED_LIBS=OFF)
 cmbuild() {  # cmbuild SRC BUILD_DIR cmake-args...
     local s=$1 b=$2

@@ -38,3 +38,18 @@ add_custom_target(web_worker ALL
         ${CMAKE_SOURCE_DIR}/assets/web/sw.js ${WEB_OUT}
     VERBATIM)
 add_dependencies(web_worker quorvel web_icons)
+
+# The steady-frame benchmark, in a page of its own under bench/ (not part of the game's files).
+add_executable(quorvel_frame tools/bench/frame_main.cpp tools/bench/floor.cpp)
+set_target_properties(quorvel_frame PROPERTIES OUTPUT_NAME frame SUFFIX .js
+    LINK_DEPENDS "${QUORVEL_WEB_RESOURCES}.stamp;${CMAKE_SOURCE_DIR}/platform/sdl/sdl_web.js"
+    RUNTIME_OUTPUT_DIRECTORY ${WEB_OUT}/bench)
+target_include_directories(quorvel_frame PRIVATE ${CMAKE_SOURCE_DIR}/tools/bench)
+target_compile_definitions(quorvel_frame PRIVATE QV_RESOURCES="/resources")
+target_link_libraries(quorvel_frame PRIVATE quorvel_core quorvel_sdl)
+target_link_options(quorvel_frame PRIVATE
+    -sENVIRONMENT=web -sALLOW_MEMORY_GROWTH=1 -sFORCE_FILESYSTEM=1 -lidbfs.js
+    --js-library ${CMAKE_SOURCE_DIR}/platform/sdl/sdl_web.js
+    -sDEFAULT_LIBRARY_FUNCS_TO_INCLUDE=@${CMAKE_SOURCE_DIR}/tools/web/library_funcs.json
+    "SHELL:--preload-file ${QUORVEL_WEB_RESOURCES}@/resources")
+configure_file(${CMAKE_SOURCE_DIR}/tools/bench/frame.html ${WEB_OUT}/bench/frame.html COPYONLY)

@@ -1,0 +1,66 @@
+// One steady puzzle frame, timed: the DOT 5x5 puzzle in its busiest state, updated and drawn
+// whole, many times over, at W x H. The same program runs natively and in a browser (where each
+// picture is also handed to a canvas), so the two figures measure the same work.
+//   quorvel_frame [W H [N]]        in a browser: bench/frame.html?w=W&h=H&n=N
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+#include "scenes.h"
+#ifdef __EMSCRIPTEN__
+#include "platform/sdl/sdl_web.h"
+#endif
+
+namespace {
+double msSince(std::chrono::steady_clock::time_point t) {
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t).count();
+}
+double median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : v[v.size() / 2];
+}
+}  // namespace
+
+int main(int argc, char** argv) {
+    int w = argc > 2 ? std::atoi(argv[1]) : 1920, h = argc > 2 ? std::atoi(argv[2]) : 1080;
+    int n = argc > 3 ? std::atoi(argv[3]) : 200;
+    if (w <= 0 || h <= 0 || n <= 0) {
+        std::fprintf(stderr, "usage: quorvel_frame [W H [N]]\n");
+        return 2;
+    }
+    Game game;
+    Surface surf(w, h);
+    SdlDraw draw(surf.r, fonts(), kRes);
+    auto change = busiest(game, "puzzle");
+    double t = game.rt.now();
+    // Drawn whole, as after a scene change or a resize; then as the game draws while a stroke
+    // goes on: only what changed, handed over as those rectangles.
+    for (bool whole : {true, false}) {
+        std::vector<double> drawn, shown;
+        std::vector<SDL_Rect> rects;
+        for (int i = -5; i < n; ++i) {  // five to warm the caches
+            auto t0 = std::chrono::steady_clock::now();
+            change();
+            game.rt.frame(t += Runtime::kFrameMs);
+            if (whole) {
+                game.rt.stage().markDirty();
+                draw.draw(game.rt.stage(), w, h);
+                rects.assign(1, SDL_Rect{0, 0, w, h});
+            } else {
+                draw.drawChanged(game.rt.stage(), w, h, false, rects);
+            }
+            double d = msSince(t0);
+#ifdef __EMSCRIPTEN__
+            web::present(surf.s, rects.data(), static_cast<int>(rects.size()));
+#endif
+            if (i >= 0) drawn.push_back(d), shown.push_back(msSince(t0));
+        }
+        std::printf(
+            "puzzle frame %dx%d, %s: %.3f ms drawn, %.3f ms drawn and shown (median of "
+            "%d)\n",
+            w, h, whole ? "whole" : "what changed", median(drawn), median(shown), n);
+    }
+    return 0;
+}
