@@ -46,6 +46,9 @@ var Module = {
   });
 })();
 
+// Safari zooms on a pinch even where the page says not to, unless its gesture is refused.
+document.addEventListener('gesturestart', function (e) { e.preventDefault(); });
+
 if ('serviceWorker' in navigator && location.protocol !== 'file:') {
   window.addEventListener('load', function () {
     navigator.serviceWorker.register('sw.js').catch(function (e) {

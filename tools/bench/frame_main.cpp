@@ -21,6 +21,12 @@ double median(std::vector<double> v) {
     std::sort(v.begin(), v.end());
     return v.empty() ? 0 : v[v.size() / 2];
 }
+// A browser's clock ticks in tenths of a millisecond: the mean of many frames sees past that.
+double mean(const std::vector<double>& v) {
+    double sum = 0;
+    for (double x : v) sum += x;
+    return v.empty() ? 0 : sum / static_cast<double>(v.size());
+}
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -40,7 +46,8 @@ int main(int argc, char** argv) {
     for (bool whole : {true, false}) {
         std::vector<double> drawn, shown;
         std::vector<SDL_Rect> rects;
-        for (int i = -5; i < n; ++i) {  // five to warm the caches
+        // The first frames warm the caches (and, in a browser, get the code fully compiled).
+        for (int i = -200; i < n; ++i) {
             auto t0 = std::chrono::steady_clock::now();
             change();
             game.rt.frame(t += Runtime::kFrameMs);
@@ -58,9 +65,10 @@ int main(int argc, char** argv) {
             if (i >= 0) drawn.push_back(d), shown.push_back(msSince(t0));
         }
         std::printf(
-            "puzzle frame %dx%d, %s: %.3f ms drawn, %.3f ms drawn and shown (median of "
-            "%d)\n",
-            w, h, whole ? "whole" : "what changed", median(drawn), median(shown), n);
+            "puzzle frame %dx%d, %s: drawn %.3f ms (median %.3f), drawn and shown "
+            "%.3f ms (median %.3f), mean of %d\n",
+            w, h, whole ? "whole" : "what changed", mean(drawn), median(drawn), mean(shown),
+            median(shown), n);
     }
     return 0;
 }

@@ -5,12 +5,14 @@ set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 build=${1:-build} web=$(cd "${2:-build-web}" && pwd)
 port=$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
-python3 -m http.server "$port" --bind 127.0.0.1 --directory "$web" > /dev/null 2>&1 &
+log=$(mktemp)
+python3 "$here/counting_server.py" "$web" "$port" "$log" &
 server=$!
-trap 'kill $server' EXIT
+trap 'kill $server; rm -f "$log"' EXIT
 sleep 1
-node "$here/web_bench.js" "$web" "http://127.0.0.1:$port/"
+# The desktop's frame first, on a quiet machine, then the browser's.
 for size in "1920 1080" "960 640"; do
     # shellcheck disable=SC2086
-    "$build/quorvel_frame" $size 300 | sed -n 's/^puzzle/desktop puzzle/p'
+    "$build/quorvel_frame" $size 1000 | sed -n 's/^puzzle/desktop puzzle/p'
 done
+node "$here/web_bench.js" "$web" "http://127.0.0.1:$port/" "$log"

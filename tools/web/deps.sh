@@ -57,7 +57,14 @@ have_sources() {
 }
 have_sources || step sources get_sources
 
-CM=(-DCMAKE_BUILD_TYPE="${DEPS_BUILD_TYPE:-Release}" -DCMAKE_INSTALL_PREFIX="$P" -DCMAKE_FIND_ROOT_PATH="$P"
+# Optimised for speed: the software renderer's blitters are most of a frame's work.
+type=Release
+if [[ $(cat "$P/build-type" 2> /dev/null) != "$type" ]]; then
+    rm -rf "$P" "$B"
+    mkdir -p "$P" "$B"
+    echo "$type" > "$P/build-type"
+fi
+CM=(-DCMAKE_BUILD_TYPE="$type" -DCMAKE_INSTALL_PREFIX="$P" -DCMAKE_FIND_ROOT_PATH="$P"
     -DCMAKE_PREFIX_PATH="$P" -DBUILD_SHARED_LIBS=OFF)
 cmbuild() {  # cmbuild SRC BUILD_DIR cmake-args...
     local s=$1 b=$2
