@@ -84,10 +84,12 @@ int main(int argc, char** argv) {
     auto started = std::chrono::steady_clock::now();
     double quitAfter = 0;           // --quit-after MS: leave the loop by itself (used by tests)
     bool reportFirstFrame = false;  // --report-first-frame: for the start-up benchmark
+    bool reportResize = false;      // --report-resize: for the big-screen benchmark
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         if (a == "--quit-after" && i + 1 < argc) quitAfter = std::atof(argv[++i]);
         if (a == "--report-first-frame") reportFirstFrame = true;
+        if (a == "--report-resize") reportResize = true;
     }
 
     // A file-size limit makes a write fail, which the store reports, instead of ending the game.
@@ -101,6 +103,7 @@ int main(int argc, char** argv) {
     qv::AppGlobals g(rt, store, qv::Files{resources, qv::findDocumentsDir("quorvel")});
     qv::SdlWindow window("Quorvel", 960, 640, fonts, resources);
     if (!window.ok()) return 1;
+    window.reportResize = reportResize;
     qv::startUp(g);
     if (reportFirstFrame)
         window.onFirstFrame = [started] {

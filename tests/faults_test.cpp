@@ -359,5 +359,41 @@ TEST(Faults, DrawingOnlyWhatChangedEqualsAFullDrawing) {
     EXPECT_GT(partial, 60);  // frames drawn in part, each compared
 }
 
+// A window rasterises its art off the frame loop: the first frame at a new size does not wait
+// for it, and once the rasters land the frame is, pixel for pixel, the one a renderer that
+// rasterised everything at once draws (pictures, sprite-sheet frames, kept group pictures).
+TEST(Faults, ArtRasterisedOffTheFrameLoopEndsAsTheSameFrame) {
+    test::Harness h;
+    h.startQuietly();
+    for (const char* scene : {"menu", "level11 5*5", "level2"}) {
+        SCOPED_TRACE(scene);
+        h.g.puzzleName = "DOT 5x5";
+        h.g.levelDiagram = 3;
+        h.rt.scenes().gotoScene(scene);
+        h.advance(600);
+        const int w = 1111, hgt = 777;  // no PNG has a size drawn here
+        test::Canvas win(w, hgt);
+        win.draw->setProgressive(true);
+        std::vector<SDL_Rect> changed;
+        win.draw->drawChanged(h.rt.stage(), w, hgt, true, changed);
+        EXPECT_TRUE(win.draw->rasterising()) << "the first frame waited for its art";
+        auto first = win.pixels();
+        for (int i = 0; i < 2000 && win.draw->rasterising(); ++i) {
+            SDL_Delay(5);
+            win.draw->drawChanged(h.rt.stage(), w, hgt, false, changed);
+        }
+        ASSERT_FALSE(win.draw->rasterising());
+        win.draw->drawChanged(h.rt.stage(), w, hgt, false, changed);
+        auto sharp = win.pixels(), fresh = test::freshDrawing(h.rt.stage(), w, hgt);
+        int diff = 0, changedPixels = 0;
+        for (size_t i = 0; i < sharp.size(); ++i) {
+            diff += sharp[i] != fresh[i];
+            changedPixels += sharp[i] != first[i];
+        }
+        EXPECT_EQ(diff, 0);
+        EXPECT_GT(changedPixels, 1000) << "the landed rasters changed nothing on screen";
+    }
+}
+
 }  // namespace
 }  // namespace qv

@@ -240,6 +240,7 @@ SdlDraw::SdlDraw(SDL_Renderer* r, SdlFonts& fonts, std::string resourceDir)
     : r_(r), fonts_(fonts), dir_(std::move(resourceDir)) {}
 
 SdlDraw::~SdlDraw() {
+    setProgressive(false);
     for (auto& [_, t] : discs_) SDL_DestroyTexture(t);
     for (auto& [_, t] : textures2x_)
         if (t.tex != nullptr) SDL_DestroyTexture(t.tex);
@@ -267,6 +268,11 @@ SdlDraw::Tex* SdlDraw::texture(const std::string& path) {
         if (Files::exists(Files::join(dir_, p2))) t = load(Files::join(dir_, p2), 2);
     }
     if (t.tex == nullptr) t = load(Files::join(dir_, path), 1);
+    // The drawing it was made from, when it ships: other sizes are rasterised from it.
+    if (std::string svg = Files::join(dir_, path); svg.ends_with(".png")) {
+        svg.replace(svg.size() - 4, 4, ".svg");
+        if (Files::exists(svg)) t.svg = svgSource(svg);
+    }
     if (t.tex == nullptr) {
         static std::set<std::string> reported;  // once per process, however many renderers
         if (reported.insert(path).second)
@@ -308,8 +314,67 @@ SdlDraw::Tex SdlDraw::load(const std::string& file, float density) {
     return t;
 }
 
+SdlDraw::Scaled SdlDraw::fromRaster(SDL_Surface* s, bool opaque) {
+    Scaled sc;
+    sc.w = s->w;
+    sc.h = s->h;
+    sc.used = frame_;
+    sc.tex = SDL_CreateTextureFromSurface(r_, s);
+    if (!opaque && static_cast<long>(s->w) * s->h >= 40000)
+        sc.interior =
+            opaqueInterior(static_cast<const Uint32*>(s->pixels), s->w, s->h, s->pitch / 4);
+    if (sc.tex != nullptr)
+        SDL_SetTextureBlendMode(sc.tex, opaque ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+    return sc;
+}
+
+void SdlDraw::setProgressive(bool on) {
+    if (on == (client_ != 0)) return;
+    if (on) {
+        client_ = SvgQueue::shared().newClient();
+    } else {
+        SvgQueue::shared().forget(client_);
+        client_ = 0;
+        asked_.clear();
+    }
+}
+
+bool SdlDraw::rasterising() {
+    return client_ != 0 && !asked_.empty() && SvgQueue::shared().busy(client_);
+}
+
+void SdlDraw::takeRasters() {
+    if (client_ == 0 || asked_.empty()) return;
+    rasters_.clear();
+    SvgQueue::shared().take(client_, rasters_);
+    for (auto& [key, s] : rasters_) {
+        auto a = asked_.find(key);
+        if (a == asked_.end() || s == nullptr) {
+            if (a != asked_.end()) a->second.failed = true;  // its stand-in stays
+            if (s != nullptr) SDL_FreeSurface(s);
+            continue;
+        }
+        auto old = scaled_.find(key);
+        if (old != scaled_.end() && old->second.tex != nullptr) SDL_DestroyTexture(old->second.tex);
+        scaled_[key] = fromRaster(s, a->second.opaque);
+        SDL_FreeSurface(s);
+        if (auto stand = scaled_.find(a->second.standIn); stand != scaled_.end()) {
+            if (stand->second.tex != nullptr) SDL_DestroyTexture(stand->second.tex);
+            scaled_.erase(stand);
+        }
+        asked_.erase(a);
+        landed_ = true;
+    }
+    rasters_.clear();
+    if (!landed_) return;
+    // Kept group pictures hold the stand-ins: they are drawn again.
+    for (auto& [_, gp] : groupPictures_)
+        if (gp.tex != nullptr) SDL_DestroyTexture(gp.tex);
+    groupPictures_.clear();
+}
+
 void SdlDraw::blit(SDL_Texture* tex, const SDL_Rect* src, int texW, int texH, bool opaque,
-                   SDL_FRect dst, float alpha) {
+                   SDL_FRect dst, float alpha, const SvgSource* svg, const SDL_FRect* view) {
     SDL_Rect d{static_cast<int>(std::lround(dst.x)), static_cast<int>(std::lround(dst.y)),
                static_cast<int>(std::lround(dst.x + dst.w)) - static_cast<int>(std::lround(dst.x)),
                static_cast<int>(std::lround(dst.y + dst.h)) - static_cast<int>(std::lround(dst.y))};
@@ -325,7 +390,38 @@ void SdlDraw::blit(SDL_Texture* tex, const SDL_Rect* src, int texW, int texH, bo
         int n = std::snprintf(buf, sizeof buf, "%p|%d,%d,%d,%d|%d,%d", static_cast<void*>(tex),
                               src ? src->x : 0, src ? src->y : 0, sw, sh, d.w, d.h);
         key.append(buf, static_cast<size_t>(n));
-        auto it = scaled_.find(key);
+        auto it = scaled_.end();
+        if (svg != nullptr) {
+            // Rasterised from the drawing at the size it is drawn at: as sharp as it can be.
+            SDL_FRect v = view != nullptr ? *view : SDL_FRect{0, 0, svg->w, svg->h};
+            char sb[160];
+            int m = std::snprintf(sb, sizeof sb, "%p|%g,%g,%g,%g|%d,%d|svg",
+                                  static_cast<const void*>(svg), static_cast<double>(v.x),
+                                  static_cast<double>(v.y), static_cast<double>(v.w),
+                                  static_cast<double>(v.h), d.w, d.h);
+            sharpKey_.assign(sb, static_cast<size_t>(m));
+            it = scaled_.find(sharpKey_);
+            if (it == scaled_.end() && client_ != 0) {
+                auto [ask, added] = asked_.emplace(sharpKey_, Asked{key, opaque});
+                if (added) SvgQueue::shared().request(client_, sharpKey_, *svg, v, d.w, d.h);
+                if (!ask->second.failed && scaled_.find(key) == scaled_.end()) {
+                    // Until it lands, scaled as it is drawn: no copy the size of the picture
+                    // is made only to be thrown away.
+                    SDL_SetTextureAlphaMod(tex, a);
+                    if (opaque && a < 255) SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);
+                    SDL_RenderCopy(r_, tex, src, &d);
+                    if (opaque && a < 255) SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_NONE);
+                    SDL_SetTextureAlphaMod(tex, 255);
+                    return;
+                }
+            } else if (it == scaled_.end()) {
+                if (SDL_Surface* s = rasteriseSvg(*svg, v, d.w, d.h)) {
+                    it = scaled_.emplace(sharpKey_, fromRaster(s, opaque)).first;
+                    SDL_FreeSurface(s);
+                }
+            }
+        }
+        if (it == scaled_.end()) it = scaled_.find(key);
         if (it == scaled_.end()) {
             Scaled sc;
             sc.w = d.w;
@@ -444,6 +540,10 @@ void SdlDraw::drawChanged(Group& stage, int outW, int outH, bool everything,
                           std::vector<SDL_Rect>& changed) {
     changed.clear();
     drawn_.clear();
+    takeRasters();
+    // Sharper pictures landed: they may lie under anything, so all is drawn again.
+    everything |= landed_;
+    landed_ = false;
     Xf root;
     root.sx = outW / kContentWidth;
     root.sy = outH / kContentHeight;
@@ -521,6 +621,8 @@ void SdlDraw::drawChanged(Group& stage, int outW, int outH, bool everything,
 }
 
 void SdlDraw::draw(Group& stage, int outW, int outH) {
+    takeRasters();
+    landed_ = false;
     beginFrame(outW, outH);
     pendingClear_ = true;  // done before the first drawing, unless an opaque picture covers all
     clips_.clear();
@@ -811,9 +913,10 @@ void SdlDraw::drawImage(const std::string& path, const Box* src, SDL_FRect dst, 
     if (src != nullptr) {
         SDL_Rect s{static_cast<int>(src->x * t->density), static_cast<int>(src->y * t->density),
                    static_cast<int>(src->w * t->density), static_cast<int>(src->h * t->density)};
-        blit(t->tex, &s, t->w, t->h, t->opaque, dst, alpha);
+        SDL_FRect view{src->x, src->y, src->w, src->h};
+        blit(t->tex, &s, t->w, t->h, t->opaque, dst, alpha, t->svg, &view);
     } else {
-        blit(t->tex, nullptr, t->w, t->h, t->opaque, dst, alpha);
+        blit(t->tex, nullptr, t->w, t->h, t->opaque, dst, alpha, t->svg);
     }
 }
 

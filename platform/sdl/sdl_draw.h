@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/display.h"
+#include "platform/sdl/svg_art.h"
 
 namespace qv {
 
@@ -67,6 +68,12 @@ class SdlDraw {
     void trimIdle();
     // Bytes held by the scaled and text copies (a memory check for tests).
     size_t cachedBytes() const;
+    // Rasterise pictures off the frame loop (a window): until a picture's exact raster is done,
+    // it is drawn scaled from its PNG, and the drawing after it lands is whole. Otherwise (tests,
+    // pictures saved to files) each raster is made when first drawn.
+    void setProgressive(bool on);
+    // Whether rasters asked for are still being made (the window keeps drawing until they land).
+    bool rasterising();
 
   private:
     struct Xf {
@@ -77,6 +84,7 @@ class SdlDraw {
         int w = 0, h = 0;
         float density = 1;
         bool opaque = false;
+        const SvgSource* svg = nullptr;  // the drawing it comes from, rasterised at any size
     };
     // A texture scaled once to the exact pixel size it is drawn at, so that every later frame
     // copies it 1:1 (SDL's software renderer scales slowly, and scales again every frame).
@@ -121,8 +129,15 @@ class SdlDraw {
     void trimTextCache();
     // Drop the text textures not drawn since frame `before`, with the copies made of them.
     void evictTexts(std::uint64_t before);
+    // Copies tex (or its part src) to dst. Drawn at another size, it is scaled once and kept;
+    // when it comes from a drawing (svg, its part `view` in picture units), the kept copy is
+    // rasterised from it at that size instead.
     void blit(SDL_Texture* tex, const SDL_Rect* src, int texW, int texH, bool opaque, SDL_FRect dst,
-              float alpha);
+              float alpha, const SvgSource* svg = nullptr, const SDL_FRect* view = nullptr);
+    // A kept copy from a raster of exactly its size.
+    Scaled fromRaster(SDL_Surface* s, bool opaque);
+    // Rasters made off the frame loop that are done: kept, in place of their stand-ins.
+    void takeRasters();
     Tex load(const std::string& file, float density);
     // A smooth-edged ellipse of radii rx, ry pixels in one colour, made once and then copied.
     SDL_Texture* disc(int rx, int ry, SDL_Color c);
@@ -137,6 +152,17 @@ class SdlDraw {
     std::unordered_map<std::string, Tex> textures_, textures2x_;
     std::unordered_map<std::string, TextTex> texts_;
     std::unordered_map<std::string, Scaled> scaled_;
+    // Rasters asked of the queue, each with the key of its stand-in (scaled from the PNG) and
+    // whether the picture is opaque; one that failed stays, so it is not asked for again.
+    struct Asked {
+        std::string standIn;
+        bool opaque = false, failed = false;
+    };
+    std::unordered_map<std::string, Asked> asked_;
+    std::vector<std::pair<std::string, SDL_Surface*>> rasters_;  // reused
+    std::string sharpKey_;
+    int client_ = 0;  // as the queue knows this renderer; 0: rasterise at once
+    bool landed_ = false;
     std::unordered_map<std::uint64_t, SDL_Texture*> discs_;
     struct GroupPicture {
         SDL_Texture* tex = nullptr;

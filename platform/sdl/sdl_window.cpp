@@ -3,6 +3,7 @@
 #include <SDL_image.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <iostream>
 
 #ifdef __EMSCRIPTEN__
@@ -55,6 +56,7 @@ SdlWindow::SdlWindow(const std::string& title, int w, int h, SdlFonts& fonts,
         return;
     }
     draw_ = new SdlDraw(renderer_, fonts_, resourceDir_);
+    draw_->setProgressive(true);
 }
 
 bool SdlWindow::attachSurface() {
@@ -92,6 +94,7 @@ bool SdlWindow::attachSurface() {
     surfaceW_ = s->w;
     surfaceH_ = s->h;
     draw_ = new SdlDraw(renderer_, fonts_, resourceDir_);
+    draw_->setProgressive(true);  // big pictures are rasterised without holding up a frame
     redraw_ = true;
     return true;
 }
@@ -157,6 +160,8 @@ void SdlWindow::handle(const SDL_Event& e, Runtime& rt) {
             break;
         case SDL_WINDOWEVENT:
             redraw_ = true;
+            if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED && reportResize)
+                resizedAt_ = SDL_GetPerformanceCounter();
             // Losing the window in the middle of a stroke cancels it cleanly.
             if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST ||
                 e.window.event == SDL_WINDOWEVENT_MINIMIZED ||
@@ -236,7 +241,14 @@ bool SdlWindow::step(Runtime& rt) {
     }
     pumpEvents(rt);
     if (surface_ != nullptr && !attachSurface()) return false;  // the window lost its surface
-    if (rt.stage().dirty() || redraw_) {
+    // While pictures are being rasterised, each frame looks for those done.
+    bool art = draw_->rasterising();
+#ifdef __EMSCRIPTEN__
+    // A page has no threads: a picture is made between frames, when nothing moves (or now and
+    // then, if something always does), so that a touch is not kept waiting.
+    if (art && (!rt.busy() || ++artFrames_ % 15 == 0)) SvgQueue::shared().pump();
+#endif
+    if (rt.stage().dirty() || redraw_ || art) {
         if (surface_ != nullptr) {
             draw_->drawChanged(rt.stage(), surface_->w, surface_->h, redraw_, changed_);
             if (!changed_.empty()) {
@@ -254,12 +266,19 @@ bool SdlWindow::step(Runtime& rt) {
             SDL_RenderPresent(renderer_);
         }
         redraw_ = false;
+        if (resizedAt_ != 0 && surface_ != nullptr) {
+            double ms = static_cast<double>(SDL_GetPerformanceCounter() - resizedAt_) * 1000.0 /
+                        static_cast<double>(SDL_GetPerformanceFrequency());
+            std::fprintf(stderr, "frame after resize to %dx%d: %.1f ms\n", surface_->w, surface_->h,
+                         ms);
+            resizedAt_ = 0;
+        }
         if (onFirstFrame) {
             onFirstFrame();
             onFirstFrame = nullptr;
         }
     }
-    bool idle = !rt.busy();
+    bool idle = !rt.busy() && !art;
     if (idle && !idle_) draw_->trimIdle();  // once as the screen settles
     idle_ = idle;
     return !quit_;

@@ -32,6 +32,8 @@ class SdlWindow {
     bool quitRequested() const { return quit_; }
     // Called once, right after the first frame is presented.
     std::function<void()> onFirstFrame;
+    // Say on stderr how long the first frame after each change of size took (a benchmark's).
+    bool reportResize = false;
 
   private:
     void handle(const SDL_Event& e, Runtime& rt);
@@ -54,8 +56,9 @@ class SdlWindow {
     bool gesture_ = false, idle_ = false;
     float gestureX_ = 0, gestureY_ = 0;
     SDL_Rect windowed_{0, 0, 0, 0};
-    Uint64 start_ = 0;
+    Uint64 start_ = 0, resizedAt_ = 0;
     double next_ = 0;  // when the next runtime frame is due
+    int artFrames_ = 0;
 };
 
 // Draws the tree with SDL's software renderer onto a w x h surface and saves it as PNG.

@@ -1,6 +1,7 @@
 // The minimal SDL2 program: opens the same kind of window and renderer as the game, draws one
 // image and a given number of lines, circles and texts, and reports its first frame.
 //   quorvel_floor RESOURCE_DIR [--lines N --circles N --texts N] [--quit-after MS] [--follow 1]
+//                 [--report-resize 1]
 // With --follow 1 it is the plain program a stroke is measured against: at each mouse move it
 // redraws and presents everything, with a line from the press to the pointer.
 #include <SDL.h>
@@ -18,7 +19,7 @@ int main(int argc, char** argv) {
     if (argc < 2) return 2;
     FloorCounts n;
     double quitAfter = 0;
-    bool follow = false;
+    bool follow = false, reportResize = false;
     for (int i = 2; i + 1 < argc; i += 2) {
         std::string a = argv[i];
         int v = std::atoi(argv[i + 1]);
@@ -27,6 +28,7 @@ int main(int argc, char** argv) {
         if (a == "--texts") n.texts = v;
         if (a == "--quit-after") quitAfter = v;
         if (a == "--follow") follow = v != 0;
+        if (a == "--report-resize") reportResize = v != 0;
     }
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     SDL_Init(SDL_INIT_VIDEO);
@@ -43,6 +45,19 @@ int main(int argc, char** argv) {
             SDL_Event e;
             while (SDL_PollEvent(&e)) {
                 if (e.type == SDL_QUIT) quit = true;
+                // A new size: everything drawn again at it, and the time that took.
+                if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED &&
+                    reportResize) {
+                    auto t = std::chrono::steady_clock::now();
+                    int ow = 0, oh = 0;
+                    SDL_GetRendererOutputSize(r, &ow, &oh);
+                    d.draw(n, ow, oh);
+                    SDL_RenderPresent(r);
+                    std::fprintf(stderr, "frame after resize to %dx%d: %.1f ms\n", ow, oh,
+                                 std::chrono::duration<double, std::milli>(
+                                     std::chrono::steady_clock::now() - t)
+                                     .count());
+                }
                 if (!follow) continue;
                 if (e.type == SDL_MOUSEBUTTONDOWN) down = true, x0 = e.button.x, y0 = e.button.y;
                 if (e.type == SDL_MOUSEBUTTONUP) down = false;

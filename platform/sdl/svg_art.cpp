@@ -1,0 +1,234 @@
+#include "platform/sdl/svg_art.h"
+
+#include <SDL_image.h>
+
+#include <cstdlib>
+#include <deque>
+#include <map>
+#include <mutex>
+#include <set>
+
+#include "platform/files.h"
+
+#ifndef __EMSCRIPTEN__
+#include <condition_variable>
+#include <thread>
+#endif
+
+namespace qv {
+
+namespace {
+// The value of attribute `name` in the tag, or "" (and where it stood, to replace it).
+std::string attr(const std::string& tag, const char* name, size_t* at = nullptr,
+                 size_t* end = nullptr) {
+    std::string key = std::string(" ") + name + "=\"";
+    size_t a = tag.find(key);
+    if (a == std::string::npos) return {};
+    size_t q1 = a + key.size(), q2 = tag.find('"', q1);
+    if (q2 == std::string::npos) return {};
+    if (at != nullptr) *at = a;
+    if (end != nullptr) *end = q2 + 1;
+    return tag.substr(q1, q2 - q1);
+}
+
+void dropAttr(std::string& tag, const char* name) {
+    size_t a = 0, e = 0;
+    if (!attr(tag, name, &a, &e).empty() || e != 0) tag.erase(a, e - a);
+}
+}  // namespace
+
+const SvgSource* svgSource(const std::string& path) {
+    static std::mutex m;
+    static std::map<std::string, std::unique_ptr<SvgSource>> sources;
+    std::lock_guard<std::mutex> lock(m);
+    auto it = sources.find(path);
+    if (it != sources.end()) return it->second.get();
+    std::unique_ptr<SvgSource> s;
+    if (auto text = Files::readAll(path)) {
+        size_t root = text->find("<svg");
+        size_t end = root == std::string::npos ? root : text->find('>', root);
+        if (end != std::string::npos) {
+            std::string tag = text->substr(root, end - root);
+            s = std::make_unique<SvgSource>();
+            s->w = std::strtof(attr(tag, "width").c_str(), nullptr);
+            s->h = std::strtof(attr(tag, "height").c_str(), nullptr);
+            s->vw = s->w, s->vh = s->h;
+            std::string vb = attr(tag, "viewBox");
+            if (!vb.empty()) {
+                char* p = vb.data();
+                s->vx = std::strtof(p, &p);
+                s->vy = std::strtof(p, &p);
+                s->vw = std::strtof(p, &p);
+                s->vh = std::strtof(p, &p);
+            }
+            s->text = std::make_shared<const std::string>(std::move(*text));
+            if (!(s->w > 0 && s->h > 0 && s->vw > 0 && s->vh > 0)) s.reset();
+        }
+    }
+    return (sources[path] = std::move(s)).get();
+}
+
+SDL_Surface* rasteriseSvg(const SvgSource& s, SDL_FRect view, int w, int h) {
+    if (w <= 0 || h <= 0 || view.w <= 0 || view.h <= 0) return nullptr;
+    const std::string& text = *s.text;
+    size_t root = text.find("<svg"), end = text.find('>', root);
+    // The same drawing with its root asked for the view at w x h, stretched freely as the game
+    // stretches the screen.
+    std::string tag = text.substr(root, end - root);
+    for (const char* a : {"width", "height", "viewBox", "preserveAspectRatio"}) dropAttr(tag, a);
+    float kx = s.vw / s.w, ky = s.vh / s.h;
+    char buf[200];
+    std::snprintf(
+        buf, sizeof buf,
+        " width=\"%d\" height=\"%d\" viewBox=\"%g %g %g %g\" preserveAspectRatio=\"none\"", w, h,
+        s.vx + view.x * kx, s.vy + view.y * ky, view.w * kx, view.h * ky);
+    std::string sized;
+    sized.reserve(text.size() + 200);
+    sized.append(text, 0, root).append(tag).append(buf).append(text, end, std::string::npos);
+    SDL_RWops* rw = SDL_RWFromConstMem(sized.data(), static_cast<int>(sized.size()));
+    if (rw == nullptr) return nullptr;
+    SDL_Surface* raw = IMG_LoadSVG_RW(rw);
+    SDL_RWclose(rw);
+    if (raw == nullptr) return nullptr;
+    SDL_Surface* argb = SDL_ConvertSurfaceFormat(raw, SDL_PIXELFORMAT_ARGB8888, 0);
+    SDL_FreeSurface(raw);
+    if (argb != nullptr && (argb->w != w || argb->h != h)) {
+        SDL_FreeSurface(argb);
+        return nullptr;
+    }
+    return argb;
+}
+
+struct SvgQueue::Impl {
+    struct Job {
+        int client;
+        std::string key;
+        SvgSource source;
+        SDL_FRect view;
+        int w, h;
+    };
+    std::mutex m;
+    std::deque<Job> jobs;
+    std::vector<std::pair<int, std::pair<std::string, SDL_Surface*>>> done;
+    std::map<int, int> running;  // jobs being made now, per client
+    std::set<int> forgotten;     // clients gone while one of their jobs was being made
+    int clients = 0;
+    bool stop = false;
+#ifndef __EMSCRIPTEN__
+    std::condition_variable wake;
+    std::thread worker;
+#endif
+
+    // Take the next job and make it, outside the lock; false when there was none.
+    bool runOne(std::unique_lock<std::mutex>& lock) {
+        if (jobs.empty()) return false;
+        Job j = std::move(jobs.front());
+        jobs.pop_front();
+        ++running[j.client];
+        lock.unlock();
+        SDL_Surface* s = rasteriseSvg(j.source, j.view, j.w, j.h);
+        lock.lock();
+        if (--running[j.client] == 0) running.erase(j.client);
+        // A client that was forgotten meanwhile has no use for it.
+        if (forgotten.count(j.client) == 0) {
+            done.push_back({j.client, {std::move(j.key), s}});
+        } else if (s != nullptr) {
+            SDL_FreeSurface(s);
+        }
+        return true;
+    }
+};
+
+SvgQueue& SvgQueue::shared() {
+    static SvgQueue q;
+    return q;
+}
+
+SvgQueue::Impl& SvgQueue::impl() {
+    if (!impl_) impl_ = std::make_unique<Impl>();
+    return *impl_;
+}
+
+SvgQueue::~SvgQueue() {
+    if (!impl_) return;
+#ifndef __EMSCRIPTEN__
+    {
+        std::lock_guard<std::mutex> lock(impl_->m);
+        impl_->stop = true;
+    }
+    impl_->wake.notify_all();
+    if (impl_->worker.joinable()) impl_->worker.join();
+#endif
+    for (auto& [_, r] : impl_->done)
+        if (r.second != nullptr) SDL_FreeSurface(r.second);
+}
+
+int SvgQueue::newClient() {
+    std::lock_guard<std::mutex> lock(impl().m);
+    return ++impl().clients;
+}
+
+void SvgQueue::request(int client, const std::string& key, const SvgSource& s, SDL_FRect view,
+                       int w, int h) {
+    Impl& q = impl();
+    std::lock_guard<std::mutex> lock(q.m);
+    q.jobs.push_back({client, key, s, view, w, h});
+#ifndef __EMSCRIPTEN__
+    if (!q.worker.joinable())
+        q.worker = std::thread([&q] {
+            std::unique_lock<std::mutex> lock(q.m);
+            while (!q.stop) {
+                if (!q.runOne(lock)) q.wake.wait(lock);
+            }
+        });
+    q.wake.notify_one();
+#endif
+}
+
+bool SvgQueue::busy(int client) {
+    Impl& q = impl();
+    std::lock_guard<std::mutex> lock(q.m);
+    if (q.running.count(client) != 0) return true;
+    for (const auto& j : q.jobs)
+        if (j.client == client) return true;
+    for (const auto& d : q.done)
+        if (d.first == client) return true;  // done, not yet taken
+    return false;
+}
+
+void SvgQueue::take(int client, std::vector<std::pair<std::string, SDL_Surface*>>& out) {
+    Impl& q = impl();
+    std::lock_guard<std::mutex> lock(q.m);
+    for (auto it = q.done.begin(); it != q.done.end();) {
+        if (it->first == client) {
+            out.push_back(std::move(it->second));
+            it = q.done.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+void SvgQueue::forget(int client) {
+    Impl& q = impl();
+    std::lock_guard<std::mutex> lock(q.m);
+    for (auto it = q.jobs.begin(); it != q.jobs.end();)
+        it = it->client == client ? q.jobs.erase(it) : it + 1;
+    if (q.running.count(client) != 0) q.forgotten.insert(client);
+    for (auto it = q.done.begin(); it != q.done.end();) {
+        if (it->first == client) {
+            if (it->second.second != nullptr) SDL_FreeSurface(it->second.second);
+            it = q.done.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+void SvgQueue::pump() {
+    Impl& q = impl();
+    std::unique_lock<std::mutex> lock(q.m);
+    q.runOne(lock);
+}
+
+}  // namespace qv
