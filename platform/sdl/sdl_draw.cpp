@@ -402,18 +402,9 @@ void SdlDraw::blit(SDL_Texture* tex, const SDL_Rect* src, int texW, int texH, bo
             sharpKey_.assign(sb, static_cast<size_t>(m));
             it = scaled_.find(sharpKey_);
             if (it == scaled_.end() && client_ != 0) {
-                auto [ask, added] = asked_.emplace(sharpKey_, Asked{key, opaque});
-                if (added) SvgQueue::shared().request(client_, sharpKey_, *svg, v, d.w, d.h);
-                if (!ask->second.failed && scaled_.find(key) == scaled_.end()) {
-                    // Until it lands, scaled as it is drawn: no copy the size of the picture
-                    // is made only to be thrown away.
-                    SDL_SetTextureAlphaMod(tex, a);
-                    if (opaque && a < 255) SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);
-                    SDL_RenderCopy(r_, tex, src, &d);
-                    if (opaque && a < 255) SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_NONE);
-                    SDL_SetTextureAlphaMod(tex, 255);
-                    return;
-                }
+                // Until it lands, the picture is scaled from its PNG (a copy kept, as before).
+                if (asked_.emplace(sharpKey_, Asked{key, opaque}).second)
+                    SvgQueue::shared().request(client_, sharpKey_, *svg, v, d.w, d.h);
             } else if (it == scaled_.end()) {
                 if (SDL_Surface* s = rasteriseSvg(*svg, v, d.w, d.h)) {
                     it = scaled_.emplace(sharpKey_, fromRaster(s, opaque)).first;
