@@ -4,6 +4,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 #include "app/app.h"
 #include "platform/sdl/sdl_audio.h"
@@ -92,6 +95,11 @@ int main(int argc, char** argv) {
         if (a == "--report-resize") reportResize = true;
     }
 
+#ifdef __GLIBC__
+    // Pictures the size of a big window are mapped on their own and handed back whole when
+    // they go, instead of leaving the heap as large as it once was.
+    mallopt(M_MMAP_THRESHOLD, 1 << 20);
+#endif
     // A file-size limit makes a write fail, which the store reports, instead of ending the game.
     std::signal(SIGXFSZ, SIG_IGN);
     qv::initSdl(true);
