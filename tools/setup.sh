@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that the build, the asset pipeline and the tests need, only those missing.
-# With everything present it prints nothing and does nothing.
+# With everything present it prints nothing and does nothing. Given packages, it installs those instead.
 set -euo pipefail
-packages=(
+packages=("$@")
+[[ $# -gt 0 ]] || packages=(
     cmake g++ make pkg-config
     libsdl2-dev libsdl2-image-dev libsdl2-mixer-dev libsdl2-ttf-dev
     libsqlite3-dev sqlite3 libgtest-dev libgmock-dev libbenchmark-dev libcairo2-dev libpango1.0-dev

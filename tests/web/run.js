@@ -172,26 +172,27 @@ async function playPuzzle1(page, how = drag) {
   for (const [a, b] of puzzle1) await how(page, [point(a), point(b)]);
 }
 
-// From the menu: settings, then the player list, then a new player typed into the name field.
-async function addPlayer(page, name) {
-  await click(page, 160, 200);
-  await click(page, 230, 279);
-  await click(page, 230, 200);
-  await click(page, 230, 150);
+// From the menu: settings, then the player list, then a new player typed into the name field;
+// pressed with the mouse, or with a finger (press = tap).
+async function addPlayer(page, name, press = click) {
+  await press(page, 160, 200);
+  await press(page, 230, 279);
+  await press(page, 230, 200);
+  await press(page, 230, 150);
   const focused = await page.evaluate(() => document.activeElement.id);
   check(focused === 'typing', 'the name field did not take the keyboard (focus on ' + focused + ')');
   await page.keyboard.type(name, { delay: 40 });
   await page.waitForTimeout(300);
   await shot(page, 'name-typed');
-  await click(page, 230, 200);
+  await press(page, 230, 200);
   const after = await page.evaluate(() => document.activeElement.id);
   check(after !== 'typing', 'the keyboard stayed up after the name was added');
 }
 // From the player list after adding: the player, then DOT 3x3 puzzle 1.
-async function openPuzzle1(page) {
-  await click(page, 230, 150);
-  await click(page, 160, 125);
-  await click(page, 180, 80);
+async function openPuzzle1(page, press = click) {
+  await press(page, 230, 150);
+  await press(page, 160, 125);
+  await press(page, 180, 80);
 }
 
 // ---- checks ----
@@ -318,15 +319,8 @@ test('the same puzzle by touch: lines drawn and judged, each touch heard once', 
       for (const t of ['mousedown', 'mouseup', 'click'])
         Module.canvas.addEventListener(t, () => window.mouseOnCanvas++);
     });
-    await tap(page, 160, 200);
-    await tap(page, 230, 279);
-    await tap(page, 230, 200);
-    await tap(page, 230, 150);
-    await page.keyboard.type('Mia', { delay: 40 });
-    await tap(page, 230, 200);
-    await tap(page, 230, 150);
-    await tap(page, 160, 125);
-    await tap(page, 180, 80);
+    await addPlayer(page, 'Mia', tap);
+    await openPuzzle1(page, tap);
     const [a, b] = wrongLine();
     await touchDrag(page, [point(a), point(b)]);
     const [c, d] = puzzle1[0];
@@ -420,10 +414,11 @@ test('offline: a visited page comes back with the server gone', async () => {
 
 (async () => {
   await startServer();
-  let failed = 0;
-  const only = process.env.WEB_TEST;
+  let failed = 0, ran = 0;
+  const only = process.env.WEB_TEST;  // a part of a test's name: that test alone
   for (const t of tests) {
     if (only && !t.name.includes(only)) continue;
+    ran++;
     const t0 = Date.now();
     try {
       await t.fn();
@@ -435,6 +430,6 @@ test('offline: a visited page comes back with the server gone', async () => {
   }
   stopServer();
   fs.rmSync(work, { recursive: true, force: true });
-  console.log(`browser: ${tests.length - failed} passed, ${failed} failed (screenshots in ${screens})`);
+  console.log(`browser: ${ran - failed} passed, ${failed} failed (screenshots in ${screens})`);
   process.exit(failed ? 1 : 0);
 })();
