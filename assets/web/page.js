@@ -6,9 +6,15 @@ var Module = {
   print: function (line) { console.log(line); },
   printErr: function (line) { console.error(line); },
   setStatus: function (s) {
-    var m = /\((\d+)\/(\d+)\)/.exec(s || '');
+    var m = !Module.qvFailed && /\((\d+)\/(\d+)\)/.exec(s || '');
     if (m) document.getElementById('status').textContent =
         'Loading… ' + Math.round(100 * m[1] / Math.max(1, m[2])) + '%';
+  },
+  // Said on the loading screen rather than left at "Loading…" for ever.
+  onAbort: function () {
+    Module.qvFailed = true;
+    document.getElementById('status').textContent =
+        'Quorvel could not start in this browser. Please try an up-to-date browser.';
   },
   // The first picture on the canvas takes the loading screen away.
   qvShown: function () {
@@ -16,6 +22,8 @@ var Module = {
     document.getElementById('loading').style.display = 'none';
   },
 };
+
+if (typeof WebAssembly !== 'object') Module.onAbort();
 
 (function typing() {
   var field = document.getElementById('typing');

@@ -396,6 +396,20 @@ test('no storage: the game still plays, and says so', async () => {
   }
 });
 
+test('a browser that cannot run it says so instead of loading for ever', async () => {
+  const context = await launch('nowasm', {
+    initScript: () => Object.defineProperty(window, 'WebAssembly', { value: undefined }),
+  });
+  try {
+    const page = context.pages()[0] || await context.newPage();
+    await page.goto(base);
+    await page.waitForFunction(() => /could not start/.test(document.getElementById('status').textContent),
+      null, { timeout: 10000 });
+  } finally {
+    await context.close();
+  }
+});
+
 test('offline: a visited page comes back with the server gone', async () => {
   const context = await launch('offline');
   try {
