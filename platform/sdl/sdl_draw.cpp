@@ -384,13 +384,16 @@ void SdlDraw::blit(SDL_Texture* tex, const SDL_Rect* src, int texW, int texH, bo
     SDL_Texture* use = tex;
     const SDL_Rect* useSrc = src;
     if (sw != d.w || sh != d.h) {
-        std::string& key = scaledKey_;
-        key.clear();
-        char buf[96];
-        int n = std::snprintf(buf, sizeof buf, "%p|%d,%d,%d,%d|%d,%d", static_cast<void*>(tex),
-                              src ? src->x : 0, src ? src->y : 0, sw, sh, d.w, d.h);
-        key.append(buf, static_cast<size_t>(n));
         auto it = scaled_.end();
+        // The key of the copy scaled from the PNG, made only when that copy is looked for:
+        // a picture that has its raster is found by the raster's key alone, every frame.
+        std::string& key = scaledKey_;
+        auto scaledKey = [&] {
+            char buf[96];
+            int n = std::snprintf(buf, sizeof buf, "%p|%d,%d,%d,%d|%d,%d", static_cast<void*>(tex),
+                                  src ? src->x : 0, src ? src->y : 0, sw, sh, d.w, d.h);
+            key.assign(buf, static_cast<size_t>(n));
+        };
         if (svg != nullptr) {
             // Rasterised from the drawing at the size it is drawn at: as sharp as it can be.
             SDL_FRect v = view != nullptr ? *view : SDL_FRect{0, 0, svg->w, svg->h};
@@ -403,6 +406,7 @@ void SdlDraw::blit(SDL_Texture* tex, const SDL_Rect* src, int texW, int texH, bo
             it = scaled_.find(sharpKey_);
             if (it == scaled_.end() && client_ != 0) {
                 // Until it lands, the picture is scaled from its PNG (a copy kept, as before).
+                scaledKey();
                 if (asked_.emplace(sharpKey_, Asked{key, opaque}).second)
                     SvgQueue::shared().request(client_, sharpKey_, *svg, v, d.w, d.h);
             } else if (it == scaled_.end()) {
@@ -412,7 +416,10 @@ void SdlDraw::blit(SDL_Texture* tex, const SDL_Rect* src, int texW, int texH, bo
                 }
             }
         }
-        if (it == scaled_.end()) it = scaled_.find(key);
+        if (it == scaled_.end()) {
+            scaledKey();
+            it = scaled_.find(key);
+        }
         if (it == scaled_.end()) {
             Scaled sc;
             sc.w = d.w;

@@ -131,19 +131,24 @@ void BM_KeystrokeAt10000Chars(benchmark::State& state) {
 }
 BENCHMARK(BM_KeystrokeAt10000Chars)->Unit(benchmark::kMicrosecond);
 
+// A screen opened and its first frame drawn at 1920 x 1080, timed; then left (not timed).
+void openScreen(benchmark::State& state, Game& game, const char* scene, const char* leaveTo) {
+    Surface surf(1920, 1080);
+    SdlDraw draw(surf.r, fonts(), kRes);
+    for (auto _ : state) {
+        game.rt.scenes().gotoScene(scene);
+        draw.draw(game.rt.stage(), 1920, 1080);
+        state.PauseTiming();
+        game.rt.scenes().gotoScene(leaveTo);
+        state.ResumeTiming();
+    }
+}
+
 // The stats screen opened (read, ranked, laid out) and its first frame drawn, with 100,000
 // players, one of them with a 100,000-character name.
 void BM_StatsOpen100000Players(benchmark::State& state) {
     Game game(100000);
-    Surface surf(1920, 1080);
-    SdlDraw draw(surf.r, fonts(), kRes);
-    for (auto _ : state) {
-        game.rt.scenes().gotoScene("leaderboard");
-        draw.draw(game.rt.stage(), 1920, 1080);
-        state.PauseTiming();
-        game.rt.scenes().gotoScene("menu");
-        state.ResumeTiming();
-    }
+    openScreen(state, game, "leaderboard", "menu");
 }
 BENCHMARK(BM_StatsOpen100000Players)->Unit(benchmark::kMillisecond);
 
@@ -166,15 +171,7 @@ BENCHMARK(BM_RecordCompletion)->Unit(benchmark::kMicrosecond);
 void BM_ProgressOpen10000Plays(benchmark::State& state) {
     Game game(1);
     addPlays(game, 10000);
-    Surface surf(1920, 1080);
-    SdlDraw draw(surf.r, fonts(), kRes);
-    for (auto _ : state) {
-        game.rt.scenes().gotoScene("progress");
-        draw.draw(game.rt.stage(), 1920, 1080);
-        state.PauseTiming();
-        game.rt.scenes().gotoScene("leaderboard");
-        state.ResumeTiming();
-    }
+    openScreen(state, game, "progress", "leaderboard");
 }
 BENCHMARK(BM_ProgressOpen10000Plays)->Unit(benchmark::kMillisecond);
 
