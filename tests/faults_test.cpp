@@ -200,7 +200,7 @@ TEST(Faults, OddPuzzleFilesAreRefusedAtOnceAndAByteOrderMarkIsFine) {
 }
 
 // Copies made for a huge window are let go when the window shrinks, and whatever the last frame
-// did not use goes when the game is idle.
+// did not use goes when the game is idle; big pictures then keep only a compact form.
 TEST(Faults, ABigWindowsCopiesGoWhenTheWindowShrinks) {
     test::Harness h;
     h.startQuietly();
@@ -208,6 +208,13 @@ TEST(Faults, ABigWindowsCopiesGoWhenTheWindowShrinks) {
     SdlDraw& d = *big.draw;
     d.draw(h.rt.stage(), 3000, 2000);
     EXPECT_GT(d.cachedBytes(), size_t{3000} * 2000 * 4);  // the background alone, scaled
+    // Idle, the big pictures keep only their runs: a fraction of their pixels.
+    auto before = big.pixels();
+    d.trimIdle();
+    EXPECT_LT(d.cachedBytes(), size_t{3000} * 2000 * 4 / 8);
+    std::vector<SDL_Rect> changed;
+    d.drawChanged(h.rt.stage(), 3000, 2000, true, changed);
+    EXPECT_TRUE(big.pixels() == before) << "the pictures came back otherwise from their runs";
     d.draw(h.rt.stage(), 480, 320);
     EXPECT_LT(d.cachedBytes(), size_t{480} * 320 * 4 * 4);
     h.tap(160, 200);  // another screen: its copies, then idle lets the menu's go
@@ -278,7 +285,7 @@ TEST(Faults, KeptPicturesFollowEveryChange) {
 }
 
 // Drawing only what changed gives, after any run of changes, exactly the frame a full drawing
-// gives: random screens, touch streams, taps, tweens, sprites and window sizes.
+// gives: random screens, touch streams, taps, tweens, sprites, window sizes and idle trims.
 TEST(Faults, DrawingOnlyWhatChangedEqualsAFullDrawing) {
     test::Harness h;
     h.startQuietly();
@@ -339,6 +346,8 @@ TEST(Faults, DrawingOnlyWhatChangedEqualsAFullDrawing) {
                     w = nw, hgt = nh;
                     inc = std::make_unique<test::Canvas>(w, hgt);
                 }
+                // Now and then the game goes idle, and big pictures keep only their runs.
+                if (step % 5 == 4) inc->draw->trimIdle();
                 inc->draw->drawChanged(h.rt.stage(), w, hgt, false, changed);
                 bool part = !changed.empty() &&
                             !(changed.size() == 1 && changed[0].w == w && changed[0].h == hgt);
@@ -392,6 +401,25 @@ TEST(Faults, ArtRasterisedOffTheFrameLoopEndsAsTheSameFrame) {
         }
         EXPECT_EQ(diff, 0);
         EXPECT_GT(changedPixels, 1000) << "the landed rasters changed nothing on screen";
+        // The stand-ins lie where the sharp pictures land, up to the output's edges (where
+        // they are cropped): on average each colour within a few levels, on every edge.
+        auto meanDiff = [&](int x0, int y0, int x1, int y1) {
+            double sum = 0;
+            for (int y = y0; y < y1; ++y)
+                for (int x = x0; x < x1; ++x) {
+                    Uint32 a = first[static_cast<size_t>(y * w + x)],
+                           b = sharp[static_cast<size_t>(y * w + x)];
+                    for (int k = 0; k < 24; k += 8)
+                        sum += std::abs(static_cast<int>((a >> k) & 255) -
+                                        static_cast<int>((b >> k) & 255));
+                }
+            return sum / (3.0 * (x1 - x0) * (y1 - y0));
+        };
+        EXPECT_LT(meanDiff(0, 0, w, hgt), 3);
+        EXPECT_LT(meanDiff(0, 0, w, 6), 3) << "top";
+        EXPECT_LT(meanDiff(0, hgt - 6, w, hgt), 3) << "bottom";
+        EXPECT_LT(meanDiff(0, 0, 6, hgt), 3) << "left";
+        EXPECT_LT(meanDiff(w - 6, 0, w, hgt), 3) << "right";
     }
 }
 

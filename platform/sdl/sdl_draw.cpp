@@ -242,6 +242,9 @@ SdlDraw::SdlDraw(SDL_Renderer* r, SdlFonts& fonts, std::string resourceDir)
 SdlDraw::~SdlDraw() {
     setProgressive(false);
     for (auto& [_, t] : discs_) SDL_DestroyTexture(t);
+    for (auto* cache : {&textures_, &textures2x_})
+        for (auto& [_, t] : *cache)
+            if (t.flat != nullptr) SDL_DestroyTexture(t.flat);
     for (auto& [_, t] : textures2x_)
         if (t.tex != nullptr) SDL_DestroyTexture(t.tex);
     for (auto& [_, t] : scaled_)
@@ -252,6 +255,9 @@ SdlDraw::~SdlDraw() {
         if (t.tex != nullptr) SDL_DestroyTexture(t.tex);
     for (auto& [_, t] : groupPictures_)
         if (t.tex != nullptr) SDL_DestroyTexture(t.tex);
+    for (auto& [_, t] : tiled_)
+        for (Tile& tile : t.tiles)
+            if (tile.tex != nullptr) SDL_DestroyTexture(tile.tex);
 }
 
 SdlDraw::Tex* SdlDraw::texture(const std::string& path) {
@@ -304,14 +310,38 @@ SdlDraw::Tex SdlDraw::load(const std::string& file, float density) {
                 break;
             }
     }
-    t.tex = SDL_CreateTextureFromSurface(r_, argb);
+    t.tex = t.opaque ? opaqueTexture(argb->pixels, argb->pitch, argb->w, argb->h)
+                     : SDL_CreateTextureFromSurface(r_, argb);
     t.w = argb->w;
     t.h = argb->h;
     t.density = density;
+    if (!t.opaque && static_cast<long>(t.w) * t.h >= 128L * 128) {
+        t.interior =
+            opaqueInterior(static_cast<const Uint32*>(argb->pixels), t.w, t.h, argb->pitch / 4);
+        if (t.interior.w > 0) {
+            t.flat = opaqueTexture(argb->pixels, argb->pitch, t.w, t.h);
+            if (t.flat != nullptr) SDL_SetTextureScaleMode(t.flat, SDL_ScaleModeLinear);
+        }
+    }
     SDL_FreeSurface(argb);
     if (t.tex != nullptr)
         SDL_SetTextureBlendMode(t.tex, t.opaque ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
     return t;
+}
+
+SDL_Texture* SdlDraw::opaqueTexture(const void* argb, int pitch, int w, int h) {
+    // ARGB and the output's XRGB hold a pixel alike, and a copy in the output's own format is
+    // a plain copy of memory (scaled, too): three times faster than one that converts.
+    SDL_Texture* t = SDL_CreateTexture(r_, outFormat_, SDL_TEXTUREACCESS_STATIC, w, h);
+    if (t == nullptr) return nullptr;
+    SDL_UpdateTexture(t, nullptr, argb, pitch);
+    SDL_SetTextureBlendMode(t, SDL_BLENDMODE_NONE);
+    return t;
+}
+
+void SdlDraw::setOutputFormat(Uint32 format) {
+    outFormat_ =
+        format == SDL_PIXELFORMAT_RGB888 ? format : static_cast<Uint32>(SDL_PIXELFORMAT_ARGB8888);
 }
 
 SdlDraw::Scaled SdlDraw::fromRaster(SDL_Surface* s, bool opaque) {
@@ -319,7 +349,8 @@ SdlDraw::Scaled SdlDraw::fromRaster(SDL_Surface* s, bool opaque) {
     sc.w = s->w;
     sc.h = s->h;
     sc.used = frame_;
-    sc.tex = SDL_CreateTextureFromSurface(r_, s);
+    sc.tex = opaque ? opaqueTexture(s->pixels, s->pitch, s->w, s->h)
+                    : SDL_CreateTextureFromSurface(r_, s);
     if (!opaque && static_cast<long>(s->w) * s->h >= 40000)
         sc.interior =
             opaqueInterior(static_cast<const Uint32*>(s->pixels), s->w, s->h, s->pitch / 4);
@@ -336,6 +367,10 @@ void SdlDraw::setProgressive(bool on) {
         SvgQueue::shared().forget(client_);
         client_ = 0;
         asked_.clear();
+        for (auto& [_, t] : tiled_) {
+            t.asked = 0;
+            for (Tile& tile : t.tiles) tile.asked = false;
+        }
     }
 }
 
@@ -349,6 +384,23 @@ void SdlDraw::takeRasters() {
     SvgQueue::shared().take(client_, rasters_);
     for (auto& [key, s] : rasters_) {
         auto a = asked_.find(key);
+        if (a != asked_.end() && a->second.tile >= 0) {
+            auto p = tiled_.find(a->second.picture);
+            if (p != tiled_.end()) {
+                Tiled& t = p->second;
+                Tile& tile = t.tiles[static_cast<size_t>(a->second.tile)];
+                tile.asked = false;
+                if (s != nullptr)
+                    setTile(tile, s, t.opaque);
+                else
+                    tile.failed = true;  // its stand-in stays
+                // The picture turns sharp once all of it is in.
+                if (--t.asked == 0) landed_ = true;
+            }
+            if (s != nullptr) SDL_FreeSurface(s);
+            asked_.erase(a);
+            continue;
+        }
         if (a == asked_.end() || s == nullptr) {
             if (a != asked_.end()) a->second.failed = true;  // its stand-in stays
             if (s != nullptr) SDL_FreeSurface(s);
@@ -373,8 +425,58 @@ void SdlDraw::takeRasters() {
     groupPictures_.clear();
 }
 
+void SdlDraw::scaledKeyOf(SDL_Texture* tex, const SDL_Rect* src, int sw, int sh, const SDL_Rect& d,
+                          std::string& key) {
+    char buf[96];
+    int n = std::snprintf(buf, sizeof buf, "%p|%d,%d,%d,%d|%d,%d", static_cast<void*>(tex),
+                          src ? src->x : 0, src ? src->y : 0, sw, sh, d.w, d.h);
+    key.assign(buf, static_cast<size_t>(n));
+}
+
+SdlDraw::Scaled* SdlDraw::scaledCopy(SDL_Texture* tex, const SDL_Rect* src, int sw, int sh,
+                                     bool opaque, const SDL_Rect& d) {
+    scaledKeyOf(tex, src, sw, sh, d, scaledKey_);
+    auto it = scaled_.find(scaledKey_);
+    if (it == scaled_.end()) {
+        Scaled sc;
+        sc.w = d.w;
+        sc.h = d.h;
+        sc.tex =
+            SDL_CreateTexture(r_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, d.w, d.h);
+        if (sc.tex != nullptr) {
+            SDL_Texture* prev = SDL_GetRenderTarget(r_);
+            SDL_BlendMode mode;
+            SDL_GetTextureBlendMode(tex, &mode);
+            Uint8 oldA = 255;
+            SDL_GetTextureAlphaMod(tex, &oldA);
+            SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_NONE);
+            SDL_SetTextureAlphaMod(tex, 255);
+            SDL_SetRenderTarget(r_, sc.tex);
+            SDL_RenderSetClipRect(r_, nullptr);
+            SDL_SetRenderDrawColor(r_, 0, 0, 0, 0);
+            SDL_RenderClear(r_);
+            SDL_RenderCopy(r_, tex, src, nullptr);
+            if (!opaque && static_cast<long>(d.w) * d.h >= 40000) {
+                std::vector<Uint32> px(static_cast<size_t>(d.w) * static_cast<size_t>(d.h));
+                if (SDL_RenderReadPixels(r_, nullptr, SDL_PIXELFORMAT_ARGB8888, px.data(),
+                                         d.w * 4) == 0)
+                    sc.interior = opaqueInterior(px.data(), d.w, d.h, d.w);
+            }
+            SDL_SetRenderTarget(r_, prev);
+            SDL_RenderSetClipRect(r_, clips_.empty() ? nullptr : &clips_.back());
+            SDL_SetTextureBlendMode(tex, mode);
+            SDL_SetTextureAlphaMod(tex, oldA);
+            SDL_SetTextureBlendMode(sc.tex, opaque ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+        }
+        it = scaled_.emplace(scaledKey_, sc).first;
+    }
+    it->second.used = frame_;
+    return it->second.tex != nullptr ? &it->second : nullptr;
+}
+
 void SdlDraw::blit(SDL_Texture* tex, const SDL_Rect* src, int texW, int texH, bool opaque,
-                   SDL_FRect dst, float alpha, const SvgSource* svg, const SDL_FRect* view) {
+                   SDL_FRect dst, float alpha, const SvgSource* svg, const SDL_FRect* view,
+                   const Tex* png) {
     SDL_Rect d{static_cast<int>(std::lround(dst.x)), static_cast<int>(std::lround(dst.y)),
                static_cast<int>(std::lround(dst.x + dst.w)) - static_cast<int>(std::lround(dst.x)),
                static_cast<int>(std::lround(dst.y + dst.h)) - static_cast<int>(std::lround(dst.y))};
@@ -384,16 +486,7 @@ void SdlDraw::blit(SDL_Texture* tex, const SDL_Rect* src, int texW, int texH, bo
     SDL_Texture* use = tex;
     const SDL_Rect* useSrc = src;
     if (sw != d.w || sh != d.h) {
-        auto it = scaled_.end();
-        // The key of the copy scaled from the PNG, made only when that copy is looked for:
-        // a picture that has its raster is found by the raster's key alone, every frame.
-        std::string& key = scaledKey_;
-        auto scaledKey = [&] {
-            char buf[96];
-            int n = std::snprintf(buf, sizeof buf, "%p|%d,%d,%d,%d|%d,%d", static_cast<void*>(tex),
-                                  src ? src->x : 0, src ? src->y : 0, sw, sh, d.w, d.h);
-            key.assign(buf, static_cast<size_t>(n));
-        };
+        Scaled* sc = nullptr;
         if (svg != nullptr) {
             // Rasterised from the drawing at the size it is drawn at: as sharp as it can be.
             SDL_FRect v = view != nullptr ? *view : SDL_FRect{0, 0, svg->w, svg->h};
@@ -403,61 +496,41 @@ void SdlDraw::blit(SDL_Texture* tex, const SDL_Rect* src, int texW, int texH, bo
                                   static_cast<double>(v.y), static_cast<double>(v.w),
                                   static_cast<double>(v.h), d.w, d.h);
             sharpKey_.assign(sb, static_cast<size_t>(m));
-            it = scaled_.find(sharpKey_);
+            if (static_cast<long>(d.w) * d.h > kTiledArea) {
+                drawTiles(tex, src, opaque, d, a, *svg, v, png);
+                return;
+            }
+            auto it = scaled_.find(sharpKey_);
             if (it == scaled_.end() && client_ != 0) {
-                // Until it lands, the picture is scaled from its PNG (a copy kept, as before).
-                scaledKey();
-                if (asked_.emplace(sharpKey_, Asked{key, opaque}).second)
-                    SvgQueue::shared().request(client_, sharpKey_, *svg, v, d.w, d.h);
+                // Until it lands, the picture is scaled from its PNG.
+                auto [pending, asking] =
+                    asked_.emplace(sharpKey_, Asked{{}, opaque, false, {}, -1});
+                if (asking) SvgQueue::shared().request(client_, sharpKey_, *svg, v, d.w, d.h);
+                if (!pending->second.failed) {
+                    const SDL_Rect clip =
+                        clips_.empty() ? SDL_Rect{0, 0, outW_, outH_} : clips_.back();
+                    standIn(tex, src, opaque, d, clip, a, png);
+                    return;
+                }
             } else if (it == scaled_.end()) {
                 if (SDL_Surface* s = rasteriseSvg(*svg, v, d.w, d.h)) {
                     it = scaled_.emplace(sharpKey_, fromRaster(s, opaque)).first;
                     SDL_FreeSurface(s);
                 }
             }
-        }
-        if (it == scaled_.end()) {
-            scaledKey();
-            it = scaled_.find(key);
-        }
-        if (it == scaled_.end()) {
-            Scaled sc;
-            sc.w = d.w;
-            sc.h = d.h;
-            sc.tex =
-                SDL_CreateTexture(r_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, d.w, d.h);
-            if (sc.tex != nullptr) {
-                SDL_Texture* prev = SDL_GetRenderTarget(r_);
-                SDL_BlendMode mode;
-                SDL_GetTextureBlendMode(tex, &mode);
-                Uint8 oldA = 255;
-                SDL_GetTextureAlphaMod(tex, &oldA);
-                SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_NONE);
-                SDL_SetTextureAlphaMod(tex, 255);
-                SDL_SetRenderTarget(r_, sc.tex);
-                SDL_RenderSetClipRect(r_, nullptr);
-                SDL_SetRenderDrawColor(r_, 0, 0, 0, 0);
-                SDL_RenderClear(r_);
-                SDL_RenderCopy(r_, tex, src, nullptr);
-                if (!opaque && static_cast<long>(d.w) * d.h >= 40000) {
-                    std::vector<Uint32> px(static_cast<size_t>(d.w) * static_cast<size_t>(d.h));
-                    if (SDL_RenderReadPixels(r_, nullptr, SDL_PIXELFORMAT_ARGB8888, px.data(),
-                                             d.w * 4) == 0)
-                        sc.interior = opaqueInterior(px.data(), d.w, d.h, d.w);
-                }
-                SDL_SetRenderTarget(r_, prev);
-                SDL_RenderSetClipRect(r_, clips_.empty() ? nullptr : &clips_.back());
-                SDL_SetTextureBlendMode(tex, mode);
-                SDL_SetTextureAlphaMod(tex, oldA);
-                SDL_SetTextureBlendMode(sc.tex, opaque ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+            if (it != scaled_.end()) {
+                it->second.used = frame_;
+                sc = it->second.tex != nullptr ? &it->second : nullptr;
+                if (sc == nullptr) return;
             }
-            it = scaled_.emplace(key, sc).first;
         }
-        it->second.used = frame_;
-        if (it->second.tex == nullptr) return;
-        use = it->second.tex;
+        // The copy scaled from the PNG (its key made only now: a picture that has its raster
+        // is found by the raster's key alone, every frame).
+        if (sc == nullptr) sc = scaledCopy(tex, src, sw, sh, opaque, d);
+        if (sc == nullptr) return;
+        use = sc->tex;
         useSrc = nullptr;
-        interior_ = it->second.interior;
+        interior_ = sc->interior;
     }
     SDL_SetTextureAlphaMod(use, a);
     const SDL_Rect in = use != tex ? interior_ : SDL_Rect{0, 0, 0, 0};
@@ -468,6 +541,220 @@ void SdlDraw::blit(SDL_Texture* tex, const SDL_Rect* src, int texW, int texH, bo
     if (opaque && a < 255) SDL_SetTextureBlendMode(use, SDL_BLENDMODE_BLEND);
     SDL_RenderCopy(r_, use, useSrc, &d);
     if (opaque && a < 255) SDL_SetTextureBlendMode(use, SDL_BLENDMODE_NONE);
+}
+
+void SdlDraw::setTile(Tile& t, SDL_Surface* s, bool opaque) {
+    t.used = frame_;
+    t.solid = opaque;
+    t.runs.clear();
+    bool anyClear = false;
+    for (int y = 0; y < s->h; ++y) {
+        const auto* row =
+            reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(s->pixels) + y * s->pitch);
+        for (int x = 0; x < s->w;) {
+            int n = 1;
+            while (x + n < s->w && row[x + n] == row[x]) ++n;
+            anyClear |= (row[x] >> 24) != 0xFF;
+            t.runs.push_back(static_cast<Uint32>(n));
+            t.runs.push_back(row[x]);
+            x += n;
+        }
+    }
+    if (!opaque) t.solid = !anyClear;
+    // Art that does not compress (a photograph) keeps its pixels instead.
+    t.keep = t.runs.size() * 4 > static_cast<size_t>(s->w) * s->h;
+    if (t.keep) std::vector<Uint32>().swap(t.runs);
+    t.tex = t.solid ? opaqueTexture(s->pixels, s->pitch, s->w, s->h)
+                    : SDL_CreateTextureFromSurface(r_, s);
+    if (t.tex != nullptr && !t.solid) SDL_SetTextureBlendMode(t.tex, SDL_BLENDMODE_BLEND);
+}
+
+void SdlDraw::expandTile(Tile& t, int w, int h, bool opaque) {
+    expanded_.resize(static_cast<size_t>(w) * static_cast<size_t>(h));
+    size_t at = 0;
+    for (size_t i = 0; i + 1 < t.runs.size() && at < expanded_.size(); i += 2) {
+        size_t n = std::min<size_t>(t.runs[i], expanded_.size() - at);
+        std::fill_n(expanded_.begin() + static_cast<long>(at), n, t.runs[i + 1]);
+        at += n;
+    }
+    if (t.solid || opaque) {
+        t.tex = opaqueTexture(expanded_.data(), w * 4, w, h);
+        return;
+    }
+    t.tex = SDL_CreateTexture(r_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, w, h);
+    if (t.tex == nullptr) return;
+    SDL_UpdateTexture(t.tex, nullptr, expanded_.data(), w * 4);
+    SDL_SetTextureBlendMode(t.tex, SDL_BLENDMODE_BLEND);
+}
+
+void SdlDraw::drawTiles(SDL_Texture* tex, const SDL_Rect* src, bool opaque, const SDL_Rect& d,
+                        Uint8 alpha, const SvgSource& svg, const SDL_FRect& view, const Tex* png) {
+    auto [it, fresh] = tiled_.try_emplace(sharpKey_);
+    Tiled& t = it->second;
+    if (fresh) {
+        t.w = d.w;
+        t.h = d.h;
+        t.cols = (d.w + kTile - 1) / kTile;
+        t.rows = (d.h + kTile - 1) / kTile;
+        t.opaque = opaque;
+        t.tiles.resize(static_cast<size_t>(t.cols) * static_cast<size_t>(t.rows));
+    }
+    t.used = frame_;
+    const SDL_Rect clip = clips_.empty() ? SDL_Rect{0, 0, outW_, outH_} : clips_.back();
+    SDL_Rect vis;
+    if (!SDL_IntersectRect(&d, &clip, &vis)) return;
+    const int r0 = (vis.y - d.y) / kTile, r1 = (vis.y + vis.h - 1 - d.y) / kTile,
+              c0 = (vis.x - d.x) / kTile, c1 = (vis.x + vis.w - 1 - d.x) / kTile;
+    auto part = [&](int r, int c) {
+        return SDL_Rect{c * kTile, r * kTile, std::min(kTile, d.w - c * kTile),
+                        std::min(kTile, d.h - r * kTile)};
+    };
+    // Until every tile asked for is in, the picture is its PNG scaled straight onto the output
+    // in one copy (a kept copy of that size would cost more than the drawing, and a picture
+    // part sharp, part not, would show its seams); then it is sharp all at once.
+    bool whole = t.asked == 0;
+    for (int r = r0; r <= r1; ++r)
+        for (int c = c0; c <= c1; ++c) {
+            const int index = r * t.cols + c;
+            Tile& tile = t.tiles[static_cast<size_t>(index)];
+            const SDL_Rect p = part(r, c);
+            if (tile.tex == nullptr && !tile.runs.empty()) {
+                expandTile(tile, p.w, p.h, opaque);
+            } else if (tile.tex == nullptr && !tile.asked && !tile.failed) {
+                const float kx = view.w / static_cast<float>(d.w),
+                            ky = view.h / static_cast<float>(d.h);
+                const SDL_FRect tv{view.x + static_cast<float>(p.x) * kx,
+                                   view.y + static_cast<float>(p.y) * ky,
+                                   static_cast<float>(p.w) * kx, static_cast<float>(p.h) * ky};
+                if (client_ != 0) {
+                    key_ = sharpKey_ + "#" + std::to_string(index);
+                    asked_[key_] = Asked{{}, opaque, false, sharpKey_, index};
+                    SvgQueue::shared().request(client_, key_, svg, tv, p.w, p.h);
+                    tile.asked = true;
+                    ++t.asked;
+                } else if (SDL_Surface* s = rasteriseSvg(svg, tv, p.w, p.h)) {
+                    setTile(tile, s, opaque);
+                    SDL_FreeSurface(s);
+                } else {
+                    tile.failed = true;
+                }
+            }
+            whole &= tile.tex != nullptr;
+        }
+    if (!whole) {
+        standIn(tex, src, opaque, d, vis, alpha, png);
+        return;
+    }
+    for (int r = r0; r <= r1; ++r)
+        for (int c = c0; c <= c1; ++c) {
+            Tile& tile = t.tiles[static_cast<size_t>(r * t.cols + c)];
+            const SDL_Rect p = part(r, c), to{d.x + p.x, d.y + p.y, p.w, p.h};
+            tile.used = frame_;
+            SDL_SetTextureAlphaMod(tile.tex, alpha);
+            SDL_SetTextureBlendMode(tile.tex, (tile.solid || opaque) && alpha == 255
+                                                  ? SDL_BLENDMODE_NONE
+                                                  : SDL_BLENDMODE_BLEND);
+            SDL_RenderCopy(r_, tile.tex, nullptr, &to);
+        }
+}
+
+namespace {
+// One axis of a scaled copy cropped to [lo, hi): the whole source pixels whose place lies
+// within it, then a strip at each cut edge from the pixel beyond.
+struct Span {
+    int s0, s1, d0, d1;
+};
+int cropAxis(int sPos, int sLen, int dPos, int dLen, int lo, int hi, Span* out) {
+    const int v0 = std::max(dPos, lo), v1 = std::min(dPos + dLen, hi);
+    if (v1 <= v0 || sLen <= 0) return 0;
+    const double k = static_cast<double>(dLen) / sLen;
+    const int s0 = static_cast<int>(std::ceil((v0 - dPos) / k - 1e-9)),
+              s1 = static_cast<int>(std::floor((v1 - dPos) / k + 1e-9));
+    const int d0 = std::clamp(dPos + static_cast<int>(std::lround(s0 * k)), v0, v1),
+              d1 = std::clamp(dPos + static_cast<int>(std::lround(s1 * k)), v0, v1);
+    if (s1 <= s0 || d1 <= d0) {
+        const int f0 = std::max(0, s0 - 1), f1 = std::min(sLen, std::max(s1 + 1, f0 + 1));
+        out[0] = {sPos + f0, sPos + f1, v0, v1};
+        return 1;
+    }
+    int n = 0;
+    if (d0 > v0 && s0 > 0) out[n++] = {sPos + s0 - 1, sPos + s0, v0, d0};
+    out[n++] = {sPos + s0, sPos + s1, d0, d1};
+    if (d1 < v1 && s1 < sLen) out[n++] = {sPos + s1, sPos + s1 + 1, d1, v1};
+    return n;
+}
+}  // namespace
+
+void SdlDraw::copyInside(SDL_Texture* tex, const SDL_Rect* src, const SDL_Rect& d) {
+    // SDL's software renderer makes a copy that reaches past the output's edge through a
+    // picture of its full size: a board that runs off the bottom of a 4K screen took 20 ms,
+    // however little of it was drawn. Cropped here, it goes the direct way.
+    if (d.x >= 0 && d.y >= 0 && d.x + d.w <= outW_ && d.y + d.h <= outH_) {
+        SDL_RenderCopy(r_, tex, src, &d);
+        return;
+    }
+    SDL_Rect s{0, 0, 0, 0};
+    if (src != nullptr)
+        s = *src;
+    else
+        SDL_QueryTexture(tex, nullptr, nullptr, &s.w, &s.h);
+    Span xs[3], ys[3];
+    const int nx = cropAxis(s.x, s.w, d.x, d.w, 0, outW_, xs),
+              ny = cropAxis(s.y, s.h, d.y, d.h, 0, outH_, ys);
+    for (int j = 0; j < ny; ++j)
+        for (int i = 0; i < nx; ++i) {
+            const SDL_Rect from{xs[i].s0, ys[j].s0, xs[i].s1 - xs[i].s0, ys[j].s1 - ys[j].s0},
+                to{xs[i].d0, ys[j].d0, xs[i].d1 - xs[i].d0, ys[j].d1 - ys[j].d0};
+            SDL_RenderCopy(r_, tex, &from, &to);
+        }
+}
+
+void SdlDraw::standIn(SDL_Texture* tex, const SDL_Rect* src, bool opaque, const SDL_Rect& d,
+                      const SDL_Rect& under, Uint8 alpha, const Tex* png) {
+    auto copy = [&](SDL_Texture* from, const SDL_Rect& within) {
+        pushClip(within);
+        copyInside(from, src, d);
+        popClip();
+    };
+    SDL_SetTextureAlphaMod(tex, alpha);
+    if (opaque && alpha < 255) SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);
+    // A picture with soft edges: its solid middle goes without blending, only the rim blends
+    // (a little inside the middle's edge, where the filter reaches the rim's pixels).
+    SDL_Rect in{0, 0, 0, 0};
+    if (png != nullptr && png->flat != nullptr && src == nullptr && alpha == 255) {
+        const float kx = static_cast<float>(d.w) / static_cast<float>(png->w),
+                    ky = static_cast<float>(d.h) / static_cast<float>(png->h);
+        const SDL_Rect& p = png->interior;
+        in.x = d.x + static_cast<int>(std::ceil(static_cast<float>(p.x) * kx + kx));
+        in.y = d.y + static_cast<int>(std::ceil(static_cast<float>(p.y) * ky + ky));
+        in.w = d.x + static_cast<int>(std::floor(static_cast<float>(p.x + p.w) * kx - kx)) - in.x;
+        in.h = d.y + static_cast<int>(std::floor(static_cast<float>(p.y + p.h) * ky - ky)) - in.y;
+    }
+    if (in.w > 0 && in.h > 0) {
+        copy(png->flat, in);
+        const SDL_Rect rims[4] = {{d.x, d.y, d.w, in.y - d.y},
+                                  {d.x, in.y + in.h, d.w, d.y + d.h - in.y - in.h},
+                                  {d.x, in.y, in.x - d.x, in.h},
+                                  {in.x + in.w, in.y, d.x + d.w - in.x - in.w, in.h}};
+        for (const SDL_Rect& r : rims)
+            if (r.w > 0 && r.h > 0) copy(tex, r);
+    } else {
+        copy(tex, under);
+    }
+    if (opaque && alpha < 255) SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_NONE);
+}
+
+void SdlDraw::evictTiles(std::uint64_t before, std::uint64_t pixelsBefore) {
+    for (auto it = tiled_.begin(); it != tiled_.end();) {
+        Tiled& t = it->second;
+        const bool gone = t.used < before && t.asked == 0;
+        for (Tile& tile : t.tiles)
+            if (tile.tex != nullptr && (gone || (tile.used < pixelsBefore && !tile.keep))) {
+                SDL_DestroyTexture(tile.tex);
+                tile.tex = nullptr;
+            }
+        it = gone ? tiled_.erase(it) : std::next(it);
+    }
 }
 
 void SdlDraw::beginFrame(int outW, int outH) {
@@ -633,7 +920,7 @@ void SdlDraw::draw(Group& stage, int outW, int outH) {
     trimTextCache();
     if (outW != lastW_ || outH != lastH_) {
         // A new size: nothing made for the old one will be drawn again.
-        if (lastW_ != 0) trimIdle();
+        if (lastW_ != 0) trimUnused();
         lastW_ = outW;
         lastH_ = outH;
     }
@@ -912,9 +1199,9 @@ void SdlDraw::drawImage(const std::string& path, const Box* src, SDL_FRect dst, 
         SDL_Rect s{static_cast<int>(src->x * t->density), static_cast<int>(src->y * t->density),
                    static_cast<int>(src->w * t->density), static_cast<int>(src->h * t->density)};
         SDL_FRect view{src->x, src->y, src->w, src->h};
-        blit(t->tex, &s, t->w, t->h, t->opaque, dst, alpha, t->svg, &view);
+        blit(t->tex, &s, t->w, t->h, t->opaque, dst, alpha, t->svg, &view, t);
     } else {
-        blit(t->tex, nullptr, t->w, t->h, t->opaque, dst, alpha, t->svg);
+        blit(t->tex, nullptr, t->w, t->h, t->opaque, dst, alpha, t->svg, nullptr, t);
     }
 }
 
@@ -962,6 +1249,14 @@ void evictUnused(Map& cache, std::uint64_t before) {
 }  // namespace
 
 void SdlDraw::trimIdle() {
+    // Tiles keep only their runs: the screen holds the picture, and a change redraws the few
+    // tiles under it from them.
+    evictTiles(frame_, frame_ + 1);
+    trimUnused();
+}
+
+void SdlDraw::trimUnused() {
+    evictTiles(frame_, frame_);
     evictUnused(scaled_, frame_);
     evictTexts(frame_);
     evictUnused(groupPictures_, frame_);
@@ -976,6 +1271,14 @@ size_t SdlDraw::cachedBytes() const {
     for (const auto& [_, t] : texts_) n += static_cast<size_t>(t.w) * static_cast<size_t>(t.h) * 4;
     for (const auto& [_, t] : groupPictures_)
         n += static_cast<size_t>(t.w) * static_cast<size_t>(t.h) * 4;
+    for (const auto& [_, t] : tiled_)
+        for (size_t i = 0; i < t.tiles.size(); ++i) {
+            const int c = static_cast<int>(i) % t.cols, r = static_cast<int>(i) / t.cols;
+            if (t.tiles[i].tex != nullptr)
+                n += static_cast<size_t>(std::min(kTile, t.w - c * kTile)) *
+                     static_cast<size_t>(std::min(kTile, t.h - r * kTile)) * 4;
+            n += t.tiles[i].runs.size() * 4;
+        }
     return n;
 }
 
@@ -984,6 +1287,7 @@ void SdlDraw::trimTextCache() {
     if (frame_ % 30 == 0 && frame_ > 90) {
         evictUnused(scaled_, frame_ - 90);
         evictUnused(groupPictures_, frame_ - 90);
+        evictTiles(frame_ - 90, frame_ - 90);
     }
     if (texts_.size() >= 600 && frame_ > 2) evictTexts(frame_ - 2);
 }

@@ -63,8 +63,9 @@ class SdlDraw {
     // result is, pixel for pixel, what draw() gives.
     void drawChanged(Group& stage, int outW, int outH, bool everything,
                      std::vector<SDL_Rect>& changed);
-    // Let go of every cached copy the last frame did not use (the window loop calls this when
-    // it goes idle, so a big window's copies do not stay in memory while nothing is drawn).
+    // Let go of every cached copy the last frame did not use, and of the pixels of big
+    // pictures, which keep a compact form (the window loop calls this when it goes idle, so a
+    // big window's copies do not stay in memory while nothing is drawn).
     void trimIdle();
     // Bytes held by the scaled and text copies (a memory check for tests).
     size_t cachedBytes() const;
@@ -74,6 +75,8 @@ class SdlDraw {
     void setProgressive(bool on);
     // Whether rasters asked for are still being made (the window keeps drawing until they land).
     bool rasterising();
+    // The pixel format drawn into: opaque pictures are kept in it when it is XRGB.
+    void setOutputFormat(Uint32 format);
 
   private:
     struct Xf {
@@ -85,6 +88,10 @@ class SdlDraw {
         float density = 1;
         bool opaque = false;
         const SvgSource* svg = nullptr;  // the drawing it comes from, rasterised at any size
+        // A big picture with soft edges: its wholly opaque part, and the picture in the output's
+        // format to copy that part from without blending (while its raster is made).
+        SDL_Rect interior{0, 0, 0, 0};
+        SDL_Texture* flat = nullptr;
     };
     // A texture scaled once to the exact pixel size it is drawn at, so that every later frame
     // copies it 1:1 (SDL's software renderer scales slowly, and scales again every frame).
@@ -133,7 +140,17 @@ class SdlDraw {
     // when it comes from a drawing (svg, its part `view` in picture units), the kept copy is
     // rasterised from it at that size instead.
     void blit(SDL_Texture* tex, const SDL_Rect* src, int texW, int texH, bool opaque, SDL_FRect dst,
-              float alpha, const SvgSource* svg = nullptr, const SDL_FRect* view = nullptr);
+              float alpha, const SvgSource* svg = nullptr, const SDL_FRect* view = nullptr,
+              const Tex* png = nullptr);
+    // tex (its part src) scaled to d, cropped to the output.
+    void copyInside(SDL_Texture* tex, const SDL_Rect* src, const SDL_Rect& d);
+    // A picture whose raster is not made yet, scaled from its PNG straight onto the output
+    // within `under` (a kept copy of that size would cost more than the drawing).
+    void standIn(SDL_Texture* tex, const SDL_Rect* src, bool opaque, const SDL_Rect& d,
+                 const SDL_Rect& under, Uint8 alpha, const Tex* png);
+    // An opaque picture's texture, from ARGB pixels, in the output's format.
+    SDL_Texture* opaqueTexture(const void* argb, int pitch, int w, int h);
+    Uint32 outFormat_ = SDL_PIXELFORMAT_ARGB8888;
     // A kept copy from a raster of exactly its size.
     Scaled fromRaster(SDL_Surface* s, bool opaque);
     // Rasters made off the frame loop that are done: kept, in place of their stand-ins.
@@ -153,12 +170,55 @@ class SdlDraw {
     std::unordered_map<std::string, TextTex> texts_;
     std::unordered_map<std::string, Scaled> scaled_;
     // Rasters asked of the queue, each with the key of its stand-in (scaled from the PNG) and
-    // whether the picture is opaque; one that failed stays, so it is not asked for again.
+    // whether the picture is opaque; one that failed stays, so it is not asked for again. A
+    // tile names its picture in tiled_ and its place there.
     struct Asked {
         std::string standIn;
         bool opaque = false, failed = false;
+        std::string picture;
+        int tile = -1;
     };
     std::unordered_map<std::string, Asked> asked_;
+    // A big picture kept in tiles, each also run-length encoded once rasterised: the art is
+    // flat colour and gradients, so a 4K background that holds 33 MB as pixels holds a fraction
+    // of a megabyte that way. Only tiles drawn lately keep their pixels; one needed again is
+    // expanded from its runs, far faster than rasterising it again.
+    struct Tile {
+        SDL_Texture* tex = nullptr;
+        std::uint64_t used = 0;
+        std::vector<Uint32> runs;  // per row: count, pixel, ...; empty until rasterised
+        bool asked = false, failed = false;
+        bool solid = false;  // no pixel short of opaque: copied without blending
+        bool keep = false;   // its runs were not much smaller than its pixels: not kept
+    };
+    struct Tiled {
+        int w = 0, h = 0, cols = 0, rows = 0, asked = 0;
+        bool opaque = false;
+        std::uint64_t used = 0;
+        std::vector<Tile> tiles;
+    };
+    static constexpr int kTile = 256;
+    static constexpr long kTiledArea = 512L * 512;  // pictures bigger than this are tiled
+    std::unordered_map<std::string, Tiled> tiled_;
+    std::vector<Uint32> expanded_;  // reused
+    // Draws the part of a big picture within the clip, tile by tile (sharpKey_ names it).
+    void drawTiles(SDL_Texture* tex, const SDL_Rect* src, bool opaque, const SDL_Rect& d,
+                   Uint8 alpha, const SvgSource& svg, const SDL_FRect& view, const Tex* png);
+    // Keeps a tile's raster: its texture, its runs.
+    void setTile(Tile& t, SDL_Surface* s, bool opaque);
+    // The tile's pixels from its runs, as a texture.
+    void expandTile(Tile& t, int w, int h, bool opaque);
+    // Pictures not drawn since frame `before` go whole; tiles not drawn since `pixelsBefore`
+    // keep only their runs.
+    void evictTiles(std::uint64_t before, std::uint64_t pixelsBefore);
+    // Let go of what the last frame did not use.
+    void trimUnused();
+    // The key of the copy of tex (its part src, sw x sh) scaled to d's size, in key.
+    static void scaledKeyOf(SDL_Texture* tex, const SDL_Rect* src, int sw, int sh,
+                            const SDL_Rect& d, std::string& key);
+    // That copy, made if there is none yet (null when it cannot be made).
+    Scaled* scaledCopy(SDL_Texture* tex, const SDL_Rect* src, int sw, int sh, bool opaque,
+                       const SDL_Rect& d);
     std::vector<std::pair<std::string, SDL_Surface*>> rasters_;  // reused
     std::string sharpKey_;
     int client_ = 0;  // as the queue knows this renderer; 0: rasterise at once

@@ -3,9 +3,14 @@
 #include <SDL_image.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <iostream>
 
+#ifdef __linux__
+#include <sys/mman.h>
+#include <unistd.h>
+#endif
 #ifdef __EMSCRIPTEN__
 #include "platform/sdl/sdl_web.h"
 #endif
@@ -77,12 +82,39 @@ bool SdlWindow::attachSurface() {
     SDL_Surface* s = SDL_GetWindowSurface(window_);
     if (s == nullptr) return false;
     if (s == surface_ && draw_ != nullptr && s->w == surfaceW_ && s->h == surfaceH_) return true;
-    // A new size gives a new surface, and textures belong to their renderer: start afresh.
-    delete draw_;
-    draw_ = nullptr;
-    if (renderer_ != nullptr) SDL_DestroyRenderer(renderer_);
+    if (reportResize && resizedAt_ == 0 && surface_ != nullptr &&
+        (s->w != surfaceW_ || s->h != surfaceH_))
+        resizedAt_ = SDL_GetPerformanceCounter();
+#if defined(__linux__) && defined(MADV_POPULATE_WRITE)
+    // A new surface's pages are the X server's shared memory, each first written in a fault of
+    // its own: at 3840 x 2160 the first frame spent 100 ms on them. Mapped in one call, 20 ms.
+    // (Older kernels refuse it; the drawing then faults them in as before.)
+    if (s->pixels != nullptr && (s != surface_ || s->w != surfaceW_ || s->h != surfaceH_)) {
+        const auto start = reinterpret_cast<std::uintptr_t>(s->pixels);
+        const std::uintptr_t page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
+        const std::uintptr_t from = start & ~(page - 1);
+        madvise(reinterpret_cast<void*>(from),
+                start + static_cast<std::uintptr_t>(s->pitch) * static_cast<std::uintptr_t>(s->h) -
+                    from,
+                MADV_POPULATE_WRITE);
+    }
 #endif
+    if (draw_ != nullptr) {
+        // The window's software renderer follows its surface to a new size, so what it holds
+        // (pictures, texts, fonts) lasts: only what depends on the size is made again.
+        surface_ = s;
+        surfaceW_ = s->w;
+        surfaceH_ = s->h;
+        draw_->setOutputFormat(s->format->format);
+        redraw_ = true;
+        return true;
+    }
+#endif
+#ifdef __EMSCRIPTEN__
     renderer_ = SDL_CreateSoftwareRenderer(s);
+#else
+    renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+#endif
     if (renderer_ == nullptr) {
 #ifdef __EMSCRIPTEN__
         SDL_FreeSurface(s);
@@ -95,6 +127,7 @@ bool SdlWindow::attachSurface() {
     surfaceH_ = s->h;
     draw_ = new SdlDraw(renderer_, fonts_, resourceDir_);
     draw_->setProgressive(true);  // big pictures are rasterised without holding up a frame
+    draw_->setOutputFormat(s->format->format);
     redraw_ = true;
     return true;
 }
@@ -160,7 +193,10 @@ void SdlWindow::handle(const SDL_Event& e, Runtime& rt) {
             break;
         case SDL_WINDOWEVENT:
             redraw_ = true;
-            if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED && reportResize)
+            // The clock starts when the game first learns of a new size: this event, or the
+            // window's surface found at that size (which can come first).
+            if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED && reportResize && resizedAt_ == 0 &&
+                (e.window.data1 != surfaceW_ || e.window.data2 != surfaceH_))
                 resizedAt_ = SDL_GetPerformanceCounter();
             // Losing the window in the middle of a stroke cancels it cleanly.
             if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST ||
@@ -251,6 +287,7 @@ bool SdlWindow::step(Runtime& rt) {
     if (rt.stage().dirty() || redraw_ || art) {
         if (surface_ != nullptr) {
             draw_->drawChanged(rt.stage(), surface_->w, surface_->h, redraw_, changed_);
+            SDL_RenderFlush(renderer_);  // the drawing reaches the surface before it is shown
             if (!changed_.empty()) {
 #ifdef __EMSCRIPTEN__
                 web::present(surface_, changed_.data(), static_cast<int>(changed_.size()));
