@@ -282,7 +282,12 @@ bool SdlWindow::step(Runtime& rt) {
 #ifdef __EMSCRIPTEN__
     // A page has no threads: a picture is made between frames, when nothing moves (or now and
     // then, if something always does), so that a touch is not kept waiting.
-    if (art && (!rt.busy() || ++artFrames_ % 15 == 0)) SvgQueue::shared().pump();
+    if (art && (!rt.busy() || ++artFrames_ % 15 == 0)) {
+        // Big pictures come in tiles of a few milliseconds each: as many as fit in 8 ms.
+        const Uint64 until = SDL_GetTicks64() + 8;
+        while (SvgQueue::shared().pump() && SDL_GetTicks64() < until) {
+        }
+    }
 #endif
     if (rt.stage().dirty() || redraw_ || art) {
         if (surface_ != nullptr) {

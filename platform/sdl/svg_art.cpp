@@ -225,10 +225,10 @@ void SvgQueue::forget(int client) {
     }
 }
 
-void SvgQueue::pump() {
+bool SvgQueue::pump() {
     Impl& q = impl();
     std::unique_lock<std::mutex> lock(q.m);
-    q.runOne(lock);
+    return q.runOne(lock);
 }
 
 }  // namespace qv

@@ -42,8 +42,9 @@ class SvgQueue {
     void take(int client, std::vector<std::pair<std::string, SDL_Surface*>>& out);
     // Drop the client's unfinished and untaken pictures (a renderer that goes away).
     void forget(int client);
-    // Where there are no threads: make one picture now (the window calls it between frames).
-    void pump();
+    // Where there are no threads: make one picture now (the window calls it between frames);
+    // false when there was none to make.
+    bool pump();
     ~SvgQueue();
 
   private:

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # The game on a 4K screen beside the floor program, in one run under Xvfb (3840 x 2160): the
-# first frame after a resize to full size (median of five resizes from 1920 x 1080), resident
+# first frame after a resize to full size, from the moment the program learns of the new size to
+# that frame presented (median of ten resizes from 1920 x 1080, the two programs taking turns,
+# five each, twice: this machine's speed drifts), resident
 # memory on the menu at that size once its art has landed, and the fine detail of the menu's art
 # (the sun, the board's corner) against the same drawings rasterised by rsvg-convert.
 #   tools/bench/big_screen.sh BUILD_DIR [OLD_BUILD_DIR]   (the old build's detail, for contrast)
@@ -37,13 +39,18 @@ measure() {  # name command...
     kill "$pid"
     wait "$pid" 2> /dev/null || true
 }
+XDG_DATA_HOME="$tmp/data" measure game2 "$build/quorvel" --report-resize
+measure floor2 "$build/quorvel_floor" "$build/resources" --texts 5 --report-resize 1
 XDG_DATA_HOME="$tmp/data" measure game "$build/quorvel" --report-resize
 measure floor "$build/quorvel_floor" "$build/resources" --texts 5 --report-resize 1
 [[ -n $old ]] && XDG_DATA_HOME="$tmp/data-old" measure old "$old/quorvel"
-resize() { sed -n 's/^frame after resize to 3840x2160: \([0-9.]*\) ms$/\1/p' "$tmp/$1.err" | median; }
+resize() {
+    cat "$tmp/$1.err" "$tmp/${1}2.err" |
+        sed -n 's/^frame after resize to 3840x2160: \([0-9.]*\) ms$/\1/p' | median
+}
 game_ms=$(resize game) floor_ms=$(resize floor)
 echo "first frame after a resize to 3840x2160: game $game_ms ms, floor $floor_ms ms" \
-    "(ratio $(awk -v a="$game_ms" -v b="$floor_ms" 'BEGIN { printf "%.2f", a / b }'), medians of 5)"
+    "(ratio $(awk -v a="$game_ms" -v b="$floor_ms" 'BEGIN { printf "%.2f", a / b }'), medians of 10)"
 echo "resident memory at 3840x2160: game $(cat "$tmp/game.rss") MB, floor $(cat "$tmp/floor.rss") MB" \
     "(ratio $(awk -v a="$(cat "$tmp/game.rss")" -v b="$(cat "$tmp/floor.rss")" 'BEGIN { printf "%.2f", a / b }'))"
 
