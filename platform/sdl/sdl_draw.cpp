@@ -561,6 +561,10 @@ void SdlDraw::setTile(Tile& t, SDL_Surface* s, bool opaque) {
         }
     }
     if (!opaque) t.solid = !anyClear;
+    // A tile on a soft edge (most of a board's are) blends only outside its solid part.
+    t.interior =
+        t.solid ? SDL_Rect{0, 0, 0, 0}
+                : opaqueInterior(static_cast<const Uint32*>(s->pixels), s->w, s->h, s->pitch / 4);
     // Art that does not compress (a photograph) keeps its pixels instead.
     t.keep = t.runs.size() * 4 > static_cast<size_t>(s->w) * s->h;
     if (t.keep) std::vector<Uint32>().swap(t.runs);
@@ -651,6 +655,10 @@ void SdlDraw::drawTiles(SDL_Texture* tex, const SDL_Rect* src, bool opaque, cons
             const SDL_Rect p = part(r, c), to{d.x + p.x, d.y + p.y, p.w, p.h};
             tile.used = frame_;
             SDL_SetTextureAlphaMod(tile.tex, alpha);
+            if (!tile.solid && !opaque && alpha == 255 && tile.interior.w > 0) {
+                copyWithInterior(tile.tex, tile.interior, to);
+                continue;
+            }
             SDL_SetTextureBlendMode(tile.tex, (tile.solid || opaque) && alpha == 255
                                                   ? SDL_BLENDMODE_NONE
                                                   : SDL_BLENDMODE_BLEND);

@@ -188,8 +188,9 @@ class SdlDraw {
         std::uint64_t used = 0;
         std::vector<Uint32> runs;  // per row: count, pixel, ...; empty until rasterised
         bool asked = false, failed = false;
-        bool solid = false;  // no pixel short of opaque: copied without blending
-        bool keep = false;   // its runs were not much smaller than its pixels: not kept
+        bool solid = false;             // no pixel short of opaque: copied without blending
+        SDL_Rect interior{0, 0, 0, 0};  // otherwise its wholly opaque part, copied so
+        bool keep = false;              // its runs were not much smaller than its pixels: not kept
     };
     struct Tiled {
         int w = 0, h = 0, cols = 0, rows = 0, asked = 0;
