@@ -315,14 +315,7 @@ SdlDraw::Tex SdlDraw::load(const std::string& file, float density) {
     t.w = argb->w;
     t.h = argb->h;
     t.density = density;
-    if (!t.opaque && static_cast<long>(t.w) * t.h >= 128L * 128) {
-        t.interior =
-            opaqueInterior(static_cast<const Uint32*>(argb->pixels), t.w, t.h, argb->pitch / 4);
-        if (t.interior.w > 0) {
-            t.flat = opaqueTexture(argb->pixels, argb->pitch, t.w, t.h);
-            if (t.flat != nullptr) SDL_SetTextureScaleMode(t.flat, SDL_ScaleModeLinear);
-        }
-    }
+    t.file = file;
     SDL_FreeSurface(argb);
     if (t.tex != nullptr)
         SDL_SetTextureBlendMode(t.tex, t.opaque ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
@@ -476,7 +469,7 @@ SdlDraw::Scaled* SdlDraw::scaledCopy(SDL_Texture* tex, const SDL_Rect* src, int 
 
 void SdlDraw::blit(SDL_Texture* tex, const SDL_Rect* src, int texW, int texH, bool opaque,
                    SDL_FRect dst, float alpha, const SvgSource* svg, const SDL_FRect* view,
-                   const Tex* png) {
+                   Tex* png) {
     SDL_Rect d{static_cast<int>(std::lround(dst.x)), static_cast<int>(std::lround(dst.y)),
                static_cast<int>(std::lround(dst.x + dst.w)) - static_cast<int>(std::lround(dst.x)),
                static_cast<int>(std::lround(dst.y + dst.h)) - static_cast<int>(std::lround(dst.y))};
@@ -592,7 +585,7 @@ void SdlDraw::expandTile(Tile& t, int w, int h, bool opaque) {
 }
 
 void SdlDraw::drawTiles(SDL_Texture* tex, const SDL_Rect* src, bool opaque, const SDL_Rect& d,
-                        Uint8 alpha, const SvgSource& svg, const SDL_FRect& view, const Tex* png) {
+                        Uint8 alpha, const SvgSource& svg, const SDL_FRect& view, Tex* png) {
     auto [it, fresh] = tiled_.try_emplace(sharpKey_);
     Tiled& t = it->second;
     if (fresh) {
@@ -718,7 +711,7 @@ void SdlDraw::copyInside(SDL_Texture* tex, const SDL_Rect* src, const SDL_Rect& 
 }
 
 void SdlDraw::standIn(SDL_Texture* tex, const SDL_Rect* src, bool opaque, const SDL_Rect& d,
-                      const SDL_Rect& under, Uint8 alpha, const Tex* png) {
+                      const SDL_Rect& under, Uint8 alpha, Tex* png) {
     auto copy = [&](SDL_Texture* from, const SDL_Rect& within) {
         pushClip(within);
         copyInside(from, src, d);
@@ -729,6 +722,22 @@ void SdlDraw::standIn(SDL_Texture* tex, const SDL_Rect* src, bool opaque, const 
     // A picture with soft edges: its solid middle goes without blending, only the rim blends
     // (a little inside the middle's edge, where the filter reaches the rim's pixels).
     SDL_Rect in{0, 0, 0, 0};
+    if (png != nullptr && !png->flatMade && !png->opaque && src == nullptr &&
+        static_cast<long>(png->w) * png->h >= 128L * 128) {
+        png->flatMade = true;
+        SDL_Surface* s = IMG_Load(png->file.c_str());
+        SDL_Surface* argb =
+            s != nullptr ? SDL_ConvertSurfaceFormat(s, SDL_PIXELFORMAT_ARGB8888, 0) : nullptr;
+        SDL_FreeSurface(s);
+        if (argb != nullptr && argb->w == png->w && argb->h == png->h) {
+            png->interior = opaqueInterior(static_cast<const Uint32*>(argb->pixels), argb->w,
+                                           argb->h, argb->pitch / 4);
+            if (png->interior.w > 0)
+                png->flat = opaqueTexture(argb->pixels, argb->pitch, argb->w, argb->h);
+            if (png->flat != nullptr) SDL_SetTextureScaleMode(png->flat, SDL_ScaleModeLinear);
+        }
+        SDL_FreeSurface(argb);
+    }
     if (png != nullptr && png->flat != nullptr && src == nullptr && alpha == 255) {
         const float kx = static_cast<float>(d.w) / static_cast<float>(png->w),
                     ky = static_cast<float>(d.h) / static_cast<float>(png->h);

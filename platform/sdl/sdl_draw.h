@@ -89,9 +89,12 @@ class SdlDraw {
         bool opaque = false;
         const SvgSource* svg = nullptr;  // the drawing it comes from, rasterised at any size
         // A big picture with soft edges: its wholly opaque part, and the picture in the output's
-        // format to copy that part from without blending (while its raster is made).
+        // format to copy that part from without blending (while its raster is made; made the
+        // first time it stands in, from its file).
         SDL_Rect interior{0, 0, 0, 0};
         SDL_Texture* flat = nullptr;
+        bool flatMade = false;
+        std::string file;
     };
     // A texture scaled once to the exact pixel size it is drawn at, so that every later frame
     // copies it 1:1 (SDL's software renderer scales slowly, and scales again every frame).
@@ -141,13 +144,13 @@ class SdlDraw {
     // rasterised from it at that size instead.
     void blit(SDL_Texture* tex, const SDL_Rect* src, int texW, int texH, bool opaque, SDL_FRect dst,
               float alpha, const SvgSource* svg = nullptr, const SDL_FRect* view = nullptr,
-              const Tex* png = nullptr);
+              Tex* png = nullptr);
     // tex (its part src) scaled to d, cropped to the output.
     void copyInside(SDL_Texture* tex, const SDL_Rect* src, const SDL_Rect& d);
     // A picture whose raster is not made yet, scaled from its PNG straight onto the output
     // within `under` (a kept copy of that size would cost more than the drawing).
     void standIn(SDL_Texture* tex, const SDL_Rect* src, bool opaque, const SDL_Rect& d,
-                 const SDL_Rect& under, Uint8 alpha, const Tex* png);
+                 const SDL_Rect& under, Uint8 alpha, Tex* png);
     // An opaque picture's texture, from ARGB pixels, in the output's format.
     SDL_Texture* opaqueTexture(const void* argb, int pitch, int w, int h);
     Uint32 outFormat_ = SDL_PIXELFORMAT_ARGB8888;
@@ -204,7 +207,7 @@ class SdlDraw {
     std::vector<Uint32> expanded_;  // reused
     // Draws the part of a big picture within the clip, tile by tile (sharpKey_ names it).
     void drawTiles(SDL_Texture* tex, const SDL_Rect* src, bool opaque, const SDL_Rect& d,
-                   Uint8 alpha, const SvgSource& svg, const SDL_FRect& view, const Tex* png);
+                   Uint8 alpha, const SvgSource& svg, const SDL_FRect& view, Tex* png);
     // Keeps a tile's raster: its texture, its runs.
     void setTile(Tile& t, SDL_Surface* s, bool opaque);
     // The tile's pixels from its runs, as a texture.
