@@ -403,10 +403,6 @@ void SdlDraw::takeRasters() {
         if (old != scaled_.end() && old->second.tex != nullptr) SDL_DestroyTexture(old->second.tex);
         scaled_[key] = fromRaster(s, a->second.opaque);
         SDL_FreeSurface(s);
-        if (auto stand = scaled_.find(a->second.standIn); stand != scaled_.end()) {
-            if (stand->second.tex != nullptr) SDL_DestroyTexture(stand->second.tex);
-            scaled_.erase(stand);
-        }
         asked_.erase(a);
         landed_ = true;
     }
@@ -496,8 +492,7 @@ void SdlDraw::blit(SDL_Texture* tex, const SDL_Rect* src, int texW, int texH, bo
             auto it = scaled_.find(sharpKey_);
             if (it == scaled_.end() && client_ != 0) {
                 // Until it lands, the picture is scaled from its PNG.
-                auto [pending, asking] =
-                    asked_.emplace(sharpKey_, Asked{{}, opaque, false, {}, -1});
+                auto [pending, asking] = asked_.emplace(sharpKey_, Asked{opaque, false, {}, -1});
                 if (asking) SvgQueue::shared().request(client_, sharpKey_, *svg, v, d.w, d.h);
                 if (!pending->second.failed) {
                     const SDL_Rect clip =
@@ -625,7 +620,7 @@ void SdlDraw::drawTiles(SDL_Texture* tex, const SDL_Rect* src, bool opaque, cons
                                    static_cast<float>(p.w) * kx, static_cast<float>(p.h) * ky};
                 if (client_ != 0) {
                     key_ = sharpKey_ + "#" + std::to_string(index);
-                    asked_[key_] = Asked{{}, opaque, false, sharpKey_, index};
+                    asked_[key_] = Asked{opaque, false, sharpKey_, index};
                     SvgQueue::shared().request(client_, key_, svg, tv, p.w, p.h);
                     tile.asked = true;
                     ++t.asked;

@@ -172,11 +172,10 @@ class SdlDraw {
     std::unordered_map<std::string, Tex> textures_, textures2x_;
     std::unordered_map<std::string, TextTex> texts_;
     std::unordered_map<std::string, Scaled> scaled_;
-    // Rasters asked of the queue, each with the key of its stand-in (scaled from the PNG) and
-    // whether the picture is opaque; one that failed stays, so it is not asked for again. A
-    // tile names its picture in tiled_ and its place there.
+    // Rasters asked of the queue, each with whether the picture is opaque; one that failed
+    // stays, so it is not asked for again (the picture is then scaled from its PNG, as before
+    // there were drawings). A tile names its picture in tiled_ and its place there.
     struct Asked {
-        std::string standIn;
         bool opaque = false, failed = false;
         std::string picture;
         int tile = -1;
@@ -193,7 +192,7 @@ class SdlDraw {
         bool asked = false, failed = false;
         bool solid = false;             // no pixel short of opaque: copied without blending
         SDL_Rect interior{0, 0, 0, 0};  // otherwise its wholly opaque part, copied so
-        bool keep = false;              // its runs were not much smaller than its pixels: not kept
+        bool keep = false;  // runs no smaller than a quarter of its pixels: it keeps the pixels
     };
     struct Tiled {
         int w = 0, h = 0, cols = 0, rows = 0, asked = 0;

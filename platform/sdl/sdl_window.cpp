@@ -87,7 +87,7 @@ bool SdlWindow::attachSurface() {
         resizedAt_ = SDL_GetPerformanceCounter();
 #if defined(__linux__) && defined(MADV_POPULATE_WRITE)
     // A new surface's pages are the X server's shared memory, each first written in a fault of
-    // its own: at 3840 x 2160 the first frame spent 100 ms on them. Mapped in one call, 20 ms.
+    // its own: at 3840 x 2160 the first frame spent 100 ms on them. Mapped in one call, 25 ms.
     // (Older kernels refuse it; the drawing then faults them in as before.)
     if (s->pixels != nullptr && (s != surface_ || s->w != surfaceW_ || s->h != surfaceH_)) {
         const auto start = reinterpret_cast<std::uintptr_t>(s->pixels);
