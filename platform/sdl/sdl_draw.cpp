@@ -310,25 +310,24 @@ SdlDraw::Tex SdlDraw::load(const std::string& file, float density) {
                 break;
             }
     }
-    t.tex = t.opaque ? opaqueTexture(argb->pixels, argb->pitch, argb->w, argb->h)
-                     : SDL_CreateTextureFromSurface(r_, argb);
+    t.tex = pixelTexture(argb->pixels, argb->pitch, argb->w, argb->h, t.opaque);
     t.w = argb->w;
     t.h = argb->h;
     t.density = density;
     t.file = file;
     SDL_FreeSurface(argb);
-    if (t.tex != nullptr)
-        SDL_SetTextureBlendMode(t.tex, t.opaque ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
     return t;
 }
 
-SDL_Texture* SdlDraw::opaqueTexture(const void* argb, int pitch, int w, int h) {
+SDL_Texture* SdlDraw::pixelTexture(const void* argb, int pitch, int w, int h, bool solid) {
     // ARGB and the output's XRGB hold a pixel alike, and a copy in the output's own format is
     // a plain copy of memory (scaled, too): three times faster than one that converts.
-    SDL_Texture* t = SDL_CreateTexture(r_, outFormat_, SDL_TEXTUREACCESS_STATIC, w, h);
+    SDL_Texture* t =
+        SDL_CreateTexture(r_, solid ? outFormat_ : static_cast<Uint32>(SDL_PIXELFORMAT_ARGB8888),
+                          SDL_TEXTUREACCESS_STATIC, w, h);
     if (t == nullptr) return nullptr;
     SDL_UpdateTexture(t, nullptr, argb, pitch);
-    SDL_SetTextureBlendMode(t, SDL_BLENDMODE_NONE);
+    SDL_SetTextureBlendMode(t, solid ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
     return t;
 }
 
@@ -342,13 +341,10 @@ SdlDraw::Scaled SdlDraw::fromRaster(SDL_Surface* s, bool opaque) {
     sc.w = s->w;
     sc.h = s->h;
     sc.used = frame_;
-    sc.tex = opaque ? opaqueTexture(s->pixels, s->pitch, s->w, s->h)
-                    : SDL_CreateTextureFromSurface(r_, s);
+    sc.tex = pixelTexture(s->pixels, s->pitch, s->w, s->h, opaque);
     if (!opaque && static_cast<long>(s->w) * s->h >= 40000)
         sc.interior =
             opaqueInterior(static_cast<const Uint32*>(s->pixels), s->w, s->h, s->pitch / 4);
-    if (sc.tex != nullptr)
-        SDL_SetTextureBlendMode(sc.tex, opaque ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
     return sc;
 }
 
@@ -556,9 +552,7 @@ void SdlDraw::setTile(Tile& t, SDL_Surface* s, bool opaque) {
     // Art that does not compress (a photograph) keeps its pixels instead.
     t.keep = t.runs.size() * 4 > static_cast<size_t>(s->w) * s->h;
     if (t.keep) std::vector<Uint32>().swap(t.runs);
-    t.tex = t.solid ? opaqueTexture(s->pixels, s->pitch, s->w, s->h)
-                    : SDL_CreateTextureFromSurface(r_, s);
-    if (t.tex != nullptr && !t.solid) SDL_SetTextureBlendMode(t.tex, SDL_BLENDMODE_BLEND);
+    t.tex = pixelTexture(s->pixels, s->pitch, s->w, s->h, t.solid);
 }
 
 void SdlDraw::expandTile(Tile& t, int w, int h, bool opaque) {
@@ -569,14 +563,7 @@ void SdlDraw::expandTile(Tile& t, int w, int h, bool opaque) {
         std::fill_n(expanded_.begin() + static_cast<long>(at), n, t.runs[i + 1]);
         at += n;
     }
-    if (t.solid || opaque) {
-        t.tex = opaqueTexture(expanded_.data(), w * 4, w, h);
-        return;
-    }
-    t.tex = SDL_CreateTexture(r_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, w, h);
-    if (t.tex == nullptr) return;
-    SDL_UpdateTexture(t.tex, nullptr, expanded_.data(), w * 4);
-    SDL_SetTextureBlendMode(t.tex, SDL_BLENDMODE_BLEND);
+    t.tex = pixelTexture(expanded_.data(), w * 4, w, h, t.solid || opaque);
 }
 
 void SdlDraw::drawTiles(SDL_Texture* tex, const SDL_Rect* src, bool opaque, const SDL_Rect& d,
@@ -705,6 +692,23 @@ void SdlDraw::copyInside(SDL_Texture* tex, const SDL_Rect* src, const SDL_Rect& 
         }
 }
 
+void SdlDraw::makeFlat(Tex& png) {
+    if (png.flatMade || png.opaque || static_cast<long>(png.w) * png.h < 128L * 128) return;
+    png.flatMade = true;
+    SDL_Surface* s = IMG_Load(png.file.c_str());
+    SDL_Surface* argb =
+        s != nullptr ? SDL_ConvertSurfaceFormat(s, SDL_PIXELFORMAT_ARGB8888, 0) : nullptr;
+    SDL_FreeSurface(s);
+    if (argb != nullptr && argb->w == png.w && argb->h == png.h) {
+        png.interior = opaqueInterior(static_cast<const Uint32*>(argb->pixels), argb->w, argb->h,
+                                      argb->pitch / 4);
+        if (png.interior.w > 0)
+            png.flat = pixelTexture(argb->pixels, argb->pitch, argb->w, argb->h, true);
+        if (png.flat != nullptr) SDL_SetTextureScaleMode(png.flat, SDL_ScaleModeLinear);
+    }
+    SDL_FreeSurface(argb);
+}
+
 void SdlDraw::standIn(SDL_Texture* tex, const SDL_Rect* src, bool opaque, const SDL_Rect& d,
                       const SDL_Rect& under, Uint8 alpha, Tex* png) {
     auto copy = [&](SDL_Texture* from, const SDL_Rect& within) {
@@ -717,22 +721,7 @@ void SdlDraw::standIn(SDL_Texture* tex, const SDL_Rect* src, bool opaque, const 
     // A picture with soft edges: its solid middle goes without blending, only the rim blends
     // (a little inside the middle's edge, where the filter reaches the rim's pixels).
     SDL_Rect in{0, 0, 0, 0};
-    if (png != nullptr && !png->flatMade && !png->opaque && src == nullptr &&
-        static_cast<long>(png->w) * png->h >= 128L * 128) {
-        png->flatMade = true;
-        SDL_Surface* s = IMG_Load(png->file.c_str());
-        SDL_Surface* argb =
-            s != nullptr ? SDL_ConvertSurfaceFormat(s, SDL_PIXELFORMAT_ARGB8888, 0) : nullptr;
-        SDL_FreeSurface(s);
-        if (argb != nullptr && argb->w == png->w && argb->h == png->h) {
-            png->interior = opaqueInterior(static_cast<const Uint32*>(argb->pixels), argb->w,
-                                           argb->h, argb->pitch / 4);
-            if (png->interior.w > 0)
-                png->flat = opaqueTexture(argb->pixels, argb->pitch, argb->w, argb->h);
-            if (png->flat != nullptr) SDL_SetTextureScaleMode(png->flat, SDL_ScaleModeLinear);
-        }
-        SDL_FreeSurface(argb);
-    }
+    if (png != nullptr && src == nullptr) makeFlat(*png);
     if (png != nullptr && png->flat != nullptr && src == nullptr && alpha == 255) {
         const float kx = static_cast<float>(d.w) / static_cast<float>(png->w),
                     ky = static_cast<float>(d.h) / static_cast<float>(png->h);
@@ -932,7 +921,7 @@ void SdlDraw::draw(Group& stage, int outW, int outH) {
     trimTextCache();
     if (outW != lastW_ || outH != lastH_) {
         // A new size: nothing made for the old one will be drawn again.
-        if (lastW_ != 0) trimUnused();
+        if (lastW_ != 0) trimUnused(frame_);
         lastW_ = outW;
         lastH_ = outH;
     }
@@ -1263,12 +1252,11 @@ void evictUnused(Map& cache, std::uint64_t before) {
 void SdlDraw::trimIdle() {
     // Tiles keep only their runs: the screen holds the picture, and a change redraws the few
     // tiles under it from them.
-    evictTiles(frame_, frame_ + 1);
-    trimUnused();
+    trimUnused(frame_ + 1);
 }
 
-void SdlDraw::trimUnused() {
-    evictTiles(frame_, frame_);
+void SdlDraw::trimUnused(std::uint64_t tilePixelsBefore) {
+    evictTiles(frame_, tilePixelsBefore);
     evictUnused(scaled_, frame_);
     evictTexts(frame_);
     evictUnused(groupPictures_, frame_);

@@ -151,8 +151,12 @@ class SdlDraw {
     // within `under` (a kept copy of that size would cost more than the drawing).
     void standIn(SDL_Texture* tex, const SDL_Rect* src, bool opaque, const SDL_Rect& d,
                  const SDL_Rect& under, Uint8 alpha, Tex* png);
-    // An opaque picture's texture, from ARGB pixels, in the output's format.
-    SDL_Texture* opaqueTexture(const void* argb, int pitch, int w, int h);
+    // A texture of ARGB pixels: a solid one in the output's format, copied without blending;
+    // otherwise ARGB, blended.
+    SDL_Texture* pixelTexture(const void* argb, int pitch, int w, int h, bool solid);
+    // The PNG's solid middle and its copy in the output's format, made the first time it
+    // stands in (nothing for an opaque or small one).
+    void makeFlat(Tex& png);
     Uint32 outFormat_ = SDL_PIXELFORMAT_ARGB8888;
     // A kept copy from a raster of exactly its size.
     Scaled fromRaster(SDL_Surface* s, bool opaque);
@@ -214,8 +218,9 @@ class SdlDraw {
     // Pictures not drawn since frame `before` go whole; tiles not drawn since `pixelsBefore`
     // keep only their runs.
     void evictTiles(std::uint64_t before, std::uint64_t pixelsBefore);
-    // Let go of what the last frame did not use.
-    void trimUnused();
+    // Let go of what the last frame did not use, and of the pixels of tiles not drawn since
+    // frame `tilePixelsBefore` (their runs stay).
+    void trimUnused(std::uint64_t tilePixelsBefore);
     // The key of the copy of tex (its part src, sw x sh) scaled to d's size, in key.
     static void scaledKeyOf(SDL_Texture* tex, const SDL_Rect* src, int sw, int sh,
                             const SDL_Rect& d, std::string& key);
