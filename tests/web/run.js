@@ -86,6 +86,17 @@ async function open(context, url = base) {
   return page;
 }
 
+// The game opened in a browser of its own profile, given to body; the browser closes whatever
+// happens.
+async function inBrowser(profile, body, options = {}) {
+  const context = await launch(profile, options);
+  try {
+    return await body(await open(context));
+  } finally {
+    await context.close();
+  }
+}
+
 // The game's first picture is on the canvas and the store is open.
 async function shown(page) {
   await page.waitForFunction(() => document.getElementById('loading').style.display === 'none' &&
@@ -225,16 +236,7 @@ const test = (name, fn) => tests.push({ name, fn });
 
 test('first visit: the menu, the first-run copy, a sharp canvas that follows the window', async () => {
   // Headless Chromium lets audio start at once; a tablet's browser does not. Play that part.
-  const context = await launch('first', {
-    scale: 2,
-    initScript: () => {
-      window.AudioContext = class extends window.AudioContext {
-        constructor(o) { super(o); this.suspend(); }
-      };
-    },
-  });
-  try {
-    const page = await open(context);
+  await inBrowser('first', async (page) => {
     check(has(page, 'DATABASE NOT PRESENT: WAIT: COPYING'), 'no first-run copy line: ' + page.lines);
     check(has(page, 'DATABASE COPY DONE.'), 'no copy-done line: ' + page.lines);
     check(await drawn(page), 'the menu looks blank');
@@ -256,15 +258,18 @@ test('first visit: the menu, the first-run copy, a sharp canvas that follows the
     check(await drawn(page), 'nothing drawn after turning');
     await shot(page, 'instructions-portrait');
     check(!page.lines.some((l) => /error/i.test(l)), 'errors on the console: ' + page.lines);
-  } finally {
-    await context.close();
-  }
+  }, {
+    scale: 2,
+    initScript: () => {
+      window.AudioContext = class extends window.AudioContext {
+        constructor(o) { super(o); this.suspend(); }
+      };
+    },
+  });
 });
 
 test('a setting survives a reload and a browser restart', async () => {
-  let context = await launch('setting');
-  try {
-    let page = await open(context);
+  await inBrowser('setting', async (page) => {
     await click(page, 160, 200);
     await click(page, 325, 118);
     await saved(page);
@@ -272,22 +277,17 @@ test('a setting survives a reload and a browser restart', async () => {
     await reload(page);
     check(has(page, 'DATABASE PRESENT: COPY IS NOT NECESSARY'), 'copied again: ' + page.lines);
     check(await sql(page, 'SELECT sound FROM setting') === '0', 'sound off was lost on reload');
-    await context.close();
-    context = await launch('setting');
-    page = await open(context);
+  });
+  await inBrowser('setting', async (page) => {
     check(has(page, 'DATABASE PRESENT: COPY IS NOT NECESSARY'), 'copied again: ' + page.lines);
     check(await sql(page, 'SELECT sound FROM setting') === '0', 'sound off was lost on restart');
     await click(page, 160, 200);
     await shot(page, 'settings-after-restart');
-  } finally {
-    await context.close();
-  }
+  });
 });
 
 test('a named player plays DOT 3x3 puzzle 1 by mouse, one wrong line removed: score 9', async () => {
-  const context = await launch('mouse');
-  try {
-    const page = await open(context);
+  await inBrowser('mouse', async (page) => {
     await addPlayer(page, "O'Brien");
     await saved(page);
     check(await sql(page, 'SELECT name FROM player') === "O'Brien", 'the player was not added');
@@ -304,15 +304,11 @@ test('a named player plays DOT 3x3 puzzle 1 by mouse, one wrong line removed: sc
       'the score after a reload is not 9: ' + await sql(page, 'SELECT * FROM player'));
     check(await sql(page, "SELECT correct_lines || '/' || wrong_lines FROM play") ===
       `${puzzle1.length}/1`, 'the play history: ' + await sql(page, 'SELECT * FROM play'));
-  } finally {
-    await context.close();
-  }
+  });
 });
 
 test('the same puzzle by touch: lines drawn and judged, each touch heard once', async () => {
-  const context = await launch('touch');
-  try {
-    const page = await open(context);
+  await inBrowser('touch', async (page) => {
     // The page counts what the browser hands the canvas as mouse events while fingers play.
     await page.evaluate(() => {
       window.mouseOnCanvas = 0;
@@ -334,34 +330,25 @@ test('the same puzzle by touch: lines drawn and judged, each touch heard once', 
     check(await sql(page, "SELECT wrong_lines FROM play") === '1', 'the wrong line was not judged');
     const mouse = await page.evaluate(() => window.mouseOnCanvas);
     check(mouse === 0, `touches also arrived as ${mouse} mouse events`);
-  } finally {
-    await context.close();
-  }
+  });
 });
 
 test('the tab closed one second after a completion: the score is there next time', async () => {
-  let context = await launch('closed');
-  try {
-    let page = await open(context);
+  await inBrowser('closed', async (page) => {
     await addPlayer(page, 'Sam');
     await openPuzzle1(page);
     await playPuzzle1(page);
     await page.waitForTimeout(1000);
     await page.close();
-    await context.close();
-    context = await launch('closed');
-    page = await open(context);
+  });
+  await inBrowser('closed', async (page) => {
     check(await sql(page, "SELECT score FROM player WHERE name = 'Sam'") === '10',
       'the score was lost with the tab: ' + await sql(page, 'SELECT * FROM player'));
-  } finally {
-    await context.close();
-  }
+  });
 });
 
 test('a bird game after five puzzles', async () => {
-  const context = await launch('bird');
-  try {
-    const page = await open(context);
+  await inBrowser('bird', async (page) => {
     await click(page, 230, 150);  // Play, as the guest
     await click(page, 160, 125);
     for (let round = 0; round < 5; round++) {
@@ -371,17 +358,11 @@ test('a bird game after five puzzles', async () => {
     }
     await shot(page, 'bird-game');
     check(await drawn(page), 'the bird game looks blank');
-  } finally {
-    await context.close();
-  }
+  });
 });
 
 test('no storage: the game still plays, and says so', async () => {
-  const context = await launch('nostorage', {
-    initScript: () => Object.defineProperty(window, 'indexedDB', { value: undefined }),
-  });
-  try {
-    const page = await open(context);
+  await inBrowser('nostorage', async (page) => {
     check(page.lines.some((l) => l.startsWith('browser storage unavailable')),
       'nothing said about the storage: ' + page.lines);
     await click(page, 230, 150);
@@ -391,9 +372,9 @@ test('no storage: the game still plays, and says so', async () => {
     await drag(page, [point(a), point(b)]);
     await shot(page, 'puzzle-without-storage');
     check(await drawn(page), 'nothing drawn without storage');
-  } finally {
-    await context.close();
-  }
+  }, {
+    initScript: () => Object.defineProperty(window, 'indexedDB', { value: undefined }),
+  });
 });
 
 test('a browser that cannot run it says so instead of loading for ever', async () => {
@@ -411,17 +392,16 @@ test('a browser that cannot run it says so instead of loading for ever', async (
 });
 
 test('offline: a visited page comes back with the server gone', async () => {
-  const context = await launch('offline');
   try {
-    const page = await open(context);
-    await page.evaluate(() => navigator.serviceWorker.ready);
-    await reload(page);  // now under the worker
-    stopServer();
-    await reload(page);
-    check(await drawn(page), 'the menu did not come back offline');
-    await shot(page, 'menu-offline');
+    await inBrowser('offline', async (page) => {
+      await page.evaluate(() => navigator.serviceWorker.ready);
+      await reload(page);  // now under the worker
+      stopServer();
+      await reload(page);
+      check(await drawn(page), 'the menu did not come back offline');
+      await shot(page, 'menu-offline');
+    });
   } finally {
-    await context.close();
     await startServer();
   }
 });
