@@ -67,5 +67,35 @@ TEST(Art, EveryDrawingRasterisesAsRsvgConvertDrawsIt) {
     EXPECT_GT(checked, 20);
 }
 
+// Pictures asked for at a size no longer drawn are cancelled: those not yet begun are never
+// made, the others still arrive.
+TEST(Art, CancelledRastersAreNotMade) {
+    initSdl(false);
+    const SvgSource* bg = svgSource(test::resources() + "/images/mainBg.svg");
+    ASSERT_NE(bg, nullptr);
+    SvgQueue& q = SvgQueue::shared();
+    const int client = q.newClient();
+    const SDL_FRect all{0, 0, bg->w, bg->h};
+    for (int i = 0; i < 8; ++i)  // each some tens of milliseconds
+        q.request(client, "old#" + std::to_string(i), *bg, all, 1600, 1000);
+    q.request(client, "new", *bg, all, 64, 40);
+    q.cancel(client, "old");
+    std::vector<std::pair<std::string, SDL_Surface*>> got;
+    for (int i = 0; i < 2000 && q.busy(client); ++i) {
+        q.pump();  // where there is no worker thread
+        q.take(client, got);
+        SDL_Delay(2);
+    }
+    q.take(client, got);
+    int old = 0, fresh = 0;
+    for (auto& [key, s] : got) {
+        (key == "new" ? fresh : old) += 1;
+        SDL_FreeSurface(s);
+    }
+    EXPECT_EQ(fresh, 1);
+    EXPECT_LE(old, 1) << "cancelled pictures were made (one may have begun)";
+    q.forget(client);
+}
+
 }  // namespace
 }  // namespace qv

@@ -745,6 +745,23 @@ void SdlDraw::standIn(SDL_Texture* tex, const SDL_Rect* src, bool opaque, const 
     if (opaque && alpha < 255) SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_NONE);
 }
 
+void SdlDraw::cancelUnused() {
+    // The window keeps its renderer through resizes: tiles asked for at sizes no longer drawn
+    // would otherwise be made first, one size after another while a window edge is dragged.
+    if (client_ == 0) return;
+    for (auto& [key, t] : tiled_) {
+        if (t.used >= frame_ || t.asked == 0) continue;
+        SvgQueue::shared().cancel(client_, key);
+        for (Tile& tile : t.tiles) tile.asked = false;
+        t.asked = 0;
+    }
+    // Those being made or made already arrive with no one asking, and are let go.
+    for (auto it = asked_.begin(); it != asked_.end();) {
+        auto p = it->second.tile >= 0 ? tiled_.find(it->second.picture) : tiled_.end();
+        it = p != tiled_.end() && p->second.used < frame_ ? asked_.erase(it) : std::next(it);
+    }
+}
+
 void SdlDraw::evictTiles(std::uint64_t before, std::uint64_t pixelsBefore) {
     for (auto it = tiled_.begin(); it != tiled_.end();) {
         Tiled& t = it->second;
@@ -921,7 +938,10 @@ void SdlDraw::draw(Group& stage, int outW, int outH) {
     trimTextCache();
     if (outW != lastW_ || outH != lastH_) {
         // A new size: nothing made for the old one will be drawn again.
-        if (lastW_ != 0) trimUnused(frame_);
+        if (lastW_ != 0) {
+            cancelUnused();
+            trimUnused(frame_);
+        }
         lastW_ = outW;
         lastH_ = outH;
     }

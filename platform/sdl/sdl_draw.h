@@ -218,6 +218,8 @@ class SdlDraw {
     // Pictures not drawn since frame `before` go whole; tiles not drawn since `pixelsBefore`
     // keep only their runs.
     void evictTiles(std::uint64_t before, std::uint64_t pixelsBefore);
+    // Stop asking for the tiles of pictures the last frame did not draw.
+    void cancelUnused();
     // Let go of what the last frame did not use, and of the pixels of tiles not drawn since
     // frame `tilePixelsBefore` (their runs stay).
     void trimUnused(std::uint64_t tilePixelsBefore);

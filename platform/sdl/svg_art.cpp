@@ -225,6 +225,13 @@ void SvgQueue::forget(int client) {
     }
 }
 
+void SvgQueue::cancel(int client, const std::string& prefix) {
+    Impl& q = impl();
+    std::lock_guard<std::mutex> lock(q.m);
+    for (auto it = q.jobs.begin(); it != q.jobs.end();)
+        it = it->client == client && it->key.starts_with(prefix) ? q.jobs.erase(it) : it + 1;
+}
+
 bool SvgQueue::pump() {
     Impl& q = impl();
     std::unique_lock<std::mutex> lock(q.m);

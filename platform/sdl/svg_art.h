@@ -42,6 +42,8 @@ class SvgQueue {
     void take(int client, std::vector<std::pair<std::string, SDL_Surface*>>& out);
     // Drop the client's unfinished and untaken pictures (a renderer that goes away).
     void forget(int client);
+    // Drop the client's pictures not yet begun whose keys start with `prefix`.
+    void cancel(int client, const std::string& prefix);
     // Where there are no threads: make one picture now (the window calls it between frames);
     // false when there was none to make.
     bool pump();
