@@ -24,14 +24,19 @@ void MenuScene::create() {
     // Who is playing, on the board above the buttons.
     playerText_ = rt().newText(v, "", 230, 112, Font::bold(), 15);
     playerText_->setColor(furniture::kLabelColor);
+    // A guest's puzzles go unscored: say so where the parent looks, so that nobody finds out
+    // only after a morning of play.
+    guestNote_ = rt().newText(v, "Guest: scores are not kept", 230, 112, Font::regular(), 12);
+    guestNote_->setColor(furniture::kLabelColor);
     info->tag = scene::information;
 }
 
 void MenuScene::show(ScenePhase phase) {
     if (phase != ScenePhase::Will) return;
-    playerText_->setText(g_.player == "guest"
-                             ? std::string()
-                             : ellipsize(rt().text(), Font::bold(), 15, g_.player, 200));
+    const bool guest = g_.player == "guest";
+    playerText_->setText(guest ? std::string()
+                               : ellipsize(rt().text(), Font::bold(), 15, g_.player, 200));
+    guestNote_->setVisible(guest);
 }
 
 void MenuScene::onItemTapped(const std::string& sceneName) {

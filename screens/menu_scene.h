@@ -17,6 +17,7 @@ class MenuScene : public Scene {
     void onItemTapped(const std::string& sceneName);
     AppGlobals& g_;
     std::shared_ptr<TextObj> playerText_;
+    std::shared_ptr<TextObj> guestNote_;  // shown instead of a name while the guest plays
 };
 
 }  // namespace qv

@@ -82,6 +82,8 @@ TEST(MainMenu, ButtonsAndLabelsLeadToTheirScreensAndTheBoardDoesNothing) {
     }
     EXPECT_TRUE(test::showsText(h.rt, "Menu"));
     EXPECT_EQ(test::texts(h.rt, "LeaderBoard").size(), 1u);
+    // The guest is named as such, so nobody mistakes unscored play for a child's record.
+    EXPECT_TRUE(test::showsText(h.rt, "Guest: scores are not kept"));
     h.png("menu");
     EXPECT_TRUE(std::filesystem::exists(std::string(QV_BUILD_DIR) + "/screens/menu.png"));
 }

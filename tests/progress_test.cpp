@@ -239,6 +239,7 @@ TEST_F(History, StarsMarkTheNamedPlayersCompletedPuzzlesAndTheMenuShowsWhoPlays)
     h.rt.scenes().gotoScene("menu");
     EXPECT_EQ(menu->shownPlayer(), "Ann");
     EXPECT_TRUE(test::showsText(h.rt, "Ann"));
+    EXPECT_FALSE(test::showsText(h.rt, "Guest: scores are not kept"));
     h.png("menu-player");
 }
 
