@@ -3,6 +3,7 @@
 #include <chrono>
 
 #include "puzzle/puzzle_set.h"
+#include "screens/grown_ups_scene.h"
 #include "screens/menu_scene.h"
 
 namespace qv {
@@ -55,6 +56,7 @@ void startUp(AppGlobals& g) {
     g.kinds = makeKinds(g.resource("puzzles/kinds.txt"));
     loadPuzzleSets(g.kinds, g.resource("puzzles"));
     registerScenes(g);
+    g.player = startingPlayer(g);
     g.rt.scenes().gotoScene(scene::menu);
 }
 

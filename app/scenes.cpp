@@ -2,6 +2,7 @@
 #include "app/app.h"
 #include "minigames/minigame.h"
 #include "puzzle/puzzle_scene.h"
+#include "screens/grown_ups_scene.h"
 #include "screens/information_scene.h"
 #include "screens/leaderboard_scene.h"
 #include "screens/level_select_scene.h"
@@ -23,6 +24,7 @@ void registerScenes(AppGlobals& g) {
     s.add(scene::options, [&g] { return std::make_unique<OptionsScene>(g); });
     s.add(scene::player, [&g] { return std::make_unique<PlayerScene>(g); });
     s.add(scene::progress, [&g] { return std::make_unique<ProgressScene>(g); });
+    s.add(scene::grownUps, [&g] { return std::make_unique<GrownUpsScene>(g); });
     registerPuzzleScenes(g);
     registerMiniGames(g);
 }

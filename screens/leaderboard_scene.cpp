@@ -3,6 +3,7 @@
 #include "platform/alert.h"
 #include "platform/widgets.h"
 #include "screens/furniture.h"
+#include "screens/grown_up_check.h"
 
 namespace qv {
 
@@ -17,7 +18,7 @@ void LeaderboardScene::create() {
     // The way to a player's progress: a control of its own, as the table's rows take no taps.
     auto chart = furniture::image(v, "images/chart.png", 32, 32, 452, 288);
     chart->setTapListener([this](TapEvent&) {
-        rt().scenes().gotoScene(scene::progress);
+        GrownUpCheck::ask(g_, [this] { rt().scenes().gotoScene(scene::progress); });
         return true;
     });
     chart->tag = scene::progress;

@@ -2,6 +2,8 @@
 
 #include "platform/widgets.h"
 #include "screens/furniture.h"
+#include "screens/grown_up_check.h"
+#include "screens/grown_ups_scene.h"
 
 namespace qv {
 
@@ -37,9 +39,15 @@ void MenuScene::show(ScenePhase phase) {
     playerText_->setText(guest ? std::string()
                                : ellipsize(rt().text(), Font::bold(), 15, g_.player, 200));
     guestNote_->setVisible(guest);
+    rememberPlayer(g_, g_.player);
 }
 
 void MenuScene::onItemTapped(const std::string& sceneName) {
+    // The settings lead on to the players and the adults' choices: behind the lock when it is on.
+    if (sceneName == scene::options) {
+        GrownUpCheck::ask(g_, [this, sceneName] { rt().scenes().gotoScene(sceneName); });
+        return;
+    }
     rt().scenes().gotoScene(sceneName);
 }
 

@@ -88,6 +88,9 @@ void OptionsScene::create() {
     }
     furniture::button(v, rt(), "Select Player", 240, 230, switches_[kBirds]->centreY() + 40,
                       [this] { rt().scenes().gotoScene(scene::player); });
+    // Top left, across from Back, so that the settings on the board stay where they always were.
+    furniture::button(v, rt(), "Grown-ups", 110, 70, 32,
+                      [this] { rt().scenes().gotoScene(scene::grownUps); });
     furniture::backArrow(v, rt(), furniture::Corner::TopRight,
                          [this] { rt().scenes().gotoScene(scene::menu); });
 }

@@ -283,6 +283,8 @@ const char* const kMigrations[] = {
     " outline INTEGER NOT NULL,"
     " result TEXT NOT NULL CHECK (result IN ('completed', 'left')));"
     "CREATE INDEX IF NOT EXISTS play_by_player ON play (player, started);",
+    // 1 -> 2: the adults' choices beyond the settings row.
+    "CREATE TABLE IF NOT EXISTS preference (name TEXT PRIMARY KEY, value TEXT NOT NULL);",
 };
 static_assert(std::size(kMigrations) == GameStore::kSchemaVersion);
 }  // namespace
@@ -399,6 +401,10 @@ bool GameStore::flushKept() {
     for (auto it = keptSettings_.begin(); it != keptSettings_.end();) {
         int rc = updateSetting(it->first.c_str(), it->second, true);
         it = rc == SQLITE_OK || !passing(rc) ? keptSettings_.erase(it) : std::next(it);
+    }
+    for (auto it = keptPreferences_.begin(); it != keptPreferences_.end();) {
+        int rc = upsertPreference(it->first, it->second, true);
+        it = rc == SQLITE_OK || !passing(rc) ? keptPreferences_.erase(it) : std::next(it);
     }
     return !hasKeptWrites();
 }
@@ -538,6 +544,46 @@ void GameStore::recordPlay(const PlayRecord& play) {
         flushKept();
     } else if (passing(rc)) {
         keptPlays_.push_back(play);
+        if (onWriteKept) onWriteKept();
+    }
+}
+
+std::optional<std::string> GameStore::preference(const std::string& name) {
+    if (auto kept = keptPreferences_.find(name); kept != keptPreferences_.end())
+        return kept->second;
+    if (db_ == nullptr || userVersion(db_) < 2) return std::nullopt;
+    Stmt q(db_, "SELECT value FROM preference WHERE name = ?");
+    ++statements_;
+    if (!q) return std::nullopt;
+    q.text(1, name);
+    if (q.step() != SQLITE_ROW) return std::nullopt;
+    return q.str(0);
+}
+
+int GameStore::upsertPreference(const std::string& name, const std::string& value, bool quiet) {
+    Stmt q(db_,
+           "INSERT INTO preference (name, value) VALUES (?, ?) "
+           "ON CONFLICT (name) DO UPDATE SET value = excluded.value");
+    ++statements_;
+    if (!q) return sqlite3_errcode(db_);
+    q.text(1, name);
+    q.text(2, value);
+    if (q.step() == SQLITE_DONE) return SQLITE_OK;
+    int rc = sqlite3_extended_errcode(db_);
+    if (!quiet)
+        std::cerr << "dottodot.sqlite: " << sqlite3_errmsg(db_)
+                  << (passing(rc) ? "; the choice is kept and written again shortly" : "") << "\n";
+    return rc;
+}
+
+void GameStore::setPreference(const std::string& name, const std::string& value) {
+    if (db_ == nullptr) return;
+    keptPreferences_.erase(name);
+    int rc = upsertPreference(name, value, false);
+    if (rc == SQLITE_OK) {
+        flushKept();
+    } else if (passing(rc)) {
+        keptPreferences_[name] = value;
         if (onWriteKept) onWriteKept();
     }
 }

@@ -68,6 +68,11 @@ class GameStore {
     // A completed play and the player's new score, written together in one transaction: both
     // land or neither does.
     void recordCompletion(const PlayRecord& play, long long newScore);
+    // Choices of the adults that are not one of the settings row's columns ("last player",
+    // whether to start with them, the grown-up lock): text by name, none when never set. Kept
+    // and written again like a setting when the file is busy.
+    std::optional<std::string> preference(const std::string& name);
+    void setPreference(const std::string& name, const std::string& value);
     // A play left by the back button.
     void recordPlay(const PlayRecord& play);
     // Every recorded play of the player, oldest first.
@@ -76,14 +81,15 @@ class GameStore {
     std::vector<int> completedPuzzles(const std::string& player, const std::string& kind);
 
     // The schema this game writes; a save of a later one is left alone.
-    static constexpr int kSchemaVersion = 1;
+    static constexpr int kSchemaVersion = 2;
     // Bring a database of an earlier schema up to this one, in one transaction, adding only
     // (new tables); SQLite's result code. Used on open, and by the build for the shipped copy.
     static int migrate(sqlite3* db);
     // Try the kept writes again; quick: without waiting for a busy file (a timer's retry).
     void retryKeptWrites(bool quick);
     bool hasKeptWrites() const {
-        return !keptScores_.empty() || !keptSettings_.empty() || !keptPlays_.empty();
+        return !keptScores_.empty() || !keptSettings_.empty() || !keptPlays_.empty() ||
+               !keptPreferences_.empty();
     }
     // Called when a write has just been kept (the app then retries it on a short timer).
     std::function<void()> onWriteKept;
@@ -109,12 +115,14 @@ class GameStore {
     int updateScore(const std::string& name, long long score, bool quiet = false);
     int updateSetting(const char* column, long long value, bool quiet = false);
     int insertPlay(const PlayRecord& p, bool quiet);
+    int upsertPreference(const std::string& name, const std::string& value, bool quiet);
     sqlite3* db_ = nullptr;
     bool inMemory_ = false;
     std::vector<PlayRecord> keptPlays_;
     int statements_ = 0;
     std::map<std::string, long long> keptScores_;
     std::map<std::string, long long> keptSettings_;
+    std::map<std::string, std::string> keptPreferences_;
 };
 
 // A score as stored, as a whole number: "false" and text that is no number read as 0; whole

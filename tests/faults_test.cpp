@@ -204,6 +204,11 @@ TEST(Faults, OddPuzzleFilesAreRefusedAtOnceAndAByteOrderMarkIsFine) {
 TEST(Faults, ABigWindowsCopiesGoWhenTheWindowShrinks) {
     test::Harness h;
     h.startQuietly();
+    // A named player's menu: its one short line of text leaves the pictures the bulk of what is
+    // kept, which is what this measures.
+    h.g.player = "Ann";
+    h.rt.scenes().gotoScene("information");
+    h.rt.scenes().gotoScene("menu");
     test::Canvas big(3000, 2000);
     SdlDraw& d = *big.draw;
     d.draw(h.rt.stage(), 3000, 2000);
