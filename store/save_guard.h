@@ -94,10 +94,10 @@ class SaveBackups {
     std::mutex mu_;
     std::condition_variable cv_;
     std::optional<std::int64_t> asked_;  // a request not yet taken up
-    bool working_ = false;
     std::atomic<bool> stop_{false};
     std::unique_ptr<Job> job_;  // the browser's job under way
 #ifndef __EMSCRIPTEN__
+    bool working_ = false;  // the worker is making a copy or looking whether one is due
     std::thread thread_;
 #endif
 };
