@@ -329,7 +329,9 @@ Restore restoreDamagedSave(const std::string& savePath, const std::string& damag
     }
     const std::string dir = folderOf(savePath);
     const std::string tmp = savePath + ".restore.tmp-" + std::to_string(::getpid());
-    const std::string kept = savePath + ".damaged-" + backupStamp(nowMs);
+    std::string kept = savePath + ".damaged-" + backupStamp(nowMs);
+    for (int i = 2; ::access(kept.c_str(), F_OK) == 0; ++i)
+        kept = savePath + ".damaged-" + backupStamp(nowMs) + "-" + std::to_string(i);
     std::string why;
     bool ok = false;
     if (sqlite3* from = openReading(best->path)) {
@@ -338,13 +340,19 @@ Restore restoreDamagedSave(const std::string& savePath, const std::string& damag
     }
     // The damaged file first gets its second name, then the copy takes the save's name in one
     // step; a file system without hard links moves it instead.
+    bool moved = false;
     if (ok && ::link(savePath.c_str(), kept.c_str()) != 0) {
-        ok = errno != EEXIST && ::rename(savePath.c_str(), kept.c_str()) == 0;
+        ok = moved = ::rename(savePath.c_str(), kept.c_str()) == 0;
         if (!ok) why = std::strerror(errno);
     }
+    // A journal beside the damaged file belongs to it, never to the copy that takes its name.
+    for (const char* side : {"-journal", "-wal", "-shm"})
+        if (ok && ::access((savePath + side).c_str(), F_OK) == 0)
+            ::rename((savePath + side).c_str(), (kept + side).c_str());
     if (ok && ::rename(tmp.c_str(), savePath.c_str()) != 0) {
         ok = false;
         why = std::strerror(errno);
+        if (moved) ::rename(kept.c_str(), savePath.c_str());  // the save's name never stays empty
     }
     ::unlink(tmp.c_str());
     const std::string copyText = "the backup of " + whenText(best->madeMs) + " (" +
