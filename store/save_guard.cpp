@@ -67,15 +67,19 @@ long tempOwner(const std::string& name, const std::string& base) {
 }
 
 // Temporary files left by a backup or a restore cut short (the game killed, the power gone)
-// are no copy of anything: they go, unless a running game is still writing them.
+// are no copy of anything: they go, unless a running game may still be writing them (its
+// process is there, and the file is younger than any copy takes; an hour is far past that).
 void removeLeftovers(const std::string& savePath) {
     const std::string dir = folderOf(savePath), base = nameOf(savePath);
     for (const auto& n : namesIn(dir)) {
         long pid = tempOwner(n, base);
         if (pid == 0) continue;
+        const std::string path = dir + "/" + n;
+        struct stat st {};
+        bool fresh = ::stat(path.c_str(), &st) == 0 && std::time(nullptr) - st.st_mtime < 3600;
         bool alive =
             pid != ::getpid() && (::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM);
-        if (!alive) ::unlink((dir + "/" + n).c_str());
+        if (!alive || !fresh) ::unlink(path.c_str());
     }
 }
 

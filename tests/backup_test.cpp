@@ -350,6 +350,42 @@ TEST(SaveBackupRules, AKilledBackupLeavesTheOlderCopiesAndItsLeftoverIsCleared) 
     EXPECT_EQ(Files::readAll(older), olderBytes);
 }
 
+// Which temporary files the next backup clears: those of a process that is gone, and any old
+// enough that no copy can still be under way; a fresh one of a running game stays.
+TEST(SaveBackupRules, LeftoversAreClearedUnlessAGameMayStillWriteThem) {
+    TempDir dir;
+    const std::string save = makeSave(dir.path, 10);
+    struct Case {
+        std::string name;
+        int ageHours;
+        bool stays;
+    };
+    pid_t gone = fork();
+    if (gone == 0) _exit(0);
+    waitpid(gone, nullptr, 0);
+    const std::string b = "dottodot.sqlite.backup-20260301T090000Z";
+    const Case cases[] = {
+        {b + ".tmp-" + std::to_string(gone), 0, false},
+        {b + ".tmp-" + std::to_string(gone) + "-journal", 0, false},
+        {"dottodot.sqlite.restore.tmp-" + std::to_string(gone), 0, false},
+        {b + ".tmp-1", 0, true},  // process 1 is always there
+        {b + ".tmp-1", 2, false},
+        {b + ".tmp-" + std::to_string(::getpid()), 0, false},            // this one is not copying
+        {"dottodot.sqlite.notes.tmp-" + std::to_string(gone), 0, true},  // not ours
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = dir.path + "/" + c.name;
+        ASSERT_TRUE(Files::writeAll(path, "partial"));
+        if (c.ageHours > 0)
+            fs::last_write_time(path,
+                                fs::file_time_type::clock::now() - std::chrono::hours(c.ageHours));
+        backUp(save, kT0);
+        EXPECT_EQ(fs::exists(path), c.stays);
+        fs::remove(path);
+    }
+}
+
 // A missing save is started afresh as before, and the console says how to go back to the newest
 // whole backup, which stays as it is.
 TEST(SaveRestore, AMissingSaveSaysHowToRestore) {
