@@ -500,10 +500,36 @@ class SaveBackups::Job {
             return fail(std::strerror(errno));
         tmp_.clear();
         syncFolder(folderOf(save_));
-        auto all = listBackups(save_);
-        for (size_t i = 0; i + kKept < all.size(); ++i) ::unlink(all[i].path.c_str());
+        rotate();
         abandon();
         return Status::Made;
+    }
+
+    // The newest kKept stay. Of the older ones, the one holding the most plays also stays while
+    // it holds more than any of those: a save started afresh (the old one gone missing) must
+    // not push the child's whole history out in three days.
+    void rotate() {
+        auto all = listBackups(save_);
+        if (all.size() <= static_cast<size_t>(kKept)) return;
+        auto plays = [](const std::string& path) {
+            sqlite3* db = openReading(path);
+            bool ok = false;
+            long long n =
+                db != nullptr && hasPlays(db) ? oneNumber(db, "SELECT count(*) FROM play", &ok) : 0;
+            sqlite3_close(db);
+            return ok ? n : -1;
+        };
+        const size_t older = all.size() - kKept;
+        long long most = 0;
+        for (size_t i = older; i < all.size(); ++i) most = std::max(most, plays(all[i].path));
+        size_t richest = all.size();
+        for (size_t i = 0; i < older; ++i)
+            if (long long n = plays(all[i].path); n > most) {
+                most = n;
+                richest = i;
+            }
+        for (size_t i = 0; i < older; ++i)
+            if (i != richest) ::unlink(all[i].path.c_str());
     }
 
     Status fail(const std::string& why) {

@@ -59,10 +59,12 @@ std::int64_t backupStampMs(const std::string& stamp);
 std::string backupStamp(std::int64_t ms);
 
 // Automatic backups of one save: at most one a day, and one after every 50 plays, the newest 3
-// kept. Each copy is made with SQLite's online backup from a read-only connection of its own,
-// written whole under a temporary name, checked, flushed and only then renamed into place; an
-// older copy goes only once a newer whole one stands. On the desktop the work runs on a worker
-// thread; in the browser (no threads) pump() does a few pages at a time from the frame loop.
+// kept (and an older one holding more plays than any of them, so that a save started afresh
+// cannot push a whole history out). Each copy is made with SQLite's online backup from a read-only
+// connection of its own, written whole under a temporary name, checked, flushed and only then
+// renamed into place; an older copy goes only once a newer whole one stands. On the desktop the
+// work runs on a worker thread; in the browser (no threads) pump() does a few pages at a time from
+// the frame loop.
 class SaveBackups {
   public:
     static constexpr int kKept = 3;

@@ -306,6 +306,33 @@ TEST(SaveBackupRules, TheNewestThreeAreKept) {
     EXPECT_EQ(filesIn(dir.path).size(), 4u);  // no temporary file left
 }
 
+// A save gone missing is started afresh; its backups over the next days hold less than the
+// old history, which is not pushed out by them.
+TEST(SaveBackupRules, AFreshStartDoesNotPushTheWholeHistoryOut) {
+    TempDir dir;
+    const std::string save = makeSave(dir.path, 500);
+    ASSERT_EQ(backUp(save, kT0), 1);
+    const std::string rich = listBackups(save)[0].path;
+    fs::remove(save);
+    makeSave(dir.path, 1);
+    for (int day = 1; day <= 5; ++day) {
+        addPlays(save, 2);
+        ASSERT_EQ(backUp(save, kT0 + day * 24 * kHour), 1);
+    }
+    auto all = listBackups(save);
+    ASSERT_EQ(all.size(), 4u);
+    EXPECT_EQ(all[0].path, rich);
+    EXPECT_EQ(playsIn(rich), 500);
+    EXPECT_EQ(playsIn(all[3].path), 11);
+
+    // Once the new history is the larger, the old copy goes like any other.
+    addPlays(save, 600);
+    ASSERT_EQ(backUp(save, kT0 + 6 * 24 * kHour), 1);
+    all = listBackups(save);
+    EXPECT_EQ(all.size(), 3u);
+    EXPECT_FALSE(fs::exists(rich));
+}
+
 // A game killed while it writes a backup leaves a temporary file: it is no backup (a restore
 // passes it by), the older copies are as they were, and the next look removes it.
 TEST(SaveBackupRules, AKilledBackupLeavesTheOlderCopiesAndItsLeftoverIsCleared) {
