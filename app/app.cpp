@@ -33,9 +33,23 @@ void scheduleStoreRetry(AppGlobals& g) {
 
 void startUp(AppGlobals& g) {
     g.gamePlayCount = 0;
+    if (!g.wallClockMs)
+        g.wallClockMs = [] {
+            return std::chrono::duration_cast<std::chrono::milliseconds>(
+                       std::chrono::system_clock::now().time_since_epoch())
+                .count();
+        };
     std::string seed = Files::readAll(g.resource("dottodot.sql")).value_or("");
+    g.db.wallClockMs = g.wallClockMs;
     g.db.openStore(g.files.documentsDir, g.resource(GameStore::kFileName), seed);
     g.db.onWriteKept = [&g] { scheduleStoreRetry(g); };
+    // A day's backup, if one is due, as the game starts.
+    g.backups.reset();
+    if (!g.db.inMemory()) {
+        g.backups =
+            std::make_unique<SaveBackups>(Files::join(g.files.documentsDir, GameStore::kFileName));
+        g.backups->request(g.wallClockMs());
+    }
     StoredSettings s = g.db.loadSettings();
     g.soundonoff = offFlag(s.sound);
     g.outlineonoff = offFlag(s.outline);
@@ -47,12 +61,6 @@ void startUp(AppGlobals& g) {
     g.audio().setMasterVolume(g.volume / 100.f);
     g.winSound = g.audio().loadStream(g.resource("sounds/win.wav"));
     if (!g.random) g.random = systemRandom();
-    if (!g.wallClockMs)
-        g.wallClockMs = [] {
-            return std::chrono::duration_cast<std::chrono::milliseconds>(
-                       std::chrono::system_clock::now().time_since_epoch())
-                .count();
-        };
     g.kinds = makeKinds(g.resource("puzzles/kinds.txt"));
     loadPuzzleSets(g.kinds, g.resource("puzzles"));
     registerScenes(g);
@@ -65,6 +73,12 @@ void shutDown(AppGlobals& g) {
     if (auto m = g.rt.modal()) g.rt.closeModal(m.get());
     g.rt.overlay().clear();
     g.db.onWriteKept = nullptr;
+    g.backups.reset();  // a copy under way is given up; the next start makes it again
+}
+
+void afterPlayRecorded(AppGlobals& g) {
+    // The worker itself counts the plays since the newest backup: nothing is read here.
+    if (g.backups) g.backups->request(g.wallClockMs());
 }
 
 }  // namespace qv

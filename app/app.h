@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "platform/runtime.h"
 #include "puzzle/puzzle_kind.h"
 #include "store/game_store.h"
+#include "store/save_guard.h"
 
 namespace qv {
 
@@ -40,6 +42,8 @@ struct AppGlobals {
 
     std::vector<PuzzleKind> kinds;
     Handle storeRetry = 0;  // the timer that writes kept store writes again
+    // The save's automatic backups; none while the session runs in memory.
+    std::unique_ptr<SaveBackups> backups;
 
     // Uniform whole number in [lo, hi]; tests replace it to fix the game's random choices.
     std::function<int(int, int)> random;
@@ -59,6 +63,9 @@ bool offFlag(const std::optional<long long>& stored);
 
 // Start-up: store, flags, audio, puzzle sets, scenes, then the first scene "menu".
 void startUp(AppGlobals& g);
+
+// After a play was recorded: a backup of the save if one is due (made off the frame loop).
+void afterPlayRecorded(AppGlobals& g);
 
 // Register every scene of the game with the runtime's scene manager.
 void registerScenes(AppGlobals& g);

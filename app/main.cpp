@@ -49,6 +49,9 @@ void frame(void*) {
         qv::web::requestSync();  // a first-run copy, a migration
     }
     page->window.step(page->rt);
+    // No threads in a page: a backup advances a few pages a frame, and once in place it is
+    // copied to the browser's storage like any write.
+    if (page->g.backups && page->g.backups->pump()) qv::web::requestSync();
     // Every write reaches the browser's storage soon after it happens.
     if (long long n = page->store.changeCount(); n != page->saved) {
         page->saved = n;

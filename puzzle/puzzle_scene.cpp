@@ -258,6 +258,7 @@ void PuzzleScene::gameCopleted() {
         if (auto selfScore = g_.db.readScore(g_.player))
             g_.db.recordCompletion(record("completed"),
                                    saturatingAdd(*selfScore, 10 - wrongLineCount_));
+        afterPlayRecorded(g_);
     }
     if (!g_.memoryonoff)
         for (auto& l : linesMadeForCompate_) l->setVisible(true);
@@ -284,7 +285,10 @@ void PuzzleScene::onBackTapped() {
     stopCountdown();
     if (tmr_ != 0) rt().cancel(tmr_);
     tmr_ = 0;
-    if (g_.player != "guest" && !linesDefined_.empty()) g_.db.recordPlay(record("left"));
+    if (g_.player != "guest" && !linesDefined_.empty()) {
+        g_.db.recordPlay(record("left"));
+        afterPlayRecorded(g_);
+    }
     rt().scenes().gotoScene(scene::levelSelect);
     rt().scenes().removeScene(name());
 }

@@ -13,6 +13,7 @@
 #include <limits>
 
 #include "platform/files.h"
+#include "store/save_guard.h"
 
 namespace qv {
 
@@ -171,6 +172,8 @@ bool GameStore::openStore(const std::string& documentsDir, const std::string& re
             return openMemory(seedSql);
         }
         std::cout << "DATABASE COPY DONE." << std::endl;
+        if (std::string advice = missingSaveAdvice(path); !advice.empty())
+            std::cerr << advice << "\n";
     }
     if (sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
         std::cerr << path << ": " << sqlite3_errmsg(db_)
@@ -180,6 +183,12 @@ bool GameStore::openStore(const std::string& documentsDir, const std::string& re
         return openMemory(seedSql);
     }
     sqlite3_busy_timeout(db_, 250);
+    // Damage is looked for before anything is written to the file or read from it.
+    if (std::string damage = saveDamage(db_); !damage.empty()) {
+        sqlite3_close(db_);
+        db_ = nullptr;
+        return openDamaged(path, damage, seedSql);
+    }
     if (!usable(path) || !upToDate(path)) {
         sqlite3_close(db_);
         db_ = nullptr;

@@ -102,9 +102,16 @@ class GameStore {
     int statementsRun() const { return statements_; }
 
     static constexpr const char* kFileName = "dottodot.sqlite";
+    // The wall clock (ms since 1970, UTC) that dates a damaged save set aside and the age of
+    // the backup put in its place; the system's when empty (tests fix it).
+    std::function<std::int64_t()> wallClockMs;
 
   private:
     bool openMemory(const std::string& seedSql);
+    // A damaged save: the newest whole backup put in its place, else the session in memory
+    // (store/save_guard.cpp).
+    bool openDamaged(const std::string& path, const std::string& damage,
+                     const std::string& seedSql);
     bool usable(const std::string& what);
     // Whether the save's schema is this game's, after migrating an older one.
     bool upToDate(const std::string& what);

@@ -298,12 +298,19 @@ test('a named player plays DOT 3x3 puzzle 1 by mouse, one wrong line removed: sc
     await click(page, ...point(a));  // the wrong line's close mark
     await playPuzzle1(page);
     await shot(page, 'puzzle-completed');
+    // The first play makes the first backup, a few pages a frame, kept like the save.
+    const backups = () => page.evaluate(() =>
+      Module.FS.readdir('/save').filter((n) => n.startsWith('dottodot.sqlite.backup-')));
+    await page.waitForFunction(() => Module.FS.readdir('/save').some(
+      (n) => /^dottodot\.sqlite\.backup-\d{8}T\d{6}Z$/.test(n)), null, { timeout: 10000 });
     await saved(page);
     await reload(page);
     check(await sql(page, "SELECT score FROM player WHERE name = 'O''Brien'") === '9',
       'the score after a reload is not 9: ' + await sql(page, 'SELECT * FROM player'));
     check(await sql(page, "SELECT correct_lines || '/' || wrong_lines FROM play") ===
       `${puzzle1.length}/1`, 'the play history: ' + await sql(page, 'SELECT * FROM play'));
+    const kept = await backups();
+    check(kept.length === 1, 'the backups after a reload: ' + kept.join(', '));
   });
 });
 
