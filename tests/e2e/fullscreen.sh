@@ -18,9 +18,11 @@ if [[ $FS_WM == openbox ]]; then
     openbox >/dev/null 2>&1 &
     wmpid=$!
     for _ in $(seq 50); do xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q window && break; sleep 0.1; done
+    # openbox announces itself a moment before it handles map requests; a window mapped in
+    # between waits for ever inside SDL's window creation (seen on a busy machine).
+    sleep 1
 fi
-"$game" >"$out/console-$FS_WM.log" 2>&1 &
-pid=$!
+pid=""
 finish() { kill "$pid" 2>/dev/null; [[ -n $wmpid ]] && kill "$wmpid" 2>/dev/null; }
 fail() {
     echo "FULLSCREEN ($FS_WM) FAILED: $*"
@@ -28,7 +30,15 @@ fail() {
     finish
     exit 1
 }
-wid=$(timeout 20 xdotool search --sync --onlyvisible --name '^Quorvel$' | head -1) || fail "no window"
+# Should the window manager still have been starting, a second launch finds it ready.
+for attempt in 1 2 3; do
+    "$game" >"$out/console-$FS_WM.log" 2>&1 &
+    pid=$!
+    wid=$(timeout 15 xdotool search --sync --onlyvisible --name '^Quorvel$' | head -1) && break
+    kill "$pid" 2>/dev/null
+    wait "$pid" 2>/dev/null
+done
+[[ -n $wid ]] || fail "no window"
 sleep 0.7
 geometry() { xdotool getwindowgeometry "$wid" | awk '/Geometry/ { print $2 }'; }
 # The picture's corners: dark only where the game drew nothing.
