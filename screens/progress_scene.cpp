@@ -112,7 +112,7 @@ void ProgressScene::drawKinds(Group& g) {
         float f = static_cast<float>(k.completed) / kPuzzlesPerKind;
         if (k.completed > 0) box(g, x0, y - 5, std::max(10.f, w * f), 10, kDone, 5);
         label(g, std::to_string(k.completed) + "/" + std::to_string(kPuzzlesPerKind), 170, y, 10);
-        auto m = label(g, k.medianSeconds ? durationText(*k.medianSeconds, true) : "-", 236, y, 10,
+        auto m = label(g, k.medianSeconds ? durationText(*k.medianSeconds) : "-", 236, y, 10,
                        false, 1);
         m->setColor(kMuted);
         y += 27;
