@@ -367,6 +367,8 @@ TEST_F(Report, OutputsThatWouldHarmTheSaveAreRefused) {
         {p + " --pdf " + dir.path + "/sub", "it is a folder"},
         {"--db " + db + " --csv x.csv --player", "--player needs a name"},
         {"--player --db " + db + " --csv x.csv", "--player needs a name"},
+        {"--player= --db " + db + " --csv x.csv", "--player needs a name"},
+        {"--player=--x --db " + db + " --csv x.csv", "no player named \"--x\""},
         {p + " --csv", "--csv needs a file"},
         {p + " --all --csv x.csv", "not both"},
         {p + " --csv x.csv --from 2026-02-30", "--from takes a date written YYYY-MM-DD"},

@@ -16,6 +16,7 @@
 #include <ctime>
 #include <filesystem>
 #include <iostream>
+#include <optional>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -659,6 +660,7 @@ const char* const kUsage =
     "Writes the play history of players of Quorvel, read from the game's save file.\n"
     "\n"
     "  --player NAME  a player, exactly as named in the game; give it again for more players\n"
+    "                 (--player=NAME for a name that begins with --)\n"
     "  --all          every player: the PDF starts with a page of a line a player\n"
     "  --db PATH      the save file; by default the game's own\n"
     "                 ($XDG_DATA_HOME/quorvel/dottodot.sqlite, or ~/.local/share/quorvel/...)\n"
@@ -757,7 +759,7 @@ int run(const std::vector<std::string>& args) {
     std::string db, pdf, csvPath, from, until;
     bool all = false;
     for (size_t i = 0; i < args.size(); ++i) {
-        const std::string& a = args[i];
+        std::string a = args[i];
         if (a == "--help" || a == "-h") {
             std::cout << kUsage;
             return 0;
@@ -766,6 +768,12 @@ int run(const std::vector<std::string>& args) {
             all = true;
             continue;
         }
+        // --player=NAME also names a player whose name itself begins with "--".
+        std::optional<std::string> inlineValue;
+        if (size_t eq = a.find('='); a.rfind("--", 0) == 0 && eq != std::string::npos) {
+            inlineValue = a.substr(eq + 1);
+            a.resize(eq);
+        }
         const char* needs = a == "--player"                   ? "a name"
                             : a == "--db"                     ? "a path"
                             : a == "--pdf" || a == "--csv"    ? "a file"
@@ -773,9 +781,11 @@ int run(const std::vector<std::string>& args) {
                                                               : nullptr;
         if (needs == nullptr) return fail("'" + a + "' is not understood; see --help");
         // An option in a value's place means the value was left out.
-        if (i + 1 >= args.size() || args[i + 1].empty() || args[i + 1].rfind("--", 0) == 0)
+        if (!inlineValue &&
+            (i + 1 >= args.size() || args[i + 1].empty() || args[i + 1].rfind("--", 0) == 0))
             return fail(a + " needs " + needs);
-        const std::string& v = args[++i];
+        const std::string v = inlineValue ? *inlineValue : args[++i];
+        if (v.empty()) return fail(a + " needs " + needs);
         if (a == "--player")
             players.push_back(v);
         else
