@@ -385,6 +385,21 @@ TEST_F(Menus, ANameAlreadyStoredIsRefusedAndOldTwinRowsStayListed) {
     EXPECT_EQ(h.g.player, "Anna");
     EXPECT_EQ(h.store.listPlayers(), (std::vector<std::string>{"Ann", "Bo", "Bo", "Anna"}));
     EXPECT_EQ(h.store.readScore("Ann"), 37);
+    // The twin rows: both written, the later one read, as before.
+    sqlite3_exec(h.store.handleForTests(), "UPDATE player SET score = '4' WHERE rowid = 2", nullptr,
+                 nullptr, nullptr);
+    EXPECT_EQ(h.store.readScore("Bo"), 0);
+    h.store.writeScore("Bo", 12);
+    EXPECT_EQ(h.store.readScore("Bo"), 12);
+    int twelve = 0;
+    sqlite3_exec(
+        h.store.handleForTests(), "SELECT count(*) FROM player WHERE name = 'Bo' AND score = 12",
+        [](void* out, int, char** v, char**) {
+            *static_cast<int*>(out) = std::atoi(v[0]);
+            return 0;
+        },
+        &twelve, nullptr);
+    EXPECT_EQ(twelve, 2);
     auto* scene = dynamic_cast<PlayerScene*>(h.rt.scenes().get("player"));
     h.tap(160, 200);
     h.tap(230, 279);
