@@ -236,7 +236,7 @@ void summaryPage(Page& p, const PdfInput& in, const PlayerReport& pr) {
     const ProgressSummary& s = pr.summary;
     double y = kMargin;
     y += p.text("Quorvel progress report", kMargin, y, 20, true) + 6;
-    y += p.text(pr.player, kMargin, y, 16, true, kInk, -1, kPageW - 2 * kMargin) + 4;
+    y += p.text(oneLine(pr.player), kMargin, y, 16, true, kInk, -1, kPageW - 2 * kMargin) + 4;
     y = periodLines(p, in, &s, y) + 16;
 
     // Puzzles completed per kind, with the median times of a completed puzzle.
@@ -306,7 +306,7 @@ void summaryPage(Page& p, const PdfInput& in, const PlayerReport& pr) {
     y += p.text("plays left during the study time with no line drawn are not counted", kMargin, y,
                 9, false, kMuted) +
          22;
-    const double mBase = y + 70, mH = 64;
+    const double mBase = y + 62, mH = 56;
     for (size_t i = 0; i < s.memory.size(); ++i) {
         const auto& m = s.memory[i];
         double x = kMargin + 30 + 80 * static_cast<double>(i);
