@@ -253,6 +253,42 @@ TEST_F(Report, EveryPlayerOrSeveralAtOnce) {
     EXPECT_NE(test::run("pdfinfo " + pdf).out.find("Pages:           2"), std::string::npos);
 }
 
+// Page numbers are counted before the pages are drawn: they must agree with the pages made,
+// also where the caseload's list just fills a page or just runs onto the next.
+TEST_F(Report, PageNumbersAgreeWithThePagesMade) {
+    sqlite3* d = nullptr;
+    sqlite3_open(db.c_str(), &d);
+    int stored = 2;  // the odd name and Ann
+    for (int total : {38, 39, 82, 83}) {
+        SCOPED_TRACE(total);
+        for (; stored < total; ++stored)
+            sqlite3_exec(
+                d,
+                ("INSERT INTO player VALUES ('Child " + std::to_string(stored) + "', '0')").c_str(),
+                nullptr, nullptr, nullptr);
+        const std::string pdf = dir.path + "/c.pdf";
+        ASSERT_EQ(report("--all --db " + db + " --pdf " + pdf).status, 0);
+        auto info = test::run("pdfinfo " + pdf).out;
+        int pages = std::atoi(info.substr(info.find("Pages:") + 6).c_str());
+        std::string text = pdfText(pdf);
+        EXPECT_NE(text.find("page " + std::to_string(pages) + " of " + std::to_string(pages)),
+                  std::string::npos);
+        // Each player's pages follow the list: a summary page and a table page each.
+        const int listPages = pages - 2 * total;
+        EXPECT_EQ(listPages, total <= 38 ? 1 : total <= 82 ? 2 : 3);
+        // Every player is on the list once.
+        std::istringstream lines(text);
+        int listed = 0;
+        for (std::string line; std::getline(lines, line);)
+            listed += line.rfind("Child ", 0) == 0 && line.find("page") == std::string::npos &&
+                      line.find("every play") == std::string::npos &&
+                      line.find("Quorvel") == std::string::npos &&
+                      line.find("No plays") == std::string::npos && line.size() > 20;
+        EXPECT_EQ(listed, total - 2);
+    }
+    sqlite3_close(d);
+}
+
 // --from and --until bound every figure, the table and the CSV, in the reader's local days;
 // the report says which period and zone it covers, and "report made" is today.
 TEST_F(Report, APeriodBoundsEverythingInLocalDays) {

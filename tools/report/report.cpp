@@ -381,6 +381,10 @@ bool playPages(Doc& doc, const PlayerReport& pr) {
     return true;
 }
 
+// The caseload's pages: a line a player, as many lines as fit below the first page's title and
+// below the later pages' heading (fixed, so that pages can be counted before they are drawn).
+constexpr size_t kCaseloadFirstRows = 38, kCaseloadRows = 44;
+
 // The caseload's first pages: a line a player.
 void caseloadPages(Doc& doc, const PdfInput& in) {
     std::vector<std::string> kinds;
@@ -415,8 +419,8 @@ void caseloadPages(Doc& doc, const PdfInput& in) {
         p.text("Accuracy", 0, y, hs, true, kMuted, accAt);
         p.text("Last played", lastAt, y, hs, true, kMuted);
         y += kRowH + 2;
-        const int rows = static_cast<int>((kPageH - kMargin - kFooter - y) / kRowH);
-        for (int n = 0; n < rows && i < in.players.size(); ++n, ++i) {
+        const size_t rows = i == 0 ? kCaseloadFirstRows : kCaseloadRows;
+        for (size_t n = 0; n < rows && i < in.players.size(); ++n, ++i) {
             const PlayerReport& r = in.players[i];
             if (n % 2 == 1)
                 p.box(kMargin - 4, y - 1.5, kPageW - 2 * kMargin + 8, kRowH, {0.96, 0.95, 0.92});
@@ -434,10 +438,8 @@ void caseloadPages(Doc& doc, const PdfInput& in) {
 }
 
 int caseloadPageCount(size_t players) {
-    // The first page holds the title; later ones a row more than the play tables.
-    const size_t first = static_cast<size_t>(kRowsPerPage - 5);
-    if (players <= first) return 1;
-    return 1 + tablePages(players - first);
+    if (players <= kCaseloadFirstRows) return 1;
+    return 1 + static_cast<int>((players - kCaseloadFirstRows + kCaseloadRows - 1) / kCaseloadRows);
 }
 
 }  // namespace
