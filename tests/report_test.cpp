@@ -510,20 +510,24 @@ TEST_F(Report, DamageLocksAndCrashJournalsAreMetAsTheyAre) {
     fs::remove(db + "-journal");
     fs::remove(dir.path + "/a.csv");
 
-    // 8 KiB overwritten in the middle of the file.
-    {
-        auto bytes = *Files::readAll(db);
-        ASSERT_GT(bytes.size(), 40000u);
-        std::fill(bytes.begin() + static_cast<long>(bytes.size() / 2),
-                  bytes.begin() + static_cast<long>(bytes.size() / 2 + 8192), '\x55');
+    // 8 KiB overwritten in the middle of the file, with one byte or with noise.
+    const auto whole = *Files::readAll(db);
+    ASSERT_GT(whole.size(), 40000u);
+    for (bool noise : {false, true}) {
+        SCOPED_TRACE(noise ? "noise" : "one byte");
+        auto bytes = whole;
+        unsigned seed = 7;
+        for (size_t i = bytes.size() / 2; i < bytes.size() / 2 + 8192; ++i)
+            bytes[i] = noise ? static_cast<char>((seed = seed * 1103515245 + 12345) >> 16) : '\x55';
         Files::writeAll(db, bytes);
+        r = report(out + " --pdf " + dir.path + "/a.pdf");
+        EXPECT_EQ(WEXITSTATUS(r.status), 2);
+        EXPECT_NE(r.out.find("the save is damaged ("), std::string::npos) << r.out;
+        EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 1) << r.out;
+        EXPECT_LT(r.out.size(), 400u) << r.out;  // the first finding, not a page of them
+        EXPECT_FALSE(fs::exists(dir.path + "/a.csv"));
+        EXPECT_FALSE(fs::exists(dir.path + "/a.pdf"));
     }
-    r = report(out + " --pdf " + dir.path + "/a.pdf");
-    EXPECT_EQ(WEXITSTATUS(r.status), 2);
-    EXPECT_NE(r.out.find("the save is damaged ("), std::string::npos) << r.out;
-    EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 1) << r.out;
-    EXPECT_FALSE(fs::exists(dir.path + "/a.csv"));
-    EXPECT_FALSE(fs::exists(dir.path + "/a.pdf"));
 }
 
 }  // namespace

@@ -579,10 +579,24 @@ class SaveReader {
             return why(rc);
         // Damage found before reading, rather than a history cut short by it.
         std::string check;
-        rc = each("PRAGMA quick_check", [&](sqlite3_stmt* s) {
-            if (check.empty()) check = text(s, 0);
-        });
+        rc = each("PRAGMA quick_check",
+                  [&](sqlite3_stmt* s) { check += (check.empty() ? "" : "\n") + text(s, 0); });
         if (rc != SQLITE_OK) return why(rc);
+        // The check's first finding, and how many more, on the one line a refusal has.
+        if (check != "ok") {
+            std::vector<std::string> found;
+            size_t at = 0;
+            while (at <= check.size()) {
+                size_t end = std::min(check.find('\n', at), check.size());
+                std::string line = check.substr(at, end - at);
+                if (!line.empty() && line.rfind("***", 0) != 0) found.push_back(line);
+                at = end + 1;
+            }
+            if (!found.empty())
+                check = found[0] + (found.size() > 1 ? " and " + std::to_string(found.size() - 1) +
+                                                           " more findings"
+                                                     : "");
+        }
         if (check != "ok")
             return "the save is damaged (" + check + "); its history cannot be reported whole";
         int tables = 0, version = 0;
