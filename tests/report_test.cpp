@@ -383,6 +383,8 @@ TEST_F(Report, TheCsvReadsBackInAStandardParserWithNoFormula) {
 TEST_F(Report, OutputsThatWouldHarmTheSaveAreRefused) {
     const auto before = Files::readAll(db);
     fs::create_symlink(db, dir.path + "/link.pdf");
+    fs::create_hard_link(db, dir.path + "/hard.csv");
+    fs::create_symlink(db + "-journal", dir.path + "/journal.csv");  // to nothing yet
     Files::writeAll(dir.path + "/keep.csv", "earlier");
     fs::create_directories(dir.path + "/sub");
     const std::string p = " --player Ann --db " + db;
@@ -394,6 +396,8 @@ TEST_F(Report, OutputsThatWouldHarmTheSaveAreRefused) {
         {p + " --pdf " + dir.path + "/link.pdf", "it is the save file"},
         {p + " --csv " + dir.path + "/sub/../dottodot.sqlite", "it is the save file"},
         {p + " --csv " + db + "-journal", "a file the game uses"},
+        {p + " --csv " + dir.path + "/hard.csv", "it is the save file"},
+        {p + " --csv " + dir.path + "/journal.csv", "a file the game uses"},
         {p + " --csv " + db + "-wal", "a file the game uses"},
         {p + " --pdf " + db + ".backup-2026-03-01", "a file the game uses"},
         {p + " --csv " + db + ".journal", "a file the game uses"},

@@ -712,6 +712,13 @@ std::string outputPlace(const std::string& path, std::string& error) {
     namespace fs = std::filesystem;
     std::error_code ec;
     fs::path abs = fs::absolute(path, ec);
+    // A link is followed even when what it names does not exist yet (a link to a journal).
+    std::error_code linkEc;  // a path that does not exist is simply no link
+    for (int hops = 0; !ec && hops < 40 && fs::is_symlink(fs::symlink_status(abs, linkEc));
+         ++hops) {
+        fs::path target = fs::read_symlink(abs, ec);
+        abs = target.is_absolute() ? target : abs.parent_path() / target;
+    }
     fs::path real = ec ? fs::path() : fs::weakly_canonical(abs, ec);
     fs::path folder = real.parent_path();
     if (ec || path.empty() || real.filename().empty() || !fs::is_directory(folder, ec)) {
