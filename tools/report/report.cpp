@@ -686,8 +686,8 @@ const char* const kUsage =
     "  --csv FILE     every play, one row each, with the columns\n"
     "                 player,kind,puzzle,started,seconds,correct_lines,wrong_lines,\n"
     "                 memory_seconds,outline,result,drawing_seconds (UTF-8 with a byte-order\n"
-    "                 mark; RFC 4180 quoting; a text cell that begins with = + - @ gets a\n"
-    "                 leading apostrophe; 'started' in UTC)\n"
+    "                 mark; RFC 4180 quoting; a text cell that begins with = + - @, a tab\n"
+    "                 or a carriage return gets a leading apostrophe; 'started' in UTC)\n"
     "  --from DATE    only plays from this day on (YYYY-MM-DD, local time)\n"
     "  --until DATE   only plays up to this day, the last of the four weeks charted; by\n"
     "                 default today\n"
@@ -754,7 +754,7 @@ struct PendingFile {
         if (!temp.empty()) std::remove(temp.c_str());
     }
     bool make(std::string& error) {
-        std::string t = place + ".XXXXXX";
+        std::string t = place + ".part-XXXXXX";
         int fd = ::mkstemp(t.data());
         if (fd < 0) {
             error = std::strerror(errno);
