@@ -112,7 +112,8 @@ void ProgressScene::drawKinds(Group& g) {
         float f = static_cast<float>(k.completed) / kPuzzlesPerKind;
         if (k.completed > 0) box(g, x0, y - 5, std::max(10.f, w * f), 10, kDone, 5);
         label(g, std::to_string(k.completed) + "/" + std::to_string(kPuzzlesPerKind), 136, y, 9);
-        label(g, k.medianSeconds ? durationText(*k.medianSeconds) : "-", 236, y - 4, 9, false, 1);
+        label(g, k.medianSeconds ? durationText(*k.medianSeconds) : "-", 236,
+              k.medianDrawingSeconds ? y - 4 : y, 9, false, 1);
         if (k.medianDrawingSeconds)
             label(g, "drawing " + durationText(*k.medianDrawingSeconds), 236, y + 6, 7, false, 1)
                 ->setColor(kMuted);
