@@ -148,14 +148,14 @@ std::string addDays(const std::string& day, int n) {
     return buf;
 }
 
-std::int64_t localDayStartMs(const std::string& day) {
+std::int64_t localDayStartMs(const std::string& day, int later) {
     int y = 0, m = 0, d = 0;
     parseDay(day, y, m, d);
     std::tm tm{};
     tm.tm_year = y - 1900;
     tm.tm_mon = m - 1;
-    tm.tm_mday = d;
-    tm.tm_isdst = -1;  // whatever holds on that day
+    tm.tm_mday = d + later;  // mktime carries it into the next month or year
+    tm.tm_isdst = -1;        // whatever holds on that day
     return static_cast<std::int64_t>(std::mktime(&tm)) * 1000;
 }
 

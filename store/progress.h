@@ -84,7 +84,7 @@ std::string zoneText(std::int64_t ms);
 std::string addDays(const std::string& day, int n);
 // Whether a text is a real calendar day written YYYY-MM-DD ("2026-02-30" is not).
 bool isDay(const std::string& day);
-// The first moment of a local day, in ms since 1970.
-std::int64_t localDayStartMs(const std::string& day);
+// The first moment of a local day, or of the day `later` days after it, in ms since 1970.
+std::int64_t localDayStartMs(const std::string& day, int later = 0);
 
 }  // namespace qv

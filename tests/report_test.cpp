@@ -311,6 +311,8 @@ TEST_F(Report, APeriodBoundsEverythingInLocalDays) {
         {"UTC", "--from 2026-02-28 --until 2026-02-28", 1, "Period: 2026-02-28 to 2026-02-28",
          "2026-02-28 10:15"},
         {"UTC", "--until 2026-02-27", 1, "Period: every play up to 2026-02-27", "2026-02-27 09:00"},
+        {"UTC", "--from 0001-01-01 --until 9999-12-31", 3, "Period: 0001-01-01 to 9999-12-31",
+         "2026-03-01 08:00"},
         {"XYZ-10", "--until 2026-02-28", 2, "local time, UTC+10:00 (XYZ)", "2026-02-28 20:15"},
         {"XYZ-10", "--from 2026-03-01", 1, "local time, UTC+10:00 (XYZ)", "2026-03-01 18:00"},
     };

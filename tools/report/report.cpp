@@ -886,7 +886,7 @@ int run(const std::vector<std::string>& args) {
     // The period, in local days: from the first moment of one to the first of the day after
     // the other.
     const std::int64_t fromMs = from.empty() ? INT64_MIN : localDayStartMs(from);
-    const std::int64_t untilMs = until.empty() ? INT64_MAX : localDayStartMs(addDays(until, 1));
+    const std::int64_t untilMs = until.empty() ? INT64_MAX : localDayStartMs(until, 1);
     const std::int64_t chartEnd = until.empty() ? now : localDayStartMs(until) + 12 * 3600 * 1000;
 
     std::unordered_map<std::string, size_t> index;
