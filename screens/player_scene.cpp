@@ -1,11 +1,84 @@
 #include "screens/player_scene.h"
 
 #include <iostream>
+#include <vector>
 
 #include "platform/alert.h"
 #include "platform/widgets.h"
 
 namespace qv {
+
+namespace {
+// The lower-case letter of a code point, for the scripts children's names are mostly written in.
+char32_t lower(char32_t c) {
+    if (c >= 'A' && c <= 'Z') return c + 32;
+    if (c < 0xC0) return c;
+    if (c <= 0xDE) return c == 0xD7 ? c : c + 32;  // Latin-1, but the multiplication sign
+    if (c == 0x178) return 0xFF;                   // Ÿ
+    if (c == 0x130) return 'i';                    // İ
+    if (c == 0x17F) return 's';                    // long s
+    if ((c >= 0x100 && c <= 0x137) || (c >= 0x14A && c <= 0x177)) return c | 1;
+    if ((c >= 0x139 && c <= 0x148) || (c >= 0x179 && c <= 0x17E)) return c + (c & 1);
+    if (c >= 0x391 && c <= 0x3AB && c != 0x3A2) return c + 32;  // Greek
+    if (c == 0x3C2) return 0x3C3;                               // final sigma
+    if (c >= 0x410 && c <= 0x42F) return c + 32;                // Cyrillic
+    if (c >= 0x400 && c <= 0x40F) return c + 80;
+    return c;
+}
+
+void putUtf8(std::string& out, char32_t c) {
+    if (c < 0x80) {
+        out += static_cast<char>(c);
+    } else if (c < 0x800) {
+        out += static_cast<char>(0xC0 | (c >> 6));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        out += static_cast<char>(0xE0 | (c >> 12));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (c >> 18));
+        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+}
+
+bool space(char32_t c) {
+    return c == ' ' || (c >= '\t' && c <= '\r') || c == 0xA0 || c == 0x3000 ||
+           (c >= 0x2000 && c <= 0x200B) || c == 0x202F || c == 0x205F || c == 0xFEFF;
+}
+}  // namespace
+
+std::string nameKey(const std::string& name) {
+    // Decoded to code points; a byte that starts no valid sequence stands for itself, so that
+    // names stored with broken text still compare equal only to the very same bytes.
+    std::vector<char32_t> cps;
+    for (size_t i = 0; i < name.size();) {
+        auto b = static_cast<unsigned char>(name[i]);
+        int len = b < 0x80 ? 1 : (b >> 5) == 6 ? 2 : (b >> 4) == 14 ? 3 : (b >> 3) == 30 ? 4 : 0;
+        char32_t c = len == 1 ? b : len == 2 ? b & 0x1F : len == 3 ? b & 0x0F : b & 0x07;
+        bool ok = len > 0 && i + static_cast<size_t>(len) <= name.size();
+        for (int k = 1; ok && k < len; ++k) {
+            auto n = static_cast<unsigned char>(name[i + static_cast<size_t>(k)]);
+            ok = (n & 0xC0) == 0x80;
+            c = (c << 6) | (n & 0x3F);
+        }
+        if (!ok) {
+            cps.push_back(0xDC00 + b);  // a lone surrogate: no valid text decodes to it
+            ++i;
+            continue;
+        }
+        cps.push_back(c);
+        i += static_cast<size_t>(len);
+    }
+    size_t from = 0, to = cps.size();
+    while (from < to && space(cps[from])) ++from;
+    while (to > from && space(cps[to - 1])) --to;
+    std::string out;
+    for (size_t i = from; i < to; ++i) putUtf8(out, lower(cps[i]));
+    return out;
+}
 
 void PlayerScene::create() {
     furniture::background(view());
@@ -86,6 +159,14 @@ void PlayerScene::onAddAndUseTapped() {
     if (pendingName_.empty() || pendingName_ == "guest") {
         Alert::show(rt(), "Quorvel", "Name Cannot be blank", {"OK"});
         return;
+    }
+    // A second child of one name would share the first one's history and score.
+    const std::string key = nameKey(pendingName_);
+    for (const auto& n : playerNames_) {
+        if (nameKey(n) == key) {
+            Alert::show(rt(), "Quorvel", "A player with this name already exists", {"OK"});
+            return;
+        }
     }
     if (!g_.db.addPlayer(pendingName_)) return;  // refused: the screen stays as it is
     closeNameField();

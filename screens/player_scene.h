@@ -2,6 +2,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 
 #include "app/app.h"
 #include "platform/table_view.h"
@@ -9,6 +10,10 @@
 #include "screens/furniture.h"
 
 namespace qv {
+
+// The form of a name that two names share when they are one child's: surrounding white space
+// dropped and letters in lower case (ASCII, Latin-1, Latin Extended-A, Greek and Cyrillic).
+std::string nameKey(const std::string& name);
 
 class PlayerScene : public Scene {
   public:

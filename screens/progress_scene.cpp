@@ -100,54 +100,81 @@ void ProgressScene::showPlayer(size_t index) {
 }
 
 // Left: a bar per kind, filled by the share of its 40 puzzles completed; the count and the
-// median time beside it.
+// median times beside it; what the times mean below.
 void ProgressScene::drawKinds(Group& g) {
     label(g, "Puzzles done", 48, 86, 12, true);
-    label(g, "median", 236, 86, 9, false, 1)->setColor(kMuted);
-    float y = 110;
+    label(g, "median time", 236, 88, 8, false, 1)->setColor(kMuted);
+    float y = 108;
     for (const auto& k : summary_.kinds) {
         label(g, k.kind, 48, y, 10);
-        const float x0 = 100, w = 66;
+        const float x0 = 92, w = 40;
         box(g, x0, y - 5, w, 10, kTrack, 5);
         float f = static_cast<float>(k.completed) / kPuzzlesPerKind;
         if (k.completed > 0) box(g, x0, y - 5, std::max(10.f, w * f), 10, kDone, 5);
-        label(g, std::to_string(k.completed) + "/" + std::to_string(kPuzzlesPerKind), 170, y, 10);
-        auto m = label(g, k.medianSeconds ? durationText(*k.medianSeconds, true) : "-", 236, y, 10,
-                       false, 1);
-        m->setColor(kMuted);
-        y += 27;
+        label(g, std::to_string(k.completed) + "/" + std::to_string(kPuzzlesPerKind), 136, y, 9);
+        label(g, k.medianSeconds ? durationText(*k.medianSeconds) : "-", 236,
+              k.medianDrawingSeconds ? y - 4 : y, 9, false, 1);
+        if (k.medianDrawingSeconds)
+            label(g, "drawing " + durationText(*k.medianDrawingSeconds), 236, y + 6, 7, false, 1)
+                ->setColor(kMuted);
+        y += 23;
     }
     label(g,
           std::to_string(summary_.plays) + (summary_.plays == 1 ? " play" : " plays") + " recorded",
-          48, y + 2, 9)
+          48, y - 2, 9)
         ->setColor(kMuted);
+    // What the figures mean, for the adult reading them.
+    const char* notes[] = {"Time: from the puzzle's appearing, study time",
+                           "included. Drawing: after the study time only.",
+                           "Accuracy: correct lines among all lines drawn."};
+    for (const char* n : notes) {
+        y += 9;
+        label(g, n, 48, y, 7)->setColor(kMuted);
+    }
 }
 
-// Top right: a column a day for the last four weeks, as high as that day's accuracy; a dot where
-// nothing was played.
+// Top right: a column a day for the last four weeks, as high as that day's accuracy, a dot where
+// nothing was played; under it a grey strip as high as that day's number of plays, so that a
+// day of one play does not look like a day of fifty.
 void ProgressScene::drawDays(Group& g) {
     label(g, "Accuracy, last 4 weeks", 256, 86, 12, true);
-    const float x0 = 258, base = 150, h = 44, step = 7;
+    int most = 0;
+    for (const auto& d : summary_.days) most = std::max(most, d.lines.plays);
+    label(g,
+          most > 0 ? "grey: plays a day (most " + std::to_string(most) + ")"
+                   : "correct lines among all lines drawn",
+          258, 99, 7)
+        ->setColor(kMuted);
+    const float x0 = 258, base = 142, h = 34, step = 7, strip = 8;
     box(g, x0, base, step * kDays, 1, kTrack);
     for (size_t i = 0; i < summary_.days.size(); ++i) {
         float x = x0 + step * static_cast<float>(i);
-        if (auto a = summary_.days[i].lines.accuracy()) {
+        const LineCount& l = summary_.days[i].lines;
+        if (auto a = l.accuracy()) {
             float bh = std::max(2.f, h * static_cast<float>(*a));
             box(g, x, base - bh, step - 2, bh, kDay);
         } else {
             box(g, x + 1.5f, base - 2, 2, 2, kTrack);
         }
+        if (l.plays > 0)
+            box(g, x, base + 2, step - 2,
+                std::max(1.5f, strip * static_cast<float>(l.plays) / static_cast<float>(most)),
+                kMuted);
     }
-    label(g, "4 weeks ago", x0, base + 8, 8)->setColor(kMuted);
-    label(g, "today", x0 + step * kDays - 2, base + 8, 8, false, 1)->setColor(kMuted);
+    label(g, "4 weeks ago", x0, base + 17, 8)->setColor(kMuted);
+    label(g, "today", x0 + step * kDays - 2, base + 17, 8, false, 1)->setColor(kMuted);
+    // Days are the reader's local days; say in which zone.
+    label(g, zoneText(g_.wallClockMs ? g_.wallClockMs() : 0), x0 + step * kDays / 2, base + 17, 7,
+          false, 0.5f)
+        ->setColor(kMuted);
     auto a = summary_.recent.accuracy();
     label(g,
           a ? percentText(*a) + " of " + std::to_string(summary_.recent.drawn) + " lines right"
             : "No puzzles in these weeks",
-          x0, base + 22, 10);
+          x0, base + 30, 10);
 }
 
-// Bottom right: visual-memory plays of the same weeks, a column per memory time.
+// Bottom right: visual-memory plays of the same weeks, a column per study time.
 void ProgressScene::drawMemory(Group& g) {
     label(g, "Visual memory", 256, 190, 12, true);
     bool any = false;

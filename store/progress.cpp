@@ -2,70 +2,211 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <ctime>
 #include <map>
 
 namespace qv {
 
+namespace {
+
+// Days since 1970-01-01 of a calendar date, and back (proleptic Gregorian).
+std::int64_t daysFromCivil(std::int64_t y, unsigned m, unsigned d) {
+    y -= m <= 2;
+    const std::int64_t era = (y >= 0 ? y : y - 399) / 400;
+    const auto yoe = static_cast<unsigned>(y - era * 400);
+    const unsigned doy = (153 * (m > 2 ? m - 3 : m + 9) + 2) / 5 + d - 1;
+    const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+    return era * 146097 + static_cast<std::int64_t>(doe) - 719468;
+}
+
+void civilFromDays(std::int64_t z, std::int64_t& y, unsigned& m, unsigned& d) {
+    z += 719468;
+    const std::int64_t era = (z >= 0 ? z : z - 146096) / 146097;
+    const auto doe = static_cast<unsigned>(z - era * 146097);
+    const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+    const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+    const unsigned mp = (5 * doy + 2) / 153;
+    d = doy - (153 * mp + 2) / 5 + 1;
+    m = mp < 10 ? mp + 3 : mp - 9;
+    y = static_cast<std::int64_t>(yoe) + era * 400 + (m <= 2);
+}
+
+bool digits(const std::string& s, size_t at, size_t n, int& out) {
+    out = 0;
+    for (size_t i = at; i < at + n; ++i) {
+        if (i >= s.size() || s[i] < '0' || s[i] > '9') return false;
+        out = out * 10 + (s[i] - '0');
+    }
+    return true;
+}
+
+bool parseDay(const std::string& s, int& y, int& m, int& d) {
+    if (s.size() < 10 || s[4] != '-' || s[7] != '-') return false;
+    if (!digits(s, 0, 4, y) || !digits(s, 5, 2, m) || !digits(s, 8, 2, d)) return false;
+    if (m < 1 || m > 12 || d < 1) return false;
+    static const int kLength[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    bool leap = (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
+    return d <= kLength[m - 1] + (m == 2 && leap ? 1 : 0);
+}
+
+std::tm localTm(std::int64_t ms) {
+    std::time_t t = static_cast<std::time_t>(ms >= 0 ? ms / 1000 : (ms - 999) / 1000);
+    std::tm tm{};
+    localtime_r(&t, &tm);
+    return tm;
+}
+
+std::string format(const std::tm& tm, const char* f) {
+    char buf[64];
+    std::strftime(buf, sizeof buf, f, &tm);
+    return buf;
+}
+
+std::optional<double> median(std::vector<double>& t) {
+    if (t.empty()) return std::nullopt;
+    std::sort(t.begin(), t.end());
+    size_t n = t.size();
+    return n % 2 == 1 ? t[n / 2] : (t[n / 2 - 1] + t[n / 2]) / 2;
+}
+
+}  // namespace
+
 std::string percentText(double fraction) {
     return std::to_string(static_cast<int>(std::lround(fraction * 100))) + " %";
 }
 
-std::string durationText(double seconds, bool compact) {
+std::string durationText(double seconds) {
     long s = std::lround(seconds);
-    if (s < 60 && compact) return std::to_string(s) + " s";
+    if (s < 60) return std::to_string(s) + " s";
     std::string sec = std::to_string(s % 60);
     if (sec.size() < 2) sec = "0" + sec;
-    if (compact) return std::to_string(s / 60) + ":" + sec;
-    return s < 60 ? std::to_string(s) + " s" : std::to_string(s / 60) + " min " + sec + " s";
+    return std::to_string(s / 60) + " min " + sec + " s";
+}
+
+double drawingSeconds(const PlayRecord& p) {
+    return std::max(0.0, p.seconds - std::max(0, p.memorySeconds));
 }
 
 std::string utcDay(std::int64_t ms) {
     return isoUtc(ms).substr(0, 10);
 }
 
+std::string localDay(std::int64_t ms) {
+    return format(localTm(ms), "%Y-%m-%d");
+}
+
+std::optional<std::int64_t> isoMs(const std::string& iso) {
+    int y = 0, mo = 0, d = 0, h = 0, mi = 0, s = 0;
+    if (!parseDay(iso, y, mo, d) || iso.size() < 19 || iso[10] != 'T' || iso[13] != ':' ||
+        iso[16] != ':' || !digits(iso, 11, 2, h) || !digits(iso, 14, 2, mi) ||
+        !digits(iso, 17, 2, s) || h > 23 || mi > 59 || s > 60)
+        return std::nullopt;
+    std::int64_t days = daysFromCivil(y, static_cast<unsigned>(mo), static_cast<unsigned>(d));
+    return ((days * 24 + h) * 60 + mi) * 60000LL + s * 1000LL;
+}
+
+std::string localTime(const std::string& iso) {
+    auto ms = isoMs(iso);
+    return ms ? format(localTm(*ms), "%Y-%m-%d %H:%M") : iso;
+}
+
+std::string localDayOf(const std::string& iso) {
+    auto ms = isoMs(iso);
+    return ms ? localDay(*ms) : iso.substr(0, 10);
+}
+
+std::string zoneText(std::int64_t ms) {
+    std::tm tm = localTm(ms);
+    long off = tm.tm_gmtoff / 60;
+    std::string name = tm.tm_zone != nullptr ? tm.tm_zone : "";
+    if (off == 0 && (name.empty() || name == "UTC" || name == "GMT")) return "UTC";
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "UTC%c%02ld:%02ld", off < 0 ? '-' : '+', std::labs(off) / 60,
+                  std::labs(off) % 60);
+    // A zone given only as an offset is named by it; a name of letters says more.
+    bool letters = !name.empty() && std::all_of(name.begin(), name.end(), [](char c) {
+        return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+    });
+    return letters ? std::string(buf) + " (" + name + ")" : std::string(buf);
+}
+
+bool isDay(const std::string& day) {
+    int y = 0, m = 0, d = 0;
+    return day.size() == 10 && parseDay(day, y, m, d);
+}
+
+std::string addDays(const std::string& day, int n) {
+    int y = 0, m = 0, d = 0;
+    if (!parseDay(day, y, m, d)) return {};
+    std::int64_t yy = 0;
+    unsigned mm = 0, dd = 0;
+    civilFromDays(daysFromCivil(y, static_cast<unsigned>(m), static_cast<unsigned>(d)) + n, yy, mm,
+                  dd);
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%04lld-%02u-%02u", static_cast<long long>(yy), mm, dd);
+    return buf;
+}
+
+std::int64_t localDayStartMs(const std::string& day, int later) {
+    int y = 0, m = 0, d = 0;
+    parseDay(day, y, m, d);
+    std::tm tm{};
+    tm.tm_year = y - 1900;
+    tm.tm_mon = m - 1;
+    tm.tm_mday = d + later;  // mktime carries it into the next month or year
+    tm.tm_isdst = -1;        // whatever holds on that day
+    return static_cast<std::int64_t>(std::mktime(&tm)) * 1000;
+}
+
 ProgressSummary summarize(const std::vector<PlayRecord>& plays,
                           const std::vector<std::string>& kinds, std::int64_t nowMs) {
     ProgressSummary s;
     s.plays = static_cast<int>(plays.size());
-    constexpr std::int64_t kDayMs = 24 * 3600 * 1000LL;
+    // Calendar days back from today, not 24-hour steps, which skip a day across a clock change.
+    const std::string today = localDay(nowMs);
     std::map<std::string, size_t> dayIndex;
     for (int i = kDays - 1; i >= 0; --i) {
-        s.days.push_back({utcDay(nowMs - i * kDayMs), {}});
+        s.days.push_back({addDays(today, -i), {}});
         dayIndex[s.days.back().day] = s.days.size() - 1;
     }
     for (int t : kMemoryTimes) s.memory.push_back({t, {}});
     std::map<std::string, size_t> kindIndex;
     for (const auto& k : kinds) {
         kindIndex[k] = s.kinds.size();
-        s.kinds.push_back({k, 0, 0, std::nullopt});
+        s.kinds.push_back({k, 0, 0, std::nullopt, std::nullopt});
     }
-    std::vector<std::vector<double>> times(kinds.size());
+    std::vector<std::vector<double>> times(kinds.size()), drawing(kinds.size());
     std::vector<std::vector<bool>> done(kinds.size(), std::vector<bool>(100, false));
+    auto add = [](LineCount& c, const PlayRecord& p) {
+        c.correct += p.correctLines;
+        c.drawn += p.correctLines + p.wrongLines;
+        ++c.plays;
+    };
     for (const auto& p : plays) {
         if (s.first.empty() || p.started < s.first) s.first = p.started;
         if (s.last.empty() || p.started > s.last) s.last = p.started;
         bool completed = p.result == "completed";
         s.completedPlays += completed;
+        add(s.all, p);
         if (auto k = kindIndex.find(p.kind); k != kindIndex.end()) {
             KindProgress& kp = s.kinds[k->second];
             ++kp.plays;
             if (completed) {
                 times[k->second].push_back(p.seconds);
+                drawing[k->second].push_back(drawingSeconds(p));
                 if (p.puzzle >= 1 && p.puzzle < 100 && !done[k->second][p.puzzle]) {
                     done[k->second][p.puzzle] = true;
                     ++kp.completed;
                 }
             }
         }
-        auto d = dayIndex.find(p.started.substr(0, 10));
-        if (d == dayIndex.end()) continue;  // older than the chart's weeks
-        auto add = [&](LineCount& c) {
-            c.correct += p.correctLines;
-            c.drawn += p.correctLines + p.wrongLines;
-            ++c.plays;
-        };
+        auto d = dayIndex.find(localDayOf(p.started));
+        if (d == dayIndex.end()) continue;  // outside the chart's weeks
         if (p.memorySeconds > 0) {
+            if (p.result != "completed" && p.correctLines + p.wrongLines == 0 &&
+                p.seconds <= p.memorySeconds)
+                continue;  // left while studying: no line was ever asked of the memory
             auto m = std::find_if(s.memory.begin(), s.memory.end(), [&](const MemoryAccuracy& a) {
                 return a.seconds == p.memorySeconds;
             });
@@ -77,18 +218,15 @@ ProgressSummary summarize(const std::vector<PlayRecord>& plays,
                     return a.seconds == p.memorySeconds;
                 });
             }
-            add(m->lines);
+            add(m->lines, p);
         } else {
-            add(s.days[d->second].lines);
-            add(s.recent);
+            add(s.days[d->second].lines, p);
+            add(s.recent, p);
         }
     }
     for (size_t i = 0; i < times.size(); ++i) {
-        auto& t = times[i];
-        if (t.empty()) continue;
-        std::sort(t.begin(), t.end());
-        size_t n = t.size();
-        s.kinds[i].medianSeconds = n % 2 == 1 ? t[n / 2] : (t[n / 2 - 1] + t[n / 2]) / 2;
+        s.kinds[i].medianSeconds = median(times[i]);
+        s.kinds[i].medianDrawingSeconds = median(drawing[i]);
     }
     return s;
 }

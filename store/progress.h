@@ -1,5 +1,6 @@
 // What a player's play history adds up to: the figures the progress screen draws and the report
-// prints, worked out once from the recorded plays.
+// prints, worked out once from the recorded plays. Plays are stored in UTC; days are counted in
+// the reader's local time zone.
 #pragma once
 
 #include <cstdint>
@@ -16,6 +17,7 @@ struct KindProgress {
     int completed = 0;                    // different puzzles of the kind completed at least once
     int plays = 0;                        // completed and left
     std::optional<double> medianSeconds;  // over completed plays
+    std::optional<double> medianDrawingSeconds;  // the same plays, the study time left out
 };
 
 // Lines drawn and how many were right, for accuracy (correct among all drawn).
@@ -29,7 +31,7 @@ struct LineCount {
 };
 
 struct DayAccuracy {
-    std::string day;  // "2026-03-01" (UTC)
+    std::string day;  // "2026-03-01", a day in the local time zone
     LineCount lines;
 };
 
@@ -45,22 +47,44 @@ struct ProgressSummary {
     std::vector<DayAccuracy> days;    // the last kDays days up to today, oldest first
     LineCount recent;                 // the plays of those days without visual memory
     std::vector<MemoryAccuracy> memory;  // visual-memory plays of those days, by memory time
+    LineCount all;                       // every play given, with and without visual memory
 };
 
 inline constexpr int kDays = 28;
 inline constexpr int kMemoryTimes[] = {5, 10, 15, 20, 30};
 
 // The summary of plays (any order) for the kinds named, as of nowMs. The day chart and the
-// memory figures cover the last kDays days; the kinds' figures cover every play.
+// memory figures cover the last kDays local days; the kinds' figures cover every play. A
+// visual-memory play left during the study time with no line drawn says nothing of the child's
+// memory and is left out of the memory figures.
 ProgressSummary summarize(const std::vector<PlayRecord>& plays,
                           const std::vector<std::string>& kinds, std::int64_t nowMs);
 
+// The time spent drawing: after the study time, in visual-memory mode.
+double drawingSeconds(const PlayRecord& p);
+
 // "88 %".
 std::string percentText(double fraction);
-// "41 s", or "1:04" (minutes and seconds) when compact, "1 min 04 s" when not.
-std::string durationText(double seconds, bool compact);
+// The one way durations are written: "41 s", "1 min 04 s".
+std::string durationText(double seconds);
 
 // "2026-03-01" of a moment, in UTC.
 std::string utcDay(std::int64_t ms);
+// "2026-03-01" of a moment, in the local time zone.
+std::string localDay(std::int64_t ms);
+// A stored time ("2026-03-01T09:00:00Z") as ms since 1970; nullopt when it is no such time.
+std::optional<std::int64_t> isoMs(const std::string& iso);
+// A stored time as the local "2026-03-01 10:00"; the stored text when it cannot be read.
+std::string localTime(const std::string& iso);
+// The local day of a stored time; the text's own first ten characters when it cannot be read.
+std::string localDayOf(const std::string& iso);
+// The local time zone at a moment, for saying which one the figures use: "UTC+01:00 (CET)".
+std::string zoneText(std::int64_t ms);
+// A calendar day ("2026-03-01") moved by n days; empty when day is no real date.
+std::string addDays(const std::string& day, int n);
+// Whether a text is a real calendar day written YYYY-MM-DD ("2026-02-30" is not).
+bool isDay(const std::string& day);
+// The first moment of a local day, or of the day `later` days after it, in ms since 1970.
+std::int64_t localDayStartMs(const std::string& day, int later = 0);
 
 }  // namespace qv

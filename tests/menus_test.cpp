@@ -7,6 +7,7 @@
 #include "screens/leaderboard_scene.h"
 #include "screens/level_select_scene.h"
 #include "screens/options_scene.h"
+#include "screens/player_scene.h"
 #include "screens/utils.h"
 #include "tests/test_support.h"
 
@@ -320,6 +321,91 @@ TEST_F(Menus, TheWheelScrollsEveryScrollView) {
     EXPECT_GT(bar()->y(), barY);
     h.rt.wheel(50, 300, 0, 60);  // outside the panel, on the dimmed stats: nothing moves
     EXPECT_EQ(table->scroll().offsetY(), before);
+}
+
+TEST(PlayerNames, OneChildsNameInAnyCaseAndSpacingHasOneKey) {
+    struct Case {
+        std::string a, b;
+        bool same;
+    };
+    const Case cases[] = {
+        {"Ann", "ann", true},
+        {"Ann", "  ANN\t", true},
+        {"Ann", "An n", false},
+        {"ZO\xC3\x8B", "zo\xC3\xAB", true},      // ZOË, zoë
+        {"\xC5\x81ucja", "\xC5\x82UCJA", true},  // Łucja, łUCJA
+        {"\xC5\xBD"
+         "aneta",
+         "\xC5\xBE"
+         "aneta",
+         true},                              // Žaneta
+        {"\xC3\x89lodie", "Elodie", false},  // accents still tell names apart
+        {"\xCE\xA3\xCE\xBF\xCF\x86\xCE\xAF\xCE\xB1", "\xCF\x83\xCE\xBF\xCF\x86\xCE\xAF\xCE\xB1",
+         true},  // Σοφία, σοφία
+        {"\xD0\x98\xD0\xB2\xD0\xB0\xD0\xBD", "\xD0\xB8\xD0\xB2\xD0\xB0\xD0\xBD", true},  // Иван
+        {"\xC2\xA0"
+         "Ann\xC2\xA0",
+         "ann", true},  // no-break spaces around
+        {"   ", "", true},
+        {"\xC3\x97", "\xC3\xB7", false},  // × is no letter
+        {"Ann\xFF", "ann\xFF", true},     // a broken byte kept as it is
+        {"Ann\xFF", "ann\xFE", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(nameKey(c.a) == nameKey(c.b), c.same) << c.a << " / " << c.b;
+}
+
+// A second "Ann" would take over the first one's history and score: refused, whatever the case
+// and spacing, while a save that already holds one name twice keeps both rows as they are.
+TEST_F(Menus, ANameAlreadyStoredIsRefusedAndOldTwinRowsStayListed) {
+    h.store.addPlayer("Ann");
+    h.store.writeScore("Ann", 37);
+    h.store.addPlayer("Bo");
+    h.store.addPlayer("Bo");  // written by an earlier version
+    testing::internal::CaptureStdout();
+    h.tap(160, 200);
+    h.tap(230, 279);  // the player screen
+    ASSERT_EQ(h.scene(), "player");
+    h.tap(230, 200);  // Add New
+    h.tap(230, 150);  // the field takes the keyboard
+    for (const std::string name : {"Ann", " aNN  ", "bo", "ANN\t"}) {
+        SCOPED_TRACE(name);
+        h.rt.textInput(name);
+        h.tap(230, 200);  // Add & Use
+        ASSERT_TRUE(Alert::current(h.rt));
+        EXPECT_EQ(Alert::current(h.rt)->message(), "A player with this name already exists");
+        Alert::current(h.rt)->close();
+        EXPECT_EQ(h.scene(), "player");  // the name stays, to be changed
+        for (size_t i = 0; i < name.size(); ++i) h.rt.keyInput(Key::Backspace);
+    }
+    h.rt.textInput("Anna");
+    h.tap(230, 200);
+    testing::internal::GetCapturedStdout();
+    EXPECT_FALSE(Alert::current(h.rt));
+    EXPECT_EQ(h.g.player, "Anna");
+    EXPECT_EQ(h.store.listPlayers(), (std::vector<std::string>{"Ann", "Bo", "Bo", "Anna"}));
+    EXPECT_EQ(h.store.readScore("Ann"), 37);
+    // The twin rows: both written, the later one read, as before.
+    sqlite3_exec(h.store.handleForTests(), "UPDATE player SET score = '4' WHERE rowid = 2", nullptr,
+                 nullptr, nullptr);
+    EXPECT_EQ(h.store.readScore("Bo"), 0);
+    h.store.writeScore("Bo", 12);
+    EXPECT_EQ(h.store.readScore("Bo"), 12);
+    int twelve = 0;
+    sqlite3_exec(
+        h.store.handleForTests(), "SELECT count(*) FROM player WHERE name = 'Bo' AND score = 12",
+        [](void* out, int, char** v, char**) {
+            *static_cast<int*>(out) = std::atoi(v[0]);
+            return 0;
+        },
+        &twelve, nullptr);
+    EXPECT_EQ(twelve, 2);
+    auto* scene = dynamic_cast<PlayerScene*>(h.rt.scenes().get("player"));
+    h.tap(160, 200);
+    h.tap(230, 279);
+    h.tap(230, 150);  // Select Player
+    ASSERT_EQ(scene->state(), PlayerScene::State::List);
+    EXPECT_EQ(scene->playerList()->rowCount(), 4);
 }
 
 }  // namespace

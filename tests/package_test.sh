@@ -24,5 +24,5 @@ if grep -q "missing" <<< "$out"; then echo "$out"; exit 1; fi
 XDG_DATA_HOME="$scratch/data" "$prefix/bin/quorvel-report" --help | grep -q -- "--player NAME"
 sqlite3 "$scratch/data/quorvel/dottodot.sqlite" "INSERT INTO player VALUES ('Ann', '0')"
 XDG_DATA_HOME="$scratch/data" "$prefix/bin/quorvel-report" --player Ann --csv "$scratch/ann.csv"
-head -1 "$scratch/ann.csv" | grep -q "^player,kind,puzzle,started"
+head -1 "$scratch/ann.csv" | grep -q $'^\xEF\xBB\xBFplayer,kind,puzzle,started'  # after the byte-order mark
 echo "package: 1 passed, 0 failed"

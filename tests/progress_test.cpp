@@ -340,5 +340,128 @@ TEST_F(History, TheProgressScreenWithNoneOneAndManyPlays) {
     EXPECT_EQ(h.scene(), "leaderboard");
 }
 
+// The local time zone for one test, as the TZ variable sets it for the reader.
+struct Zone {
+    std::string before;
+    bool had = false;
+    explicit Zone(const char* tz) {
+        if (const char* b = std::getenv("TZ")) before = b, had = true;
+        setenv("TZ", tz, 1);
+        tzset();
+    }
+    ~Zone() {
+        if (had)
+            setenv("TZ", before.c_str(), 1);
+        else
+            unsetenv("TZ");
+        tzset();
+    }
+};
+
+PlayRecord play(const std::string& started, int memory, double seconds, const char* result,
+                int correct, int wrong) {
+    return {"Ann", "DOT 3x3", 1, started, "", seconds, correct, wrong, memory, true, result};
+}
+
+// Days are the reader's: a play late in the UTC evening is the next morning ten hours east,
+// the four weeks are calendar days even across a clock change, and the zone is named.
+TEST(ProgressFigures, DaysAreCountedInTheLocalZone) {
+    const std::vector<std::string> kinds = {"DOT 3x3"};
+    const std::vector<PlayRecord> late = {play("2026-02-28T23:30:00Z", 0, 40, "completed", 6, 2)};
+    {
+        Zone z("UTC");
+        auto s = summarize(late, kinds, kMorning);
+        EXPECT_EQ(s.days.back().day, "2026-03-01");
+        EXPECT_EQ(s.days[26].lines.plays, 1);
+        EXPECT_EQ(zoneText(kMorning), "UTC");
+    }
+    {
+        Zone z("XYZ-10");
+        auto s = summarize(late, kinds, kMorning);
+        EXPECT_EQ(s.days.back().day, "2026-03-01");
+        EXPECT_EQ(s.days.back().lines.plays, 1);
+        EXPECT_EQ(s.days[26].lines.plays, 0);
+        EXPECT_EQ(localTime("2026-02-28T23:30:00Z"), "2026-03-01 09:30");
+        EXPECT_EQ(zoneText(kMorning), "UTC+10:00 (XYZ)");
+    }
+    {
+        // Half past midnight after the clocks went forward: 24-hour steps back would skip the
+        // short day.
+        Zone z("CET-1CEST,M3.5.0,M10.5.0/3");
+        const std::int64_t now = *isoMs("2026-03-29T22:30:00Z");
+        auto s = summarize({}, kinds, now);
+        ASSERT_EQ(s.days.size(), static_cast<size_t>(kDays));
+        EXPECT_EQ(s.days.back().day, "2026-03-30");
+        for (size_t i = 1; i < s.days.size(); ++i)
+            EXPECT_EQ(addDays(s.days[i - 1].day, 1), s.days[i].day) << i;
+        EXPECT_EQ(zoneText(now), "UTC+02:00 (CEST)");
+        EXPECT_EQ(localDayStartMs("2026-03-29"), *isoMs("2026-03-28T23:00:00Z"));
+        EXPECT_EQ(localDayStartMs("2026-03-30"), *isoMs("2026-03-29T22:00:00Z"));
+    }
+    struct Day {
+        const char* text;
+        bool real;
+    };
+    for (const Day& d :
+         {Day{"2026-02-28", true}, Day{"2026-02-30", false}, Day{"2024-02-29", true},
+          Day{"2025-02-29", false}, Day{"1900-02-29", false}, Day{"2000-02-29", true},
+          Day{"2026-13-01", false}, Day{"2026-00-10", false}, Day{"2026-1-01", false},
+          Day{"2026-01-01x", false}, Day{"tomorrow", false}})
+        EXPECT_EQ(isDay(d.text), d.real) << d.text;
+    EXPECT_EQ(addDays("2024-02-28", 1), "2024-02-29");
+    EXPECT_EQ(addDays("2026-01-01", -1), "2025-12-31");
+}
+
+// A visual-memory play left during the study time with no line drawn asked nothing of the
+// memory: it is not counted there. Every other memory play is.
+TEST(ProgressFigures, PlaysLeftWhileStudyingAreNotMemoryFigures) {
+    Zone z("UTC");
+    struct Case {
+        PlayRecord p;
+        int counted;  // plays under the 10 s column
+        double drawing;
+    };
+    const Case cases[] = {
+        {play("2026-03-01T08:00:00Z", 10, 6, "left", 0, 0), 0, 0},
+        {play("2026-03-01T08:00:00Z", 10, 10, "left", 0, 0), 0, 0},
+        {play("2026-03-01T08:00:00Z", 10, 25, "left", 0, 0), 1, 15},  // stopped while drawing
+        {play("2026-03-01T08:00:00Z", 10, 25, "left", 1, 2), 1, 15},
+        {play("2026-03-01T08:00:00Z", 10, 30, "completed", 5, 1), 1, 20},
+        {play("2026-03-01T08:00:00Z", 0, 30, "completed", 5, 1), 0, 30},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.p.seconds) + " " + c.p.result);
+        auto s = summarize({c.p}, {"DOT 3x3"}, kMorning);
+        EXPECT_EQ(s.memory[1].lines.plays, c.counted);
+        EXPECT_EQ(drawingSeconds(c.p), c.drawing);
+    }
+    auto s = summarize({cases[0].p, cases[4].p}, {"DOT 3x3"}, kMorning);
+    EXPECT_EQ(s.memory[1].lines.plays, 1);
+    EXPECT_EQ(*s.kinds[0].medianSeconds, 30);
+    EXPECT_EQ(*s.kinds[0].medianDrawingSeconds, 20);
+    EXPECT_EQ(durationText(41.4), "41 s");
+    EXPECT_EQ(durationText(64), "1 min 04 s");
+}
+
+// The screen says what its figures mean, names the zone its days are in, and shows how many
+// plays stand behind each day.
+TEST_F(History, TheProgressScreenSaysWhatItsFiguresMean) {
+    Zone z("XYZ-10");
+    h.store.recordPlay(
+        {"Ann", "DOT 3x3", 1, "2026-02-28T23:30:00Z", "", 52, 6, 2, 10, true, "completed"});
+    for (int i = 0; i < 9; ++i)
+        h.store.recordPlay(
+            {"Ann", "DOT 3x3", 2, "2026-02-20T08:00:00Z", "", 30, 4, 0, 0, true, "completed"});
+    h.rt.scenes().gotoScene("progress");
+    auto* p = dynamic_cast<ProgressScene*>(h.rt.scenes().get("progress"));
+    ASSERT_EQ(p->shownPlayer(), "Ann");
+    EXPECT_EQ(p->summary().days.back().day, "2026-03-01");
+    for (const char* t :
+         {"UTC+10:00 (XYZ)", "median time", "drawing 30 s", "30 s",
+          "Accuracy: correct lines among all lines drawn.", "grey: plays a day (most 9)"})
+        EXPECT_TRUE(test::showsText(h.rt, t)) << t;
+    h.png("progress-meaning");
+}
+
 }  // namespace
 }  // namespace qv

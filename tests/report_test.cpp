@@ -3,8 +3,15 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <ctime>
 #include <filesystem>
+#include <iterator>
+#include <map>
+#include <sstream>
 
 #include "tests/test_support.h"
 
@@ -68,8 +75,34 @@ struct Report : ::testing::Test {
                             120, 9, 0, 10, false, "completed"},
                            18);
     }
-    test::CommandResult report(const std::string& args) {
-        return test::run(std::string(QV_REPORT_BINARY) + " " + args + " 2>&1");
+    // Days and times as a reader in UTC sees them, unless a test names another zone.
+    test::CommandResult report(const std::string& args, const std::string& tz = "UTC") {
+        return test::run("TZ=" + tz + " " + std::string(QV_REPORT_BINARY) + " " + args + " 2>&1");
+    }
+    // Plays for a player, n of them a day apart back from 2026-03-01 09:00 UTC, through SQL.
+    void addPlays(const std::string& player, int n, int memorySeconds = 0) {
+        sqlite3* d = nullptr;
+        sqlite3_open(db.c_str(), &d);
+        std::string sql =
+            "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < " +
+            std::to_string(n - 1) +
+            ") INSERT INTO play SELECT ?1, 'DOT 3x3', 1 + i % 40, strftime('%Y-%m-%dT%H:%M:%SZ', "
+            "1772355600 - (i % 50) * 86400 + i % 3600, 'unixepoch'), '', 30 + i % 50, 5, i % 3, " +
+            std::to_string(memorySeconds) + ", 1, 'completed' FROM n";
+        sqlite3_stmt* st = nullptr;
+        sqlite3_prepare_v2(d, sql.c_str(), -1, &st, nullptr);
+        sqlite3_bind_text(st, 1, player.c_str(), -1, SQLITE_TRANSIENT);
+        EXPECT_EQ(sqlite3_step(st), SQLITE_DONE) << sqlite3_errmsg(d);
+        sqlite3_finalize(st);
+        sqlite3_close(d);
+    }
+    std::string pdfText(const std::string& pdf) {
+        return test::run("pdftotext -layout " + pdf + " -").out;
+    }
+    std::vector<std::vector<std::string>> csvRows(const std::string& path) {
+        auto text = Files::readAll(path);
+        return text && text->rfind("\xEF\xBB\xBF", 0) == 0 ? parseCsv(text->substr(3))
+                                                           : parseCsv(text.value_or(""));
     }
     static std::string q(const std::string& s) {  // one shell word
         std::string out = "'";
@@ -83,13 +116,16 @@ TEST_F(Report, TheCsvSurvivesASpreadsheetRoundTrip) {
     auto r = report("--player " + q(kOdd) + " --db " + db + " --csv " + dir.path + "/plays.csv");
     ASSERT_EQ(r.status, 0) << r.out;
     auto text = *Files::readAll(dir.path + "/plays.csv");
-    auto rows = parseCsv(text);
+    ASSERT_EQ(text.rfind("\xEF\xBB\xBF", 0), 0u);  // the byte-order mark, then the table
+    auto rows = parseCsv(text.substr(3));
     ASSERT_EQ(rows.size(), 4u) << text;
+    // The columns of earlier versions keep their names and places; new ones come after.
     EXPECT_EQ(rows[0], (std::vector<std::string>{"player", "kind", "puzzle", "started", "seconds",
                                                  "correct_lines", "wrong_lines", "memory_seconds",
-                                                 "outline", "result"}));
+                                                 "outline", "result", "drawing_seconds"}));
     EXPECT_EQ(rows[1], (std::vector<std::string>{kOdd, "DOT 3x3", "1", "2026-02-27T09:00:00Z",
-                                                 "41.5", "4", "2", "0", "1", "completed"}));
+                                                 "41.5", "4", "2", "0", "1", "completed", "41.5"}));
+    EXPECT_EQ(rows[3][10], "110.0");  // 120 s, 10 of them studying
     EXPECT_EQ(rows[2][9], "left");
     EXPECT_EQ(rows[2][7], "10");
     EXPECT_EQ(rows[2][8], "0");
@@ -165,6 +201,339 @@ TEST_F(Report, RefusalsSayWhyWithStatusTwoAndWriteNothing) {
     EXPECT_EQ(ann.status, 0) << ann.out;
     EXPECT_NE(test::run("pdftotext " + dir.path + "/ann.pdf -").out.find("No plays recorded yet"),
               std::string::npos);
+}
+
+// A caseload at once: --all gives a page with a line a player and then each player's pages;
+// several --player options report each of those players, in the order given.
+TEST_F(Report, EveryPlayerOrSeveralAtOnce) {
+    GameStore s;
+    ASSERT_TRUE(s.openFile(db));
+    ASSERT_TRUE(s.addPlayer("Bo"));
+    addPlays("Ann", 3);
+    addPlays("Bo", 70);  // two pages of plays
+    const std::string pdf = dir.path + "/all.pdf", csvPath = dir.path + "/all.csv";
+    auto r =
+        report("--all --db " + db + " --pdf " + pdf + " --csv " + csvPath + " --until 2026-03-01");
+    ASSERT_EQ(r.status, 0) << r.out;
+    // The caseload page, then 2 pages for the odd name, 2 for Ann and 3 for Bo.
+    EXPECT_NE(test::run("pdfinfo " + pdf).out.find("Pages:           8"), std::string::npos);
+    std::string text = pdfText(pdf);
+    EXPECT_NE(text.find("Quorvel progress report: every player"), std::string::npos) << text;
+    EXPECT_NE(text.find("page 1 of 8"), std::string::npos) << text;
+    EXPECT_NE(text.find("page 8 of 8"), std::string::npos) << text;
+    EXPECT_NE(text.find("Bo: every play (continued)"), std::string::npos);
+    // The caseload line of each: plays, completed puzzles per kind, accuracy, last played.
+    std::istringstream lines(text);
+    std::map<std::string, std::vector<std::string>> words;
+    for (std::string line; std::getline(lines, line);) {
+        std::istringstream in(line);
+        std::vector<std::string> w{std::istream_iterator<std::string>(in), {}};
+        if (!w.empty() && (w[0] == "Ann" || w[0] == "Bo") && words.count(w[0]) == 0)
+            words[w[0]] = w;
+    }
+    EXPECT_EQ(words["Ann"], (std::vector<std::string>{"Ann", "3", "3", "0", "0", "0", "0", "83",
+                                                      "%", "2026-03-01"}));  // 15 of 18 lines
+    EXPECT_EQ(words["Bo"], (std::vector<std::string>{"Bo", "70", "40", "0", "0", "0", "0", "84",
+                                                     "%", "2026-03-01"}));  // 350 of 419
+    auto rows = csvRows(csvPath);
+    ASSERT_EQ(rows.size(), 1u + 3 + 3 + 70);
+    EXPECT_EQ(rows[1][0], kOdd);
+    EXPECT_EQ(rows[4][0], "Ann");
+    EXPECT_EQ(rows.back()[0], "Bo");
+
+    // Two --player options: both, in the order given, each once.
+    r = report("--player Bo --player Ann --player Bo --db " + db + " --csv " + csvPath);
+    ASSERT_EQ(r.status, 0) << r.out;
+    rows = csvRows(csvPath);
+    ASSERT_EQ(rows.size(), 1u + 70 + 3);
+    EXPECT_EQ(rows[1][0], "Bo");
+    EXPECT_EQ(rows.back()[0], "Ann");
+    // One player alone has no caseload page, as before.
+    ASSERT_EQ(report("--player Ann --db " + db + " --pdf " + pdf).status, 0);
+    EXPECT_NE(test::run("pdfinfo " + pdf).out.find("Pages:           2"), std::string::npos);
+}
+
+// Page numbers are counted before the pages are drawn: they must agree with the pages made,
+// also where the caseload's list just fills a page or just runs onto the next.
+TEST_F(Report, PageNumbersAgreeWithThePagesMade) {
+    sqlite3* d = nullptr;
+    sqlite3_open(db.c_str(), &d);
+    int stored = 2;  // the odd name and Ann
+    for (int total : {38, 39, 82, 83}) {
+        SCOPED_TRACE(total);
+        for (; stored < total; ++stored)
+            sqlite3_exec(
+                d,
+                ("INSERT INTO player VALUES ('Child " + std::to_string(stored) + "', '0')").c_str(),
+                nullptr, nullptr, nullptr);
+        const std::string pdf = dir.path + "/c.pdf";
+        ASSERT_EQ(report("--all --db " + db + " --pdf " + pdf).status, 0);
+        auto info = test::run("pdfinfo " + pdf).out;
+        int pages = std::atoi(info.substr(info.find("Pages:") + 6).c_str());
+        std::string text = pdfText(pdf);
+        EXPECT_NE(text.find("page " + std::to_string(pages) + " of " + std::to_string(pages)),
+                  std::string::npos);
+        // Each player's pages follow the list: a summary page and a table page each.
+        const int listPages = pages - 2 * total;
+        EXPECT_EQ(listPages, total <= 38 ? 1 : total <= 82 ? 2 : 3);
+        // Every player is on the list once.
+        std::istringstream lines(text);
+        int listed = 0;
+        for (std::string line; std::getline(lines, line);)
+            listed += line.rfind("Child ", 0) == 0 && line.find("page") == std::string::npos &&
+                      line.find("every play") == std::string::npos &&
+                      line.find("Quorvel") == std::string::npos &&
+                      line.find("No plays") == std::string::npos && line.size() > 20;
+        EXPECT_EQ(listed, total - 2);
+    }
+    sqlite3_close(d);
+}
+
+// --from and --until bound every figure, the table and the CSV, in the reader's local days;
+// the report says which period and zone it covers, and "report made" is today.
+TEST_F(Report, APeriodBoundsEverythingInLocalDays) {
+    // 2026-02-27 23:30 UTC is already the 28th ten hours east.
+    sqlite3* d = nullptr;
+    sqlite3_open(db.c_str(), &d);
+    sqlite3_exec(d,
+                 "INSERT INTO play VALUES ('Ann', 'DOT 4x4', 2, '2026-02-27T23:30:00Z', '', 50, 6, "
+                 "0, 0, 1, 'completed')",
+                 nullptr, nullptr, nullptr);
+    sqlite3_close(d);
+    struct Case {
+        std::string tz, period;
+        int plays;  // of the odd name's 3 plays (27th 09:00, 28th 10:15, 1st 08:00 UTC)
+        std::string says, table;
+    };
+    const Case cases[] = {
+        {"UTC", "", 3, "Period: every play recorded", "2026-02-28 10:15"},
+        {"UTC", "--from 2026-02-28", 2, "Period: from 2026-02-28 to ", "2026-02-28 10:15"},
+        {"UTC", "--from 2026-02-28 --until 2026-02-28", 1, "Period: 2026-02-28 to 2026-02-28",
+         "2026-02-28 10:15"},
+        {"UTC", "--until 2026-02-27", 1, "Period: every play up to 2026-02-27", "2026-02-27 09:00"},
+        {"UTC", "--from 0001-01-01 --until 9999-12-31", 3, "Period: 0001-01-01 to 9999-12-31",
+         "2026-03-01 08:00"},
+        {"XYZ-10", "--until 2026-02-28", 2, "local time, UTC+10:00 (XYZ)", "2026-02-28 20:15"},
+        {"XYZ-10", "--from 2026-03-01", 1, "local time, UTC+10:00 (XYZ)", "2026-03-01 18:00"},
+    };
+    const std::string pdf = dir.path + "/p.pdf", csvPath = dir.path + "/p.csv";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.tz + " " + c.period);
+        auto r = report("--player " + q(kOdd) + " " + c.period + " --db " + db + " --pdf " + pdf +
+                            " --csv " + csvPath,
+                        c.tz);
+        ASSERT_EQ(r.status, 0) << r.out;
+        EXPECT_EQ(csvRows(csvPath).size(), 1u + static_cast<size_t>(c.plays));
+        std::string text = pdfText(pdf);
+        EXPECT_NE(
+            text.find(std::to_string(c.plays) + (c.plays == 1 ? " play" : " plays") + " recorded"),
+            std::string::npos)
+            << text;
+        EXPECT_NE(text.find(c.says), std::string::npos) << text;
+        EXPECT_NE(text.find(c.table), std::string::npos) << text;
+        std::time_t now = std::time(nullptr);
+        char today[16];
+        std::strftime(today, sizeof today, "%Y-%m-%d", std::gmtime(&now));
+        if (c.tz == "UTC") {
+            EXPECT_NE(text.find(std::string("report made ") + today), std::string::npos) << text;
+        }
+    }
+    // Ann's late play falls on the 27th in UTC and on the 28th ten hours east.
+    for (const auto& [tz, rows] : {std::pair<std::string, size_t>{"UTC", 1}, {"XYZ-10", 2}}) {
+        ASSERT_EQ(
+            report("--player Ann --from 2026-02-28 --db " + db + " --csv " + csvPath, tz).status,
+            0);
+        EXPECT_EQ(csvRows(csvPath).size(), rows) << tz;
+    }
+}
+
+// The CSV as a spreadsheet meets it, read back by Python's csv module: the byte-order mark,
+// quoting, no cell that would run as a formula, numbers with a dot.
+TEST_F(Report, TheCsvReadsBackInAStandardParserWithNoFormula) {
+    const std::string names[] = {"=1+2",  "+SUM(A1)", "-3",    "@cmd",
+                                 "\tTab", "\rCR",     "Łucja", "O'Brien"};
+    GameStore s;
+    ASSERT_TRUE(s.openFile(db));
+    for (const auto& n : names) {
+        ASSERT_TRUE(s.addPlayer(n));
+        s.recordPlay({n, "DOT 3x3", 4, "2026-02-27T09:00:00Z", "", 1234.5, 1, 0, 0, true, "left"});
+    }
+    const std::string csvPath = dir.path + "/names.csv", script = dir.path + "/read.py";
+    ASSERT_EQ(report("--all --db " + db + " --csv " + csvPath).status, 0);
+    Files::writeAll(script,
+                    "import csv, sys\n"
+                    "raw = open(sys.argv[1], 'rb').read()\n"
+                    "assert raw.startswith(b'\\xef\\xbb\\xbf'), 'no byte-order mark'\n"
+                    "rows = list(csv.reader(open(sys.argv[1], encoding='utf-8-sig', newline='')))\n"
+                    "for r in rows[1:]:\n"
+                    "    if r[1] == 'DOT 3x3' and r[2] == '4':\n"
+                    "        print(repr(r[0]), r[4], r[10])\n");
+    auto py = test::run("python3 " + script + " " + csvPath + " 2>&1");
+    ASSERT_EQ(py.status, 0) << py.out;
+    EXPECT_EQ(py.out,
+              "\"'=1+2\" 1234.5 1234.5\n"
+              "\"'+SUM(A1)\" 1234.5 1234.5\n"
+              "\"'-3\" 1234.5 1234.5\n"
+              "\"'@cmd\" 1234.5 1234.5\n"
+              "\"'\\tTab\" 1234.5 1234.5\n"
+              "\"'\\rCR\" 1234.5 1234.5\n"
+              "'Łucja' 1234.5 1234.5\n"
+              "\"O'Brien\" 1234.5 1234.5\n");
+}
+
+// The report never harms the save or a file beside it, and names the real cause of a refusal.
+TEST_F(Report, OutputsThatWouldHarmTheSaveAreRefused) {
+    const auto before = Files::readAll(db);
+    fs::create_symlink(db, dir.path + "/link.pdf");
+    fs::create_hard_link(db, dir.path + "/hard.csv");
+    fs::create_symlink(db + "-journal", dir.path + "/journal.csv");  // to nothing yet
+    Files::writeAll(dir.path + "/keep.csv", "earlier");
+    fs::create_directories(dir.path + "/sub");
+    const std::string p = " --player Ann --db " + db;
+    struct Case {
+        std::string args, says;
+    };
+    const Case cases[] = {
+        {p + " --csv " + db, "it is the save file"},
+        {p + " --pdf " + dir.path + "/link.pdf", "it is the save file"},
+        {p + " --csv " + dir.path + "/sub/../dottodot.sqlite", "it is the save file"},
+        {p + " --csv " + db + "-journal", "a file the game uses"},
+        {p + " --csv " + dir.path + "/hard.csv", "it is the save file"},
+        {p + " --csv " + dir.path + "/journal.csv", "a file the game uses"},
+        {p + " --csv " + db + "-wal", "a file the game uses"},
+        {p + " --pdf " + db + ".backup-2026-03-01", "a file the game uses"},
+        {p + " --csv " + db + ".journal", "a file the game uses"},
+        {p + " --csv " + dir.path + "/keep.csv --pdf " + dir.path + "/sub/../keep.csv",
+         "--pdf and --csv name the same file"},
+        {p + " --pdf /nodir/x.pdf", "cannot write /nodir/x.pdf: no such folder"},
+        {p + " --pdf " + dir.path + "/sub", "it is a folder"},
+        {"--db " + db + " --csv x.csv --player", "--player needs a name"},
+        {"--player --db " + db + " --csv x.csv", "--player needs a name"},
+        {"--player= --db " + db + " --csv x.csv", "--player needs a name"},
+        {"--player=--x --db " + db + " --csv x.csv", "no player named \"--x\""},
+        {p + " --csv", "--csv needs a file"},
+        {p + " --all --csv x.csv", "not both"},
+        {p + " --csv x.csv --from 2026-02-30", "--from takes a date written YYYY-MM-DD"},
+        {p + " --csv x.csv --until 2025-02-29", "--until takes a date"},
+        {p + " --csv x.csv --from 2026-03-02 --until 2026-03-01", "is after --until"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args);
+        auto r = report(c.args);
+        EXPECT_EQ(WEXITSTATUS(r.status), 2);
+        EXPECT_NE(r.out.find(c.says), std::string::npos) << r.out;
+        EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 1) << r.out;
+        EXPECT_EQ(Files::readAll(db), before);
+        EXPECT_EQ(Files::readAll(dir.path + "/keep.csv"), "earlier");
+    }
+    EXPECT_TRUE(fs::is_symlink(dir.path + "/link.pdf"));
+    for (const char* left : {"-journal", "-wal", ".backup-2026-03-01", ".journal"})
+        EXPECT_FALSE(fs::exists(db + left)) << left;
+    // The game's own save, whatever --db names.
+    test::TempDir home;
+    fs::create_directories(home.path + "/quorvel");
+    fs::copy_file(db, home.path + "/quorvel/dottodot.sqlite");
+    auto own = test::run("XDG_DATA_HOME=" + home.path + " " + QV_REPORT_BINARY + p + " --csv " +
+                         home.path + "/quorvel/dottodot.sqlite-journal 2>&1");
+    EXPECT_EQ(WEXITSTATUS(own.status), 2);
+    EXPECT_NE(own.out.find("a file the game uses"), std::string::npos) << own.out;
+}
+
+// A PDF that cannot be made leaves the earlier CSV as it was; so does a write failing half way
+// (here at the file size limit); and no temporary file is left behind.
+TEST_F(Report, AFailedOutputLeavesEarlierFilesAsTheyWere) {
+    addPlays("Ann", 2000);
+    const std::string csvPath = dir.path + "/ann.csv", pdf = dir.path + "/ann.pdf";
+    struct Case {
+        std::string shell, pdf;
+    };
+    const Case cases[] = {
+        {"", "/proc/ann.pdf"},  // a folder where no file can be made, even by root
+        {"trap '' XFSZ; ulimit -f 64; ", pdf},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.shell + c.pdf);
+        Files::writeAll(csvPath, "earlier");
+        Files::writeAll(pdf, "earlier");
+        auto r =
+            test::run(c.shell + "TZ=UTC " + std::string(QV_REPORT_BINARY) + " --player Ann --db " +
+                      db + " --csv " + csvPath + " --pdf " + c.pdf + " 2>&1");
+        EXPECT_EQ(WEXITSTATUS(r.status), 2) << r.out;
+        EXPECT_NE(r.out.find("cannot write "), std::string::npos) << r.out;
+        EXPECT_EQ(Files::readAll(csvPath), "earlier");
+        EXPECT_EQ(Files::readAll(pdf), "earlier");
+        std::vector<std::string> names;
+        for (const auto& e : fs::directory_iterator(dir.path)) names.push_back(e.path().filename());
+        std::sort(names.begin(), names.end());
+        EXPECT_EQ(names, (std::vector<std::string>{"ann.csv", "ann.pdf", "dottodot.sqlite"}));
+    }
+}
+
+// A damaged save is named as damaged, never reported as a shorter history; a locked one is
+// said to be busy; a journal left by a crash is read as the data it holds, the save untouched.
+TEST_F(Report, DamageLocksAndCrashJournalsAreMetAsTheyAre) {
+    addPlays("Ann", 3000);
+    const std::string out = " --player Ann --db " + db + " --csv " + dir.path + "/a.csv";
+    ASSERT_EQ(report(out).status, 0);
+    ASSERT_EQ(csvRows(dir.path + "/a.csv").size(), 3001u);
+    fs::remove(dir.path + "/a.csv");
+
+    // Another program holds the save locked for writing.
+    {
+        sqlite3* other = nullptr;
+        sqlite3_open(db.c_str(), &other);
+        ASSERT_EQ(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+        auto r = report(out);
+        sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+        sqlite3_close(other);
+        EXPECT_EQ(WEXITSTATUS(r.status), 2);
+        EXPECT_NE(r.out.find("the save is busy (locked by another program); try again"),
+                  std::string::npos)
+            << r.out;
+        EXPECT_FALSE(fs::exists(dir.path + "/a.csv"));
+    }
+
+    // A crash in the middle of a change: the file holds half of it, the journal the rest.
+    pid_t child = fork();
+    if (child == 0) {
+        sqlite3* g = nullptr;
+        sqlite3_open(db.c_str(), &g);
+        sqlite3_exec(g, "PRAGMA cache_size = 2; BEGIN; UPDATE play SET correct_lines = 99;",
+                     nullptr, nullptr, nullptr);
+        _exit(0);  // no rollback, no close: as a power cut would leave it
+    }
+    int st = 0;
+    waitpid(child, &st, 0);
+    ASSERT_TRUE(fs::exists(db + "-journal"));
+    const auto save = Files::readAll(db), journal = Files::readAll(db + "-journal");
+    auto r = report(out);
+    ASSERT_EQ(r.status, 0) << r.out;
+    auto rows = csvRows(dir.path + "/a.csv");
+    ASSERT_EQ(rows.size(), 3001u);
+    for (size_t i = 1; i < rows.size(); ++i) ASSERT_EQ(rows[i][5], "5") << i;  // as committed
+    EXPECT_EQ(Files::readAll(db), save);
+    EXPECT_EQ(Files::readAll(db + "-journal"), journal);  // left for the game to apply
+    fs::remove(db + "-journal");
+    fs::remove(dir.path + "/a.csv");
+
+    // 8 KiB overwritten in the middle of the file, with one byte or with noise.
+    const auto whole = *Files::readAll(db);
+    ASSERT_GT(whole.size(), 40000u);
+    for (bool noise : {false, true}) {
+        SCOPED_TRACE(noise ? "noise" : "one byte");
+        auto bytes = whole;
+        unsigned seed = 7;
+        for (size_t i = bytes.size() / 2; i < bytes.size() / 2 + 8192; ++i)
+            bytes[i] = noise ? static_cast<char>((seed = seed * 1103515245 + 12345) >> 16) : '\x55';
+        Files::writeAll(db, bytes);
+        r = report(out + " --pdf " + dir.path + "/a.pdf");
+        EXPECT_EQ(WEXITSTATUS(r.status), 2);
+        EXPECT_NE(r.out.find("the save is damaged ("), std::string::npos) << r.out;
+        EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 1) << r.out;
+        EXPECT_LT(r.out.size(), 400u) << r.out;  // the first finding, not a page of them
+        EXPECT_FALSE(fs::exists(dir.path + "/a.csv"));
+        EXPECT_FALSE(fs::exists(dir.path + "/a.pdf"));
+    }
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 #include <cairo-pdf.h>
 #include <cairo.h>
 #include <pango/pangocairo.h>
+#include <sqlite3.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -12,7 +14,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <filesystem>
 #include <iostream>
+#include <optional>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "platform/files.h"
@@ -21,9 +27,11 @@
 namespace qv::report {
 
 std::string csvField(const std::string& s) {
-    if (s.find_first_of(",\"\r\n") == std::string::npos) return s;
+    // A cell a spreadsheet would run as a formula is written as text.
+    std::string v = !s.empty() && std::strchr("=+-@\t\r", s[0]) != nullptr ? "'" + s : s;
+    if (v.find_first_of(",\"\r\n") == std::string::npos) return v;
     std::string out = "\"";
-    for (char c : s) {
+    for (char c : v) {
         if (c == '"') out += '"';
         out += c;
     }
@@ -34,18 +42,21 @@ namespace {
 std::string decimal(double v, int places) {
     char buf[64];
     std::snprintf(buf, sizeof buf, "%.*f", places, v);
+    // snprintf follows the C locale, which this program never changes: a dot, no grouping.
     return buf;
 }
 }  // namespace
 
 std::string csv(const std::vector<PlayRecord>& plays) {
-    std::string out = std::string(kCsvHeader) + "\r\n";
+    // The byte-order mark tells spreadsheets the file is UTF-8, so that "Zoë" opens unbroken.
+    std::string out = "\xEF\xBB\xBF" + std::string(kCsvHeader) + "\r\n";
+    out.reserve(out.size() + plays.size() * 96);
     for (const auto& p : plays) {
         out += csvField(p.player) + "," + csvField(p.kind) + "," + std::to_string(p.puzzle) + "," +
                csvField(p.started) + "," + decimal(p.seconds, 1) + "," +
                std::to_string(p.correctLines) + "," + std::to_string(p.wrongLines) + "," +
                std::to_string(p.memorySeconds) + "," + (p.outline ? "1" : "0") + "," +
-               csvField(p.result) + "\r\n";
+               csvField(p.result) + "," + decimal(drawingSeconds(p), 1) + "\r\n";
     }
     return out;
 }
@@ -70,13 +81,18 @@ class Page {
     Page(const Page&) = delete;
     Page& operator=(const Page&) = delete;
 
-    // Text at (x, y) (its top left), in the report's face; returns its height.
+    // Text at (x, y) (its top left), in the report's face, cut short with an ellipsis beyond
+    // maxWidth when one is given; returns its height.
     double text(const std::string& s, double x, double y, double size, bool bold = false,
-                Rgb c = kInk, double alignRightAt = -1) {
+                Rgb c = kInk, double alignRightAt = -1, double maxWidth = -1) {
         PangoFontDescription* f = pango_font_description_from_string(
             (std::string("Liberation Sans") + (bold ? " Bold " : " ") + decimal(size, 1)).c_str());
         pango_layout_set_font_description(layout_, f);
         pango_font_description_free(f);
+        pango_layout_set_width(layout_,
+                               maxWidth > 0 ? static_cast<int>(maxWidth * PANGO_SCALE) : -1);
+        pango_layout_set_ellipsize(layout_,
+                                   maxWidth > 0 ? PANGO_ELLIPSIZE_END : PANGO_ELLIPSIZE_NONE);
         pango_layout_set_text(layout_, s.c_str(), static_cast<int>(s.size()));
         int w = 0, h = 0;
         pango_layout_get_size(layout_, &w, &h);
@@ -160,29 +176,76 @@ std::string count(int n, const char* what) {  // "1 play", "3 plays"
     return std::to_string(n) + " " + what + (n == 1 ? "" : "s");
 }
 
-std::string when(const std::string& iso) {  // "2026-03-01 09:00"
-    return iso.size() >= 16 ? iso.substr(0, 10) + " " + iso.substr(11, 5) : iso;
+// A name on one line: a line break or tab typed into it would run into the next row.
+std::string oneLine(std::string s) {
+    for (char& c : s)
+        if (c == '\n' || c == '\r' || c == '\t') c = ' ';
+    return s;
 }
 
-void summaryPage(Page& p, const PdfInput& in) {
-    const ProgressSummary& s = in.summary;
+constexpr double kRowH = 14.5;
+constexpr double kFooter = 24;  // the page number's band at the foot of each page
+const int kRowsPerPage = static_cast<int>((kPageH - 2 * kMargin - 40 - kFooter) / kRowH);
+
+int tablePages(size_t rows) {
+    return std::max(1, static_cast<int>((rows + kRowsPerPage - 1) / kRowsPerPage));
+}
+
+// The document: its pages numbered as they are made.
+struct Doc {
+    cairo_t* cr = nullptr;
+    int page = 0, pages = 0;
+    std::string madeOn;
+    bool first = true;
+    // A new page, with its foot: whose it is, the day made, "page 3 of 12".
+    void newPage(Page& p, const std::string& whose) {
+        ++page;
+        p.box(kMargin, kPageH - kMargin + 4, kPageW - 2 * kMargin, 0.6, kTrack);
+        p.text(oneLine(whose) + " \xC2\xB7 report made " + madeOn, kMargin, kPageH - kMargin + 8, 8,
+               false, kMuted, -1, 360);
+        p.text("page " + std::to_string(page) + " of " + std::to_string(pages), 0,
+               kPageH - kMargin + 8, 8, false, kMuted, kPageW - kMargin);
+    }
+    void endPage() {
+        if (!first) cairo_show_page(cr);
+        first = false;
+    }
+};
+
+// The header lines every player's first page and the caseload page share: the period, the time
+// zone, the day made. Returns the y below them.
+double periodLines(Page& p, const PdfInput& in, const ProgressSummary* s, double y) {
+    y += p.text(in.period.empty() ? "Period: every play recorded" : "Period: " + in.period, kMargin,
+                y, 10.5, false, kMuted);
+    if (s != nullptr) {
+        y += p.text(s->first.empty()
+                        ? "No plays recorded yet"
+                        : "Plays from " + localDayOf(s->first) + " to " + localDayOf(s->last),
+                    kMargin, y, 10.5, false, kMuted);
+        y += p.text(count(s->plays, "play") + " recorded, " + std::to_string(s->completedPlays) +
+                        " completed; report made " + in.madeOn,
+                    kMargin, y, 10.5, false, kMuted);
+    } else {
+        y += p.text("Report made " + in.madeOn, kMargin, y, 10.5, false, kMuted);
+    }
+    y += p.text("Days and times are local time, " + in.zone, kMargin, y, 10.5, false, kMuted);
+    return y;
+}
+
+void summaryPage(Page& p, const PdfInput& in, const PlayerReport& pr) {
+    const ProgressSummary& s = pr.summary;
     double y = kMargin;
     y += p.text("Quorvel progress report", kMargin, y, 20, true) + 6;
-    y += p.text(in.player, kMargin, y, 16, true) + 4;
-    std::string period = s.first.empty() ? "No plays recorded yet"
-                                         : "Plays from " + s.first.substr(0, 10) + " to " +
-                                               s.last.substr(0, 10) + " (UTC)";
-    y += p.text(period, kMargin, y, 10.5, false, kMuted);
-    y += p.text(count(s.plays, "play") + " recorded, " + std::to_string(s.completedPlays) +
-                    " completed; report made " + in.madeOn,
-                kMargin, y, 10.5, false, kMuted) +
-         20;
+    y += p.text(oneLine(pr.player), kMargin, y, 16, true, kInk, -1, kPageW - 2 * kMargin) + 4;
+    y = periodLines(p, in, &s, y) + 16;
 
-    // Puzzles completed per kind, with the median time of a completed puzzle.
+    // Puzzles completed per kind, with the median times of a completed puzzle.
     y += p.text("Puzzles completed per kind", kMargin, y, 13, true) + 8;
-    const double barX = kMargin + 70, barW = 250;
+    const double barX = kMargin + 70, barW = 210;
+    const double timeAt = kPageW - kMargin - 100, drawAt = kPageW - kMargin;
     p.text("of 40", barX + barW + 10, y - 4, 8.5, false, kMuted);
-    p.text("median time", 0, y - 4, 8.5, false, kMuted, kPageW - kMargin);
+    p.text("median time", 0, y - 4, 8.5, false, kMuted, timeAt);
+    p.text("median drawing", 0, y - 4, 8.5, false, kMuted, drawAt);
     y += 8;
     for (const auto& k : s.kinds) {
         p.text(k.kind, kMargin, y, 10.5);
@@ -191,19 +254,23 @@ void summaryPage(Page& p, const PdfInput& in) {
             p.box(barX, y + 2, std::max(11.0, barW * k.completed / kPuzzlesPerKind), 11, kDone,
                   5.5);
         p.text(std::to_string(k.completed), barX + barW + 10, y, 10.5, true);
-        p.text(k.medianSeconds ? durationText(*k.medianSeconds, false) : "-", 0, y, 10.5, false,
-               kInk, kPageW - kMargin);
+        p.text(k.medianSeconds ? durationText(*k.medianSeconds) : "-", 0, y, 10.5, false, kInk,
+               timeAt);
+        p.text(k.medianDrawingSeconds ? durationText(*k.medianDrawingSeconds) : "-", 0, y, 10.5,
+               false, kInk, drawAt);
         y += 21;
     }
-    y += 18;
+    y += 12;
 
-    // Accuracy per day, the last four weeks.
-    y += p.text("Accuracy per day, last four weeks", kMargin, y, 13, true) + 2;
-    y += p.text("correct lines among all lines drawn, plays without visual memory", kMargin, y, 9,
-                false, kMuted) +
+    // Accuracy per day, the last four weeks, with the plays behind each bar.
+    y += p.text("Accuracy per day, four weeks to " + (s.days.empty() ? "" : s.days.back().day),
+                kMargin, y, 13, true) +
+         2;
+    y += p.text("plays without visual memory; the number under a bar is how many plays it holds",
+                kMargin, y, 9, false, kMuted) +
          8;
-    const double chartX = kMargin + 30, chartW = kPageW - 2 * kMargin - 30, chartH = 120;
-    const double top = y, base = y + chartH, step = chartW / kDays;
+    const double chartX = kMargin + 30, chartW = kPageW - 2 * kMargin - 30, chartH = 100;
+    const double base = y + chartH, step = chartW / kDays;
     for (int pct : {0, 50, 100}) {
         double gy = base - chartH * pct / 100.0;
         p.box(chartX, gy, chartW, 0.6, kTrack);
@@ -211,26 +278,35 @@ void summaryPage(Page& p, const PdfInput& in) {
     }
     for (size_t i = 0; i < s.days.size(); ++i) {
         double x = chartX + step * static_cast<double>(i);
-        if (auto a = s.days[i].lines.accuracy()) {
+        const LineCount& l = s.days[i].lines;
+        if (auto a = l.accuracy()) {
             double h = std::max(1.5, chartH * *a);
             p.box(x + 1.5, base - h, step - 3, h, kDay, 2);
         }
+        if (l.plays > 0) {
+            std::string n = std::to_string(l.plays);
+            p.text(n, x + step / 2 - 2.2 * static_cast<double>(n.size()), base + 2, 7, false,
+                   kMuted);
+        }
         if (i % 7 == 0 || i + 1 == s.days.size())
-            p.text(s.days[i].day.substr(5), x, base + 4, 7.5, false, kMuted);
+            p.text(s.days[i].day.substr(5), x, base + 12, 7.5, false, kMuted);
     }
-    (void)top;
-    y = base + 18;
+    y = base + 26;
     auto r = s.recent.accuracy();
     y += p.text(r ? percentText(*r) + " of " + std::to_string(s.recent.drawn) + " lines right in " +
                         count(s.recent.plays, "play") + " without visual memory"
                   : "No plays without visual memory in these weeks",
                 kMargin, y, 10.5) +
-         20;
+         16;
 
     // Visual memory: accuracy by memory time, the same weeks.
-    y += p.text("Visual memory: accuracy by memory time, last four weeks", kMargin, y, 13, true) +
-         10;
-    const double mBase = y + 90, mH = 80;
+    y +=
+        p.text("Visual memory: accuracy by study time, the same four weeks", kMargin, y, 13, true) +
+        2;
+    y += p.text("plays left during the study time with no line drawn are not counted", kMargin, y,
+                9, false, kMuted) +
+         22;
+    const double mBase = y + 62, mH = 56;
     for (size_t i = 0; i < s.memory.size(); ++i) {
         const auto& m = s.memory[i];
         double x = kMargin + 30 + 80 * static_cast<double>(i);
@@ -243,37 +319,52 @@ void summaryPage(Page& p, const PdfInput& in) {
         p.text(std::to_string(m.seconds) + " s", x + 8, mBase + 4, 9, false, kMuted);
         p.text(count(m.lines.plays, "play"), x, mBase + 16, 8, false, kMuted);
     }
+    y = mBase + 36;
+
+    // What the figures mean, in the words a reader needs.
+    y += p.text("What the figures mean", kMargin, y, 11, true) + 3;
+    const char* meaning[] = {
+        "Accuracy: correct lines among all lines drawn (a wrong line counts even when it was "
+        "removed again).",
+        "Time: from the puzzle's appearing to its end, the visual-memory study time included.",
+        "Drawing time: the time after the study time alone; without visual memory it is the "
+        "whole time.",
+        "Durations are written \"41 s\" or \"1 min 04 s\"; a median is the middle value of the "
+        "completed plays.",
+    };
+    for (const char* m : meaning) y += p.text(m, kMargin, y, 8.5, false, kMuted) + 1;
 }
 
 // The table of every play, as many pages as it takes.
-bool playPages(cairo_t* cr, const PdfInput& in) {
-    const char* heads[] = {"Started (UTC)", "Kind",   "Puzzle",  "Time",  "Correct",
-                           "Wrong",         "Memory", "Outline", "Result"};
-    const double cols[] = {0, 95, 160, 205, 260, 308, 350, 400, 450};
-    const double rowH = 14.5;
-    const int perPage = static_cast<int>((kPageH - 2 * kMargin - 40) / rowH);
+bool playPages(Doc& doc, const PlayerReport& pr) {
+    const char* heads[] = {"Started", "Kind",  "Puzzle", "Time",    "Drawing",
+                           "Correct", "Wrong", "Memory", "Outline", "Result"};
+    const double cols[] = {0, 86, 132, 166, 224, 282, 326, 360, 400, 442};
     size_t i = 0;
     int page = 0;
     do {
-        cairo_show_page(cr);
-        Page p(cr);
+        doc.endPage();
+        Page p(doc.cr);
+        doc.newPage(p, pr.player);
         double y = kMargin;
-        p.text(in.player + ": every play" + (page > 0 ? " (continued)" : ""), kMargin, y, 12, true);
+        p.text(oneLine(pr.player) + ": every play" + (page > 0 ? " (continued)" : ""), kMargin, y,
+               12, true, kInk, -1, kPageW - 2 * kMargin);
         y += 24;
         for (size_t c = 0; c < std::size(heads); ++c)
-            p.text(heads[c], kMargin + cols[c], y, 8.5, true, kMuted);
-        y += rowH + 2;
+            p.text(heads[c], kMargin + cols[c], y, 7.5, true, kMuted);
+        y += kRowH + 2;
         std::string lines;  // the page's rows in one layout, the cells set by tab stops
         const double top = y;
-        for (int n = 0; n < perPage && i < in.plays.size(); ++n, ++i) {
-            const PlayRecord& r = in.plays[i];
+        for (int n = 0; n < kRowsPerPage && i < pr.plays.size(); ++n, ++i) {
+            const PlayRecord& r = pr.plays[i];
             if (n % 2 == 1)
-                p.box(kMargin - 4, y - 1.5, kPageW - 2 * kMargin + 8, rowH, {0.96, 0.95, 0.92});
+                p.box(kMargin - 4, y - 1.5, kPageW - 2 * kMargin + 8, kRowH, {0.96, 0.95, 0.92});
             const std::string cells[] = {
-                when(r.started),
+                localTime(r.started),
                 r.kind,
                 std::to_string(r.puzzle),
-                durationText(r.seconds, true),
+                durationText(r.seconds),
+                durationText(drawingSeconds(r)),
                 std::to_string(r.correctLines),
                 std::to_string(r.wrongLines),
                 r.memorySeconds > 0 ? std::to_string(r.memorySeconds) + " s" : "-",
@@ -281,13 +372,74 @@ bool playPages(cairo_t* cr, const PdfInput& in) {
                 r.result};
             if (n > 0) lines += '\n';
             for (size_t c = 0; c < std::size(cells); ++c) lines += (c ? "\t" : "") + cells[c];
-            y += rowH;
+            y += kRowH;
         }
-        p.rows(lines, kMargin, top, 8.5, rowH, cols, std::size(cols));
+        p.rows(lines, kMargin, top, 7.5, kRowH, cols, std::size(cols));
         ++page;
-        if (cairo_status(cr) != CAIRO_STATUS_SUCCESS) return false;
-    } while (i < in.plays.size());
+        if (cairo_status(doc.cr) != CAIRO_STATUS_SUCCESS) return false;
+    } while (i < pr.plays.size());
     return true;
+}
+
+// The caseload's pages: a line a player, as many lines as fit below the first page's title and
+// below the later pages' heading (fixed, so that pages can be counted before they are drawn).
+constexpr size_t kCaseloadFirstRows = 38, kCaseloadRows = 44;
+
+// The caseload's first pages: a line a player.
+void caseloadPages(Doc& doc, const PdfInput& in) {
+    std::vector<std::string> kinds;
+    if (!in.players.empty())
+        for (const auto& k : in.players[0].summary.kinds) kinds.push_back(k.kind);
+    const size_t shown = std::min<size_t>(kinds.size(), 5);  // as many kinds as the width holds
+    const double nameW = 100, playsAt = kMargin + nameW + 30, kindAt = playsAt + 8, kindW = 48;
+    const double accAt = kindAt + kindW * static_cast<double>(shown) + 50, lastAt = accAt + 8;
+    size_t i = 0;
+    do {
+        doc.endPage();
+        Page p(doc.cr);
+        doc.newPage(p, "Every player");
+        double y = kMargin;
+        if (i == 0) {
+            y += p.text("Quorvel progress report: every player", kMargin, y, 20, true) + 6;
+            y = periodLines(p, in, nullptr, y) + 4;
+            y += p.text(
+                     "Puzzles completed per kind (of 40); accuracy: correct lines among all "
+                     "lines drawn, every play of the period",
+                     kMargin, y, 8.5, false, kMuted) +
+                 12;
+        } else {
+            y += p.text("Every player (continued)", kMargin, y, 12, true) + 12;
+        }
+        const double hs = 7.5, rs = 8;  // heading and row sizes
+        p.text("Player", kMargin, y, hs, true, kMuted);
+        p.text("Plays", 0, y, hs, true, kMuted, playsAt);
+        for (size_t k = 0; k < shown; ++k)
+            p.text(kinds[k], kindAt + kindW * static_cast<double>(k), y, hs, true, kMuted, -1,
+                   kindW - 4);
+        p.text("Accuracy", 0, y, hs, true, kMuted, accAt);
+        p.text("Last played", lastAt, y, hs, true, kMuted);
+        y += kRowH + 2;
+        const size_t rows = i == 0 ? kCaseloadFirstRows : kCaseloadRows;
+        for (size_t n = 0; n < rows && i < in.players.size(); ++n, ++i) {
+            const PlayerReport& r = in.players[i];
+            if (n % 2 == 1)
+                p.box(kMargin - 4, y - 1.5, kPageW - 2 * kMargin + 8, kRowH, {0.96, 0.95, 0.92});
+            p.text(oneLine(r.player), kMargin, y, rs, false, kInk, -1, nameW);
+            p.text(std::to_string(r.summary.plays), 0, y, rs, false, kInk, playsAt);
+            for (size_t k = 0; k < shown && k < r.summary.kinds.size(); ++k)
+                p.text(std::to_string(r.summary.kinds[k].completed),
+                       kindAt + kindW * static_cast<double>(k), y, rs);
+            auto a = r.summary.all.accuracy();
+            p.text(a ? percentText(*a) : "-", 0, y, rs, false, kInk, accAt);
+            p.text(r.summary.last.empty() ? "-" : localDayOf(r.summary.last), lastAt, y, rs);
+            y += kRowH;
+        }
+    } while (i < in.players.size());
+}
+
+int caseloadPageCount(size_t players) {
+    if (players <= kCaseloadFirstRows) return 1;
+    return 1 + static_cast<int>((players - kCaseloadFirstRows + kCaseloadRows - 1) / kCaseloadRows);
 }
 
 }  // namespace
@@ -299,15 +451,28 @@ bool writePdf(const PdfInput& in, const std::string& path, std::string& error) {
         cairo_surface_destroy(surface);
         return false;
     }
+    std::string title =
+        in.caseload || in.players.size() != 1 ? std::string("every player") : in.players[0].player;
     cairo_pdf_surface_set_metadata(surface, CAIRO_PDF_METADATA_TITLE,
-                                   ("Quorvel progress report: " + in.player).c_str());
+                                   ("Quorvel progress report: " + title).c_str());
     cairo_pdf_surface_set_metadata(surface, CAIRO_PDF_METADATA_CREATOR, "quorvel-report");
     cairo_t* cr = cairo_create(surface);
-    {
-        Page p(cr);
-        summaryPage(p, in);
+    Doc doc;
+    doc.cr = cr;
+    doc.madeOn = in.madeOn;
+    if (in.caseload) doc.pages += caseloadPageCount(in.players.size());
+    for (const auto& pr : in.players) doc.pages += 1 + tablePages(pr.plays.size());
+    if (in.caseload) caseloadPages(doc, in);
+    bool ok = true;
+    for (const auto& pr : in.players) {
+        doc.endPage();
+        {
+            Page p(cr);
+            doc.newPage(p, pr.player);
+            summaryPage(p, in, pr);
+        }
+        ok = ok && playPages(doc, pr);
     }
-    bool ok = playPages(cr, in);
     cairo_destroy(cr);
     cairo_surface_finish(surface);
     ok = ok && cairo_surface_status(surface) == CAIRO_STATUS_SUCCESS;
@@ -316,122 +481,462 @@ bool writePdf(const PdfInput& in, const std::string& path, std::string& error) {
     return ok;
 }
 
+// ---- Reading the save ----
+namespace {
+
+// The save read in one read transaction: every player and the plays of those wanted. A failure
+// at any step is an error, never a shorter history.
+struct SaveContents {
+    std::vector<std::string> players;  // in stored order, a name twice if stored twice
+    std::vector<PlayRecord> plays;     // oldest first
+};
+
+std::string fileExists(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 && st.st_size > 0 ? path : std::string();
+}
+
+class SaveReader {
+  public:
+    ~SaveReader() { close(); }
+    // Empty when read, else why not.
+    std::string read(const std::string& path, SaveContents& out) {
+        struct stat st {};
+        if (::stat(path.c_str(), &st) != 0)
+            return std::string("cannot read it (") + std::strerror(errno) + ")";
+        if (!S_ISREG(st.st_mode)) return "it is not a regular file";
+        int rc = 0;
+        std::string problem = readFrom(path, SQLITE_OPEN_READONLY, out, rc);
+        int primary = rc & 0xFF;
+        if ((primary == SQLITE_READONLY || primary == SQLITE_CANTOPEN) &&
+            (!fileExists(path + "-journal").empty() || !fileExists(path + "-wal").empty())) {
+            // A journal left by a crash: the save's data is the file with the journal applied,
+            // which needs a write. Apply it to a private copy and leave the save itself alone
+            // (the game applies it on its next start).
+            close();
+            out = {};
+            return readRecovered(path, out);
+        }
+        return problem;
+    }
+
+  private:
+    void close() {
+        sqlite3_close(db_);
+        db_ = nullptr;
+        if (!copyDir_.empty()) {
+            for (const char* suffix : {"", "-journal", "-wal", "-shm"})
+                std::remove((copyDir_ + "/save.sqlite" + suffix).c_str());
+            ::rmdir(copyDir_.c_str());
+            copyDir_.clear();
+        }
+    }
+
+    std::string readRecovered(const std::string& path, SaveContents& out) {
+        const char* tmpRoot = std::getenv("TMPDIR");
+        std::string dir = std::string(tmpRoot != nullptr && *tmpRoot ? tmpRoot : "/tmp") +
+                          "/quorvel-report-XXXXXX";
+        if (::mkdtemp(dir.data()) == nullptr)
+            return std::string("a journal left by a crash needs a copy, and none could be made (") +
+                   std::strerror(errno) + "); start the game once to apply it, then try again";
+        copyDir_ = dir;
+        for (const char* suffix : {"", "-journal", "-wal"}) {
+            auto bytes = Files::readAll(path + suffix);
+            if (!bytes) {
+                if (*suffix == '\0')
+                    return std::string("cannot read it (") + std::strerror(errno) + ")";
+                continue;
+            }
+            if (!Files::writeAll(dir + "/save.sqlite" + suffix, *bytes))
+                return "a journal left by a crash needs a copy, and none could be made (" +
+                       std::string(std::strerror(errno)) +
+                       "); start the game once to apply it, then try again";
+        }
+        int rc = 0;
+        return readFrom(dir + "/save.sqlite", SQLITE_OPEN_READWRITE, out, rc);
+    }
+
+    std::string why(int rc) {
+        int primary = rc & 0xFF;
+        if (primary == SQLITE_BUSY || primary == SQLITE_LOCKED)
+            return "the save is busy (locked by another program); try again";
+        if (primary == SQLITE_CORRUPT)
+            return std::string("the save is damaged (") + sqlite3_errmsg(db_) +
+                   "); its history cannot be reported whole";
+        if (primary == SQLITE_NOTADB)
+            return std::string("it is not a Quorvel save (") + sqlite3_errmsg(db_) + ")";
+        return std::string("cannot read it (") + sqlite3_errmsg(db_) + ")";
+    }
+
+    std::string readFrom(const std::string& file, int flags, SaveContents& out, int& rc) {
+        rc = sqlite3_open_v2(file.c_str(), &db_, flags, nullptr);
+        if (rc != SQLITE_OK) return why(rc = sqlite3_extended_errcode(db_));
+        sqlite3_extended_result_codes(db_, 1);
+        sqlite3_busy_timeout(db_, 2000);  // the game may be writing a score just now
+        // One read transaction for everything, so that a score written meanwhile cannot make
+        // the figures disagree with each other.
+        if ((rc = exec("BEGIN")) != SQLITE_OK || (rc = exec("SELECT count(*) FROM sqlite_master")))
+            return why(rc);
+        // Damage found before reading, rather than a history cut short by it.
+        std::string check;
+        rc = each("PRAGMA quick_check",
+                  [&](sqlite3_stmt* s) { check += (check.empty() ? "" : "\n") + text(s, 0); });
+        if (rc != SQLITE_OK) return why(rc);
+        // The check's first finding, and how many more, on the one line a refusal has.
+        if (check != "ok") {
+            std::vector<std::string> found;
+            size_t at = 0;
+            while (at <= check.size()) {
+                size_t end = std::min(check.find('\n', at), check.size());
+                std::string line = check.substr(at, end - at);
+                if (!line.empty() && line.rfind("***", 0) != 0) found.push_back(line);
+                at = end + 1;
+            }
+            if (!found.empty())
+                check = found[0] + (found.size() > 1 ? " and " + std::to_string(found.size() - 1) +
+                                                           " more findings"
+                                                     : "");
+        }
+        if (check != "ok")
+            return "the save is damaged (" + check + "); its history cannot be reported whole";
+        int tables = 0, version = 0;
+        rc = each(
+            "SELECT count(*) FROM sqlite_master WHERE type = 'table' AND lower(name) IN "
+            "('setting', 'player')",
+            [&](sqlite3_stmt* s) { tables = sqlite3_column_int(s, 0); });
+        if (rc == SQLITE_OK)
+            rc = each("PRAGMA user_version",
+                      [&](sqlite3_stmt* s) { version = sqlite3_column_int(s, 0); });
+        if (rc != SQLITE_OK) return why(rc);
+        if (tables != 2) return "it is not a Quorvel save (no setting and player tables)";
+        if (version > GameStore::kSchemaVersion)
+            return "it was saved by a newer version of the game (schema " +
+                   std::to_string(version) + ")";
+        rc = each("SELECT name FROM player ORDER BY rowid",
+                  [&](sqlite3_stmt* s) { out.players.push_back(text(s, 0)); });
+        if (rc != SQLITE_OK) return why(rc);
+        if (version < 1) return {};  // a save from before the play history
+        rc = each(
+            "SELECT player, kind, puzzle, started, ended, seconds, correct_lines, "
+            "wrong_lines, memory_seconds, outline, result FROM play ORDER BY started, rowid",
+            [&](sqlite3_stmt* s) {
+                PlayRecord p;
+                p.player = text(s, 0);
+                p.kind = text(s, 1);
+                p.puzzle = sqlite3_column_int(s, 2);
+                p.started = text(s, 3);
+                p.ended = text(s, 4);
+                p.seconds = sqlite3_column_double(s, 5);
+                p.correctLines = sqlite3_column_int(s, 6);
+                p.wrongLines = sqlite3_column_int(s, 7);
+                p.memorySeconds = sqlite3_column_int(s, 8);
+                p.outline = sqlite3_column_int(s, 9) != 0;
+                p.result = text(s, 10);
+                out.plays.push_back(std::move(p));
+            });
+        if (rc != SQLITE_OK) return why(rc);
+        exec("COMMIT");
+        return {};
+    }
+
+    int exec(const char* sql) {
+        int rc = sqlite3_exec(db_, sql, nullptr, nullptr, nullptr);
+        return rc == SQLITE_OK ? rc : sqlite3_extended_errcode(db_);
+    }
+    template <class F>
+    int each(const char* sql, F row) {
+        sqlite3_stmt* s = nullptr;
+        int rc = sqlite3_prepare_v2(db_, sql, -1, &s, nullptr);
+        if (rc != SQLITE_OK) return sqlite3_extended_errcode(db_);
+        while ((rc = sqlite3_step(s)) == SQLITE_ROW) row(s);
+        if (rc != SQLITE_DONE) rc = sqlite3_extended_errcode(db_);
+        sqlite3_finalize(s);
+        return rc == SQLITE_DONE ? SQLITE_OK : rc;
+    }
+    static std::string text(sqlite3_stmt* s, int col) {
+        const unsigned char* t = sqlite3_column_text(s, col);
+        return t == nullptr ? std::string()
+                            : std::string(reinterpret_cast<const char*>(t),
+                                          static_cast<size_t>(sqlite3_column_bytes(s, col)));
+    }
+
+    sqlite3* db_ = nullptr;
+    std::string copyDir_;
+};
+
+}  // namespace
+
 // ---- The command line ----
 namespace {
 
 const char* const kUsage =
-    "usage: quorvel-report --player NAME [--db PATH] [--pdf FILE] [--csv FILE] [--until DATE]\n"
+    "usage: quorvel-report (--player NAME ... | --all) [--db PATH] [--pdf FILE] [--csv FILE]\n"
+    "                      [--from DATE] [--until DATE]\n"
     "\n"
-    "Writes the play history of one player of Quorvel, read from the game's save file.\n"
+    "Writes the play history of players of Quorvel, read from the game's save file.\n"
     "\n"
-    "  --player NAME  the player, exactly as named in the game\n"
+    "  --player NAME  a player, exactly as named in the game; give it again for more players\n"
+    "                 (--player=NAME for a name that begins with --)\n"
+    "  --all          every player: the PDF starts with a page of a line a player\n"
     "  --db PATH      the save file; by default the game's own\n"
     "                 ($XDG_DATA_HOME/quorvel/dottodot.sqlite, or ~/.local/share/quorvel/...)\n"
     "  --pdf FILE     an A4 report for printing: the player, the period covered, puzzles\n"
-    "                 completed per kind, accuracy per day over the last four weeks,\n"
-    "                 visual-memory accuracy by memory time, median times, and every play\n"
+    "                 completed per kind, accuracy per day over four weeks, visual-memory\n"
+    "                 accuracy by study time, median times, and every play\n"
     "  --csv FILE     every play, one row each, with the columns\n"
     "                 player,kind,puzzle,started,seconds,correct_lines,wrong_lines,\n"
-    "                 memory_seconds,outline,result (RFC 4180 quoting; times in UTC)\n"
-    "  --until DATE   the last day of the four weeks charted (YYYY-MM-DD); by default today\n"
+    "                 memory_seconds,outline,result,drawing_seconds (UTF-8 with a byte-order\n"
+    "                 mark; RFC 4180 quoting; a text cell that begins with = + - @, a tab\n"
+    "                 or a carriage return gets a leading apostrophe; 'started' in UTC)\n"
+    "  --from DATE    only plays from this day on (YYYY-MM-DD, local time)\n"
+    "  --until DATE   only plays up to this day, the last of the four weeks charted; by\n"
+    "                 default today\n"
     "  --help         this text\n"
     "\n"
-    "At least one of --pdf and --csv is needed. The save is only read: the report can be made\n"
-    "while the game is running, and never changes the file.\n"
+    "At least one of --pdf and --csv is needed. Days and times in the PDF are the local time\n"
+    "(TZ). The save is only read: the report can be made while the game is running, and never\n"
+    "changes the file; an output that is the save, or a file beside it that the game uses, is\n"
+    "refused. Both files are written whole under temporary names and put in place together.\n"
     "\n"
     "Exit status: 0 when written; 2, with one line saying why and nothing written, for an\n"
-    "unknown player, a file that cannot be read or is not a Quorvel save, or a wrong command.\n";
+    "unknown player, a file that cannot be read, is damaged or is not a Quorvel save, an output\n"
+    "that cannot be written, or a wrong command.\n";
 
 int fail(const std::string& why) {
     std::cerr << "quorvel-report: " << why << "\n";
     return 2;
 }
 
-// Write under a temporary name and rename, so that a failed write leaves nothing.
-bool writeFile(const std::string& path, const std::string& bytes, std::string& error) {
-    const std::string tmp = path + ".part";
-    if (!Files::writeAll(tmp, bytes) || std::rename(tmp.c_str(), path.c_str()) != 0) {
-        error = std::strerror(errno);
-        std::remove(tmp.c_str());
-        return false;
+// Where an output path really leads, links followed; empty, with why, when it cannot be one.
+std::string outputPlace(const std::string& path, std::string& error) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    fs::path abs = fs::absolute(path, ec);
+    // A link is followed even when what it names does not exist yet (a link to a journal).
+    std::error_code linkEc;  // a path that does not exist is simply no link
+    for (int hops = 0; !ec && hops < 40 && fs::is_symlink(fs::symlink_status(abs, linkEc));
+         ++hops) {
+        fs::path target = fs::read_symlink(abs, ec);
+        abs = target.is_absolute() ? target : abs.parent_path() / target;
     }
-    return true;
+    fs::path real = ec ? fs::path() : fs::weakly_canonical(abs, ec);
+    fs::path folder = real.parent_path();
+    if (ec || path.empty() || real.filename().empty() || !fs::is_directory(folder, ec)) {
+        error = "cannot write " + path + ": no such folder";
+        return {};
+    }
+    if (fs::is_directory(real, ec)) {
+        error = "cannot write " + path + ": it is a folder";
+        return {};
+    }
+    return real.string();
 }
 
-std::int64_t parseDay(const std::string& d) {
-    std::tm tm{};
-    if (d.size() != 10 || strptime(d.c_str(), "%Y-%m-%d", &tm) == nullptr) return -1;
-    return static_cast<std::int64_t>(timegm(&tm)) * 1000 + 12 * 3600 * 1000;  // midday
+// The files the game keeps beside its save (the journals, its backups): named after it.
+bool gameFile(const std::string& out, const std::string& save) {
+    if (save.empty()) return false;
+    if (out == save) return true;
+    return out.size() > save.size() && out.compare(0, save.size(), save) == 0 &&
+           (out[save.size()] == '-' || out[save.size()] == '.');
+}
+
+bool sameFile(const std::string& a, const std::string& b) {
+    struct stat sa {
+    }, sb{};
+    return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
+           sa.st_ino == sb.st_ino;
+}
+
+// A file being made beside its final place, renamed into it once everything is written.
+struct PendingFile {
+    std::string place, temp;
+    ~PendingFile() {
+        if (!temp.empty()) std::remove(temp.c_str());
+    }
+    bool make(std::string& error) {
+        std::string t = place + ".part-XXXXXX";
+        int fd = ::mkstemp(t.data());
+        if (fd < 0) {
+            error = std::strerror(errno);
+            return false;
+        }
+        temp = t;
+        mode_t mask = ::umask(0);
+        ::umask(mask);
+        ::fchmod(fd, 0666 & ~mask);  // as an ordinary new file, not mkstemp's private one
+        ::close(fd);
+        return true;
+    }
+};
+
+bool parseDate(const std::string& d, std::string& error, const char* option) {
+    if (isDay(d)) return true;
+    error = std::string(option) + " takes a date written YYYY-MM-DD that exists, not '" + d + "'";
+    return false;
 }
 
 }  // namespace
 
 int run(const std::vector<std::string>& args) {
-    std::string player, db, pdf, csvPath, until;
-    bool havePlayer = false;
+    std::vector<std::string> players;
+    std::string db, pdf, csvPath, from, until;
+    bool all = false;
     for (size_t i = 0; i < args.size(); ++i) {
-        const std::string& a = args[i];
+        std::string a = args[i];
         if (a == "--help" || a == "-h") {
             std::cout << kUsage;
             return 0;
         }
-        auto value = [&](std::string& into) {
-            if (i + 1 >= args.size()) return false;
-            into = args[++i];
-            return true;
-        };
-        bool ok = a == "--player"  ? (havePlayer = value(player))
-                  : a == "--db"    ? value(db)
-                  : a == "--pdf"   ? value(pdf)
-                  : a == "--csv"   ? value(csvPath)
-                  : a == "--until" ? value(until)
-                                   : false;
-        if (!ok) return fail("'" + a + "' is not understood; see --help");
+        if (a == "--all") {
+            all = true;
+            continue;
+        }
+        // --player=NAME also names a player whose name itself begins with "--".
+        std::optional<std::string> inlineValue;
+        if (size_t eq = a.find('='); a.rfind("--", 0) == 0 && eq != std::string::npos) {
+            inlineValue = a.substr(eq + 1);
+            a.resize(eq);
+        }
+        const char* needs = a == "--player"                   ? "a name"
+                            : a == "--db"                     ? "a path"
+                            : a == "--pdf" || a == "--csv"    ? "a file"
+                            : a == "--from" || a == "--until" ? "a date"
+                                                              : nullptr;
+        if (needs == nullptr) return fail("'" + a + "' is not understood; see --help");
+        // An option in a value's place means the value was left out.
+        if (!inlineValue &&
+            (i + 1 >= args.size() || args[i + 1].empty() || args[i + 1].rfind("--", 0) == 0))
+            return fail(a + " needs " + needs);
+        const std::string v = inlineValue ? *inlineValue : args[++i];
+        if (v.empty()) return fail(a + " needs " + needs);
+        if (a == "--player")
+            players.push_back(v);
+        else
+            (a == "--db"     ? db
+             : a == "--pdf"  ? pdf
+             : a == "--csv"  ? csvPath
+             : a == "--from" ? from
+                             : until) = v;
     }
-    if (!havePlayer) return fail("--player NAME is needed; see --help");
+    if (all && !players.empty()) return fail("give --all or --player NAME, not both");
+    if (!all && players.empty()) return fail("--player NAME is needed (or --all); see --help");
     if (pdf.empty() && csvPath.empty())
         return fail("nothing to write: give --pdf FILE or --csv FILE");
-    if (db.empty()) {
-        std::string home = Files::dataHome(std::getenv("XDG_DATA_HOME"), std::getenv("HOME"));
-        db = Files::join(Files::join(home.empty() ? "." : home, "quorvel"), GameStore::kFileName);
+    std::string error;
+    if ((!from.empty() && !parseDate(from, error, "--from")) ||
+        (!until.empty() && !parseDate(until, error, "--until")))
+        return fail(error);
+    if (!from.empty() && !until.empty() && from > until)
+        return fail("--from " + from + " is after --until " + until);
+
+    std::string home = Files::dataHome(std::getenv("XDG_DATA_HOME"), std::getenv("HOME"));
+    std::string ownSave =
+        Files::join(Files::join(home.empty() ? "." : home, "quorvel"), GameStore::kFileName);
+    if (db.empty()) db = ownSave;
+
+    // The outputs: never the save or a file the game keeps beside it, never one file twice.
+    std::vector<PendingFile> outs;
+    outs.reserve(2);
+    std::string saves[2];
+    {
+        std::error_code ec;
+        saves[0] = std::filesystem::weakly_canonical(std::filesystem::absolute(db), ec).string();
+        saves[1] =
+            std::filesystem::weakly_canonical(std::filesystem::absolute(ownSave), ec).string();
     }
+    for (const std::string* given : {&csvPath, &pdf}) {
+        if (given->empty()) continue;
+        std::string place = outputPlace(*given, error);
+        if (place.empty()) return fail(error);
+        for (const auto& save : saves)
+            if (gameFile(place, save) || sameFile(place, save))
+                return fail("will not write " + *given + ": it is " +
+                            (place == save || sameFile(place, save) ? "the save file"
+                                                                    : "a file the game uses") +
+                            " (" + save + ")");
+        for (const auto& o : outs)
+            if (o.place == place || sameFile(o.place, place))
+                return fail("--pdf and --csv name the same file (" + *given + ")");
+        outs.push_back({place, {}});
+    }
+
+    SaveContents save;
+    {
+        SaveReader reader;
+        if (std::string problem = reader.read(db, save); !problem.empty())
+            return fail(db + ": " + problem);
+    }
+    if (all) {
+        std::unordered_set<std::string> seen;
+        for (const auto& n : save.players)
+            if (seen.insert(n).second) players.push_back(n);
+    } else {
+        std::unordered_set<std::string> stored(save.players.begin(), save.players.end()), seen;
+        std::vector<std::string> once;
+        for (const auto& p : players) {
+            if (stored.count(p) == 0) return fail("no player named \"" + p + "\" in " + db);
+            if (seen.insert(p).second) once.push_back(p);
+        }
+        players = once;
+    }
+
     std::int64_t now = std::chrono::duration_cast<std::chrono::milliseconds>(
                            std::chrono::system_clock::now().time_since_epoch())
                            .count();
-    if (!until.empty() && (now = parseDay(until)) < 0)
-        return fail("--until takes a date written YYYY-MM-DD, not '" + until + "'");
+    // The period, in local days: from the first moment of one to the first of the day after
+    // the other.
+    const std::int64_t fromMs = from.empty() ? INT64_MIN : localDayStartMs(from);
+    const std::int64_t untilMs = until.empty() ? INT64_MAX : localDayStartMs(until, 1);
+    const std::int64_t chartEnd = until.empty() ? now : localDayStartMs(until) + 12 * 3600 * 1000;
 
-    GameStore store;
-    if (std::string problem = store.openReadOnly(db); !problem.empty())
-        return fail(db + ": " + problem);
-    auto names = store.listPlayers();
-    if (std::find(names.begin(), names.end(), player) == names.end())
-        return fail("no player named \"" + player + "\" in " + db);
-
+    std::unordered_map<std::string, size_t> index;
     PdfInput in;
-    in.player = player;
-    in.plays = store.plays(player);
-    std::vector<std::string> kinds;
-    for (const auto& p : in.plays)
-        if (std::find(kinds.begin(), kinds.end(), p.kind) == kinds.end()) kinds.push_back(p.kind);
-    // The game's kinds in their usual order first, then any other name the history holds.
-    std::vector<std::string> ordered = {"DOT 3x3", "DOT 4x4", "DOT 5x5", "BOX 3x3", "BOX 4x4"};
-    for (const auto& k : kinds)
-        if (std::find(ordered.begin(), ordered.end(), k) == ordered.end()) ordered.push_back(k);
-    in.summary = summarize(in.plays, ordered, now);
-    in.madeOn = utcDay(now);
-
-    std::string error;
-    if (!csvPath.empty() && !writeFile(csvPath, csv(in.plays), error))
-        return fail(csvPath + ": cannot write (" + error + ")");
-    if (!pdf.empty()) {
-        std::string tmp = pdf + ".part";
-        if (!writePdf(in, tmp, error) || std::rename(tmp.c_str(), pdf.c_str()) != 0) {
-            std::remove(tmp.c_str());
-            if (!csvPath.empty()) std::remove(csvPath.c_str());  // all or nothing
-            return fail(pdf + ": cannot write (" + (error.empty() ? std::strerror(errno) : error) +
-                        ")");
+    for (const auto& p : players) {
+        index[p] = in.players.size();
+        in.players.push_back({p, {}, {}});
+    }
+    std::vector<PlayRecord> rows;  // the CSV's, player after player
+    for (auto& p : save.plays) {
+        auto at = index.find(p.player);
+        if (at == index.end()) continue;
+        if (!from.empty() || !until.empty()) {
+            auto ms = isoMs(p.started);
+            if (!ms || *ms < fromMs || *ms >= untilMs) continue;
         }
+        in.players[at->second].plays.push_back(std::move(p));
+    }
+    // The game's kinds in their usual order first, then any other name the history holds.
+    std::vector<std::string> kinds = {"DOT 3x3", "DOT 4x4", "DOT 5x5", "BOX 3x3", "BOX 4x4"};
+    for (const auto& r : in.players)
+        for (const auto& p : r.plays)
+            if (std::find(kinds.begin(), kinds.end(), p.kind) == kinds.end())
+                kinds.push_back(p.kind);
+    for (auto& r : in.players) r.summary = summarize(r.plays, kinds, chartEnd);
+    in.caseload = all || in.players.size() > 1;
+    in.period = from.empty() && until.empty() ? std::string()
+                : from.empty()                ? "every play up to " + until
+                : until.empty()               ? "from " + from + " to " + localDay(now)
+                                              : from + " to " + until;
+    in.zone = zoneText(now);
+    in.madeOn = localDay(now);
+
+    // Everything is made under temporary names first; only then is anything put in place, so
+    // that a failure leaves every earlier file as it was.
+    for (auto& o : outs)
+        if (!o.make(error)) return fail("cannot write " + o.place + ": " + error);
+    size_t o = 0;
+    if (!csvPath.empty()) {
+        for (const auto& r : in.players) rows.insert(rows.end(), r.plays.begin(), r.plays.end());
+        if (!Files::writeAll(outs[o].temp, csv(rows)))
+            return fail("cannot write " + csvPath + ": " + std::strerror(errno));
+        ++o;
+    }
+    if (!pdf.empty() && !writePdf(in, outs[o].temp, error))
+        return fail("cannot write " + pdf + ": " + error);
+    for (auto& out : outs) {
+        if (std::rename(out.temp.c_str(), out.place.c_str()) != 0)
+            return fail("cannot write " + out.place + ": " + std::strerror(errno));
+        out.temp.clear();
     }
     return 0;
 }

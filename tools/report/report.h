@@ -1,4 +1,4 @@
-// quorvel-report: a player's play history from the game's save, as a printable PDF and as CSV.
+// quorvel-report: players' play histories from the game's save, as a printable PDF and as CSV.
 #pragma once
 
 #include <cstdint>
@@ -10,21 +10,31 @@
 
 namespace qv::report {
 
-// The CSV columns, in this order.
+// The CSV columns, in this order; columns added later go at the end, so that sheets built on
+// the earlier ones keep working.
 inline constexpr const char* kCsvHeader =
-    "player,kind,puzzle,started,seconds,correct_lines,wrong_lines,memory_seconds,outline,result";
+    "player,kind,puzzle,started,seconds,correct_lines,wrong_lines,memory_seconds,outline,result,"
+    "drawing_seconds";
 
-// One field as RFC 4180 wants it: quoted, with quotes doubled, when it holds a comma, a quote
-// or a line break.
+// One text field for a spreadsheet: a leading apostrophe when it begins as a formula would
+// (=, +, -, @, tab, carriage return), then quoted as RFC 4180 wants when it holds a comma, a
+// quote or a line break.
 std::string csvField(const std::string& s);
-// The whole CSV: the header and a row a play, lines ended by CRLF.
+// The whole CSV: a UTF-8 byte-order mark, the header and a row a play, lines ended by CRLF.
 std::string csv(const std::vector<PlayRecord>& plays);
 
-struct PdfInput {
+struct PlayerReport {
     std::string player;
-    std::vector<PlayRecord> plays;
+    std::vector<PlayRecord> plays;  // those of the period
     ProgressSummary summary;
-    std::string madeOn;  // the report's date, "2026-03-01"
+};
+
+struct PdfInput {
+    std::vector<PlayerReport> players;
+    bool caseload = false;  // a summary page with a line a player comes first
+    std::string period;     // "2026-02-01 to 2026-03-01", or empty for every play
+    std::string zone;       // the time zone days and times are given in, "UTC+01:00 (CET)"
+    std::string madeOn;     // the day the report was made, "2026-03-01"
 };
 // Write the A4 report; false with a reason when the file cannot be made.
 bool writePdf(const PdfInput& in, const std::string& path, std::string& error);
