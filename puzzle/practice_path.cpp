@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <limits>
+#include <map>
+#include <string>
 
 namespace qv {
 
@@ -21,6 +23,29 @@ Ladder makeLadder(const std::vector<RankedPuzzle>& easiestFirst, int bandSize) {
             if (r.band == band) r.band = band - 1;
     l.bands = l.rungs.empty() ? 0 : l.rungs.back().band + 1;
     return l;
+}
+
+std::vector<PathPlay> pathPlays(const std::vector<PlayRecord>& oldestFirst,
+                                const std::vector<PuzzleKind>& kinds) {
+    std::map<std::string, int> byLabel;
+    for (size_t k = 0; k < kinds.size(); ++k)
+        if (kinds[k].playable()) byLabel.emplace(kinds[k].label, static_cast<int>(k));
+    std::vector<PathPlay> out;
+    out.reserve(oldestFirst.size());
+    for (const auto& r : oldestFirst) {
+        PathPlay p{{-1, r.puzzle}, std::nullopt};
+        auto k = byLabel.find(r.kind);
+        if (k != byLabel.end() && r.puzzle >= 1 && r.puzzle <= kPuzzlesPerKind) {
+            p.puzzle.kind = k->second;
+            int lines =
+                static_cast<int>(kinds[static_cast<size_t>(k->second)].puzzle(r.puzzle).size());
+            int right = std::clamp(r.correctLines, 0, lines), wrong = std::max(r.wrongLines, 0);
+            if (r.correctLines + r.wrongLines > 0)
+                p.accuracy = static_cast<double>(right) / (lines + wrong);
+        }
+        out.push_back(p);
+    }
+    return out;
 }
 
 namespace {

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "puzzle/difficulty.h"
+#include "store/game_store.h"
 
 namespace qv {
 
@@ -47,6 +48,14 @@ struct PathPlay {
     // (opened and left), which counts as played but neither moves the path nor breaks a run.
     std::optional<double> accuracy;
 };
+
+// The path's view of recorded plays, given oldest first. Accuracy is the right lines among the
+// pattern's lines and the wrong lines drawn: for a completed puzzle that is the right lines
+// among all drawn, as the progress screen counts; a puzzle left unfinished also counts the lines
+// it never got as missed, so leaving does not look like success. A play of a kind or puzzle the
+// kinds do not hold is kept with kind -1, which the ladder passes over.
+std::vector<PathPlay> pathPlays(const std::vector<PlayRecord>& oldestFirst,
+                                const std::vector<PuzzleKind>& kinds);
 
 // The thresholds an adult may set for a child.
 struct StepRule {

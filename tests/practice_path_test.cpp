@@ -125,6 +125,44 @@ TEST(PracticePath, BandsNeverSplitEqualDifficultiesNorLeaveAStubAtTheTop) {
     }
 }
 
+TEST(PracticePath, RecordedPlaysAsThePathSeesThem) {
+    auto kinds = makeKinds(test::resources() + "/puzzles/kinds.txt");
+    loadPuzzleSets(kinds, test::resources() + "/puzzles");
+    ASSERT_EQ(kinds[0].label, "DOT 3x3");
+    ASSERT_EQ(kinds[0].puzzle(1).size(), 4u);
+    struct Case {
+        const char* what;
+        std::string kind;
+        int puzzle, correct, wrong;
+        std::string result;
+        int kindIndex;
+        std::optional<double> accuracy;
+    };
+    const Case cases[] = {
+        {"completed with a wrong line", "DOT 3x3", 1, 4, 1, "completed", 0, 0.8},
+        {"left halfway, nothing wrong", "DOT 3x3", 1, 2, 0, "left", 0, 0.5},
+        {"left with more wrong than right", "DOT 3x3", 1, 1, 2, "left", 0, 1.0 / 6},
+        {"opened and left at once", "DOT 3x3", 1, 0, 0, "left", 0, std::nullopt},
+        {"more right lines than the puzzle has", "DOT 3x3", 1, 9, 0, "completed", 0, 1.0},
+        {"a kind no longer shipped", "TRIANGLES", 1, 4, 0, "completed", -1, std::nullopt},
+        {"a puzzle past the set", "DOT 3x3", 41, 4, 0, "completed", -1, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        PlayRecord r;
+        r.kind = c.kind, r.puzzle = c.puzzle, r.correctLines = c.correct, r.wrongLines = c.wrong;
+        r.result = c.result;
+        auto p = pathPlays({r}, kinds);
+        ASSERT_EQ(p.size(), 1u);
+        EXPECT_EQ(p[0].puzzle.kind, c.kindIndex);
+        EXPECT_EQ(p[0].puzzle.number, c.puzzle);
+        ASSERT_EQ(p[0].accuracy.has_value(), c.accuracy.has_value());
+        if (c.accuracy) {
+            EXPECT_DOUBLE_EQ(*p[0].accuracy, *c.accuracy);
+        }
+    }
+}
+
 // On the shipped puzzles: a child who gets everything right climbs a band every three plays and
 // meets a new puzzle each time; one who gets nothing right ends at the bottom and stays there.
 TEST(PracticePath, WalksTheShippedLadder) {
