@@ -84,6 +84,7 @@ class RungIndex {
 std::optional<NextPuzzle> nextPuzzle(const Ladder& ladder, const std::vector<PathPlay>& plays,
                                      const StepRule& rule) {
     if (ladder.rungs.empty()) return std::nullopt;
+    const int window = std::max(rule.window, 1);
     RungIndex index(ladder);
     // When each rung was last played (its play's position), and the last play on the ladder.
     std::vector<long> lastPlayed(ladder.rungs.size(), -1);
@@ -102,7 +103,7 @@ std::optional<NextPuzzle> nextPuzzle(const Ladder& ladder, const std::vector<Pat
         // The latest plays at this band, back to the first play at another.
         double sum = 0;
         int counted = 0;
-        for (size_t i = plays.size(); i-- > 0 && counted < rule.window;) {
+        for (size_t i = plays.size(); i-- > 0 && counted < window;) {
             int r = index.of(plays[i].puzzle);
             if (r < 0) continue;
             if (ladder.rungs[static_cast<size_t>(r)].band != band) break;
@@ -111,7 +112,7 @@ std::optional<NextPuzzle> nextPuzzle(const Ladder& ladder, const std::vector<Pat
             ++counted;
         }
         step = Step::Same;
-        if (counted >= rule.window && counted > 0) {
+        if (counted >= window) {
             // Within rounding: three plays of 85 % average 85 %, not a hair under.
             constexpr double kRounding = 1e-9;
             double mean = sum / counted;

@@ -61,7 +61,7 @@ std::vector<PathPlay> pathPlays(const std::vector<PlayRecord>& oldestFirst,
 struct StepRule {
     double upAt = 0.85;    // step up when the window averaged this or more
     double downAt = 0.40;  // step down when it averaged this or less (up is looked at first)
-    int window = 3;        // plays at the band that are averaged
+    int window = 3;        // plays at the band that are averaged (at least 1)
 };
 
 enum class Step {

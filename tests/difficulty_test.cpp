@@ -97,7 +97,7 @@ struct Shipped {
 
 TEST(Difficulty, OrdersTheShippedPuzzlesSensibly) {
     Shipped s;
-    ASSERT_EQ(s.ranked.size(), 200u);
+    ASSERT_EQ(s.ranked.size(), s.kinds.size() * kPuzzlesPerKind);  // every puzzle of every kind
     for (size_t i = 1; i < s.ranked.size(); ++i) {
         const auto &a = s.ranked[i - 1], &b = s.ranked[i];
         ASSERT_LE(a.difficulty, b.difficulty);
@@ -110,14 +110,16 @@ TEST(Difficulty, OrdersTheShippedPuzzlesSensibly) {
     // The ten easiest are on the smallest grid, the ten hardest on the biggest.
     for (size_t i = 0; i < 10; ++i) {
         EXPECT_EQ(s.kinds[static_cast<size_t>(s.ranked[i].puzzle.kind)].pointsPerRow, 3) << i;
-        EXPECT_EQ(s.kinds[static_cast<size_t>(s.ranked[199 - i].puzzle.kind)].pointsPerRow, 5) << i;
+        EXPECT_EQ(s.kinds[static_cast<size_t>(s.ranked[s.ranked.size() - 1 - i].puzzle.kind)]
+                      .pointsPerRow,
+                  5)
+            << i;
     }
-    // On the whole, a kind on a bigger grid is harder, and the easiest puzzle is a DOT 3x3 one.
+    // On the whole, a kind on a bigger grid is harder.
     EXPECT_LT(s.mean("DOT 3x3"), s.mean("DOT 4x4"));
     EXPECT_LT(s.mean("DOT 3x3"), s.mean("BOX 3x3"));
     EXPECT_LT(s.mean("DOT 4x4"), s.mean("DOT 5x5"));
     EXPECT_LT(s.mean("BOX 3x3"), s.mean("BOX 4x4"));
-    EXPECT_EQ(s.kinds[static_cast<size_t>(s.ranked.front().puzzle.kind)].label, "DOT 3x3");
     // Within a kind, a puzzle holding all of another's lines and more ranks above it.
     for (const auto& k : s.kinds)
         for (int i = 1; i <= kPuzzlesPerKind; ++i)

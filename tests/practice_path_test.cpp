@@ -80,6 +80,7 @@ TEST(PracticePath, HistoriesAndThePuzzleChosenNext) {
         {"the bottom band stays at the bottom", {{1, 0.1}, {2, 0.0}, {3, 0.2}}, 1, Step::AtBottom},
         {"a child's own marks", {{1, 0.7}, {2, 0.8}, {3, 0.75}}, 4, Step::Up, {0.7, 0.3, 3}},
         {"a child's own window of one play", {{1, 0.2}, {2, 1.0}}, 4, Step::Up, {0.85, 0.4, 1}},
+        {"a window of none is taken as one", {{1, 1.0}}, 4, Step::Up, {0.85, 0.4, 0}},
         {"a last play at a harder band is where the path goes on",
          {{1, 1.0}, {2, 1.0}, {8, 0.6}},
          7,
@@ -169,7 +170,7 @@ TEST(PracticePath, WalksTheShippedLadder) {
     auto kinds = makeKinds(test::resources() + "/puzzles/kinds.txt");
     loadPuzzleSets(kinds, test::resources() + "/puzzles");
     Ladder l = makeLadder(rankByDifficulty(kinds));
-    ASSERT_EQ(l.rungs.size(), 200u);
+    ASSERT_EQ(l.rungs.size(), kinds.size() * kPuzzlesPerKind);
     ASSERT_GE(l.bands, 15);
     for (size_t i = 1; i < l.rungs.size(); ++i)
         if (l.rungs[i].band != l.rungs[i - 1].band) {
