@@ -120,8 +120,15 @@ std::vector<ErrorClass> fittingClasses(const Puzzle& pattern, Segment wrong, int
             fits[3] |= mirrored(l, w, n);
             fits[4] |= rotated(l, w, n);
         }
-        for (int c = 0; c < kErrorClasses - 1; ++c)
-            if (fits[c]) out.push_back(static_cast<ErrorClass>(c));
+        // A reflection turns a slant over, which no shift does: the mirror image of a slanted
+        // line goes before shifted. A straight line's reflection only moves it: after.
+        const bool turnedOver = !straight(w);
+        const ErrorClass order[] = {ErrorClass::WrongLength, ErrorClass::MissedDiagonal,
+                                    turnedOver ? ErrorClass::Mirrored : ErrorClass::Shifted,
+                                    turnedOver ? ErrorClass::Shifted : ErrorClass::Mirrored,
+                                    ErrorClass::Rotated};
+        for (ErrorClass c : order)
+            if (fits[static_cast<size_t>(c)]) out.push_back(c);
     }
     if (out.empty()) out.push_back(ErrorClass::Other);
     return out;
@@ -136,6 +143,12 @@ int ErrorCounts::wrongLines() const {
     return std::accumulate(wrong.begin(), wrong.end(), 0);
 }
 
+ErrorCounts& ErrorCounts::operator+=(const ErrorCounts& o) {
+    for (size_t i = 0; i < wrong.size(); ++i) wrong[i] += o.wrong[i], slanted[i] += o.slanted[i];
+    missing += o.missing;
+    return *this;
+}
+
 ErrorCounts classifyPlay(const Puzzle& pattern, const std::vector<Segment>& drawn, int n) {
     ErrorCounts out;
     std::vector<bool> found(pattern.size(), false);
@@ -143,7 +156,11 @@ ErrorCounts classifyPlay(const Puzzle& pattern, const std::vector<Segment>& draw
         bool inPattern = false;
         for (size_t i = 0; i < pattern.size(); ++i)
             if (pattern[i].same(d)) inPattern = found[i] = true;
-        if (!inPattern) ++out.wrong[static_cast<size_t>(classifyWrongLine(pattern, d, n))];
+        if (inPattern) continue;
+        auto c = static_cast<size_t>(classifyWrongLine(pattern, d, n));
+        ++out.wrong[c];
+        if (n > 0 && (d.a - 1) / n != (d.b - 1) / n && (d.a - 1) % n != (d.b - 1) % n)
+            ++out.slanted[c];
     }
     out.missing = static_cast<int>(std::count(found.begin(), found.end(), false));
     return out;

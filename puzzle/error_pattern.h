@@ -23,12 +23,16 @@
 //                   by a half turn.
 //   other           none of these.
 //
-// A line that fits several classes counts once, as the first it fits in the order above. The
-// classes that keep an end of the pattern line come first (the child found the right point and
-// erred in how far or which way), then the one that keeps the line's direction and length and
-// moves it by one point, then those that turn the figure over or round, which on a small grid
-// also come about by chance more often. So a horizontal line drawn one point to the right, which
-// on a 3 x 3 grid is also its left-right mirror image, counts as shifted.
+// A line that fits several classes counts once, as the first it fits in this order: wrong
+// length, missed diagonal, mirrored when W is slanted, shifted, mirrored when W is straight,
+// rotated, other. The classes that keep an end of the pattern line come first (the child found
+// the right point and erred in how far or which way). A slanted line's reflection turns its slant
+// over, which no shift does, and a slant turned over is the reversal a therapist looks for: on a
+// roof, the left side's slant turned over in place is also the right side moved by one point, and
+// counts as mirrored. A straight line's reflection only moves it, so there the smaller slip is
+// named: a vertical line drawn one point to the right, which on a 4 x 4 grid can also be its
+// left-right mirror image, counts as shifted. Turns about the middle come last, as on a small grid
+// they also come about by chance more often.
 #pragma once
 
 #include <array>
@@ -39,7 +43,7 @@
 
 namespace qv {
 
-// In order of precedence.
+// The order of the play history's counts; the order of precedence is above.
 enum class ErrorClass { WrongLength, MissedDiagonal, Shifted, Mirrored, Rotated, Other };
 constexpr int kErrorClasses = 6;
 
@@ -54,9 +58,15 @@ ErrorClass classifyWrongLine(const Puzzle& pattern, Segment wrong, int pointsPer
 
 struct ErrorCounts {
     std::array<int, kErrorClasses> wrong{};  // wrong lines by class, indexed by ErrorClass
-    int missing = 0;                         // pattern lines never drawn
+    // Of those, the wrong lines that are slanted themselves: for a mirrored or rotated line,
+    // the image of a slanted pattern line ("draws mirror images of diagonals").
+    std::array<int, kErrorClasses> slanted{};
+    int missing = 0;  // pattern lines never drawn
     int of(ErrorClass c) const { return wrong[static_cast<size_t>(c)]; }
+    int slantedOf(ErrorClass c) const { return slanted[static_cast<size_t>(c)]; }
     int wrongLines() const;
+    // Plays added up, for a period.
+    ErrorCounts& operator+=(const ErrorCounts& o);
 };
 
 // A whole play: every line the child drew, in order, as the game judged them (a wrong line

@@ -78,7 +78,14 @@ TEST(ErrorPatterns, ALineFittingSeveralClassesCountsAsTheFirst) {
          {{1, 2}},
          {2, 3},
          {EC::WrongLength, EC::Shifted, EC::Mirrored}},
-        {"shifted and mirrored", 4, {{2, 6}}, {3, 7}, {EC::Shifted, EC::Mirrored}},
+        // A straight line's mirror image only moves it: the smaller slip is named.
+        {"a straight line shifted and mirrored", 4, {{2, 6}}, {3, 7}, {EC::Shifted, EC::Mirrored}},
+        // A slant turned over is the reversal, though on a roof it is also the other side moved.
+        {"a roof's side turned over in place, or the other side moved",
+         5,
+         {{12, 8}, {8, 14}},
+         {7, 13},
+         {EC::Mirrored, EC::Shifted}},
         {"mirrored and rotated: a diagonal through the middle",
          3,
          {{1, 5}},
@@ -118,12 +125,12 @@ TEST(ErrorPatterns, APlayCountsEveryWrongLineOnceAndTheLinesMissing) {
         {5, 4},  // the same again, closed and drawn again: counts again
         {2, 4},  // right again: no mistake
         {4, 6},  // two steps along the row, past the box: other
-        {3, 5},  // the left side one point right (and the right side's slant reversed): shifted
+        {3, 5},  // the right side's slant turned over (or the left side one point right): mirrored
     };
     auto c = classifyPlay(roof, drawn, 3);
     EXPECT_EQ(c.of(EC::MissedDiagonal), 2);
     EXPECT_EQ(c.of(EC::Other), 1);
-    EXPECT_EQ(c.of(EC::Shifted), 1);
+    EXPECT_EQ(c.of(EC::Mirrored), 1);
     EXPECT_EQ(c.wrongLines(), 4);
     EXPECT_EQ(c.missing, 1);
     // Finished: nothing missing, no mistakes.
@@ -133,6 +140,22 @@ TEST(ErrorPatterns, APlayCountsEveryWrongLineOnceAndTheLinesMissing) {
     // Left at once: every line missing.
     EXPECT_EQ(classifyPlay(roof, {}, 3).missing, 2);
     EXPECT_STREQ(errorClassName(EC::MissedDiagonal), "missed diagonal");
+    // The slanted ones among them: the flat roof sides are not, the side turned over is.
+    EXPECT_EQ(c.slantedOf(EC::MissedDiagonal), 0);
+    EXPECT_EQ(c.slantedOf(EC::Mirrored), 1);
+}
+
+// Over a period: a child who turns the slant of a flag's pole over, on a 5 x 5 grid.
+TEST(ErrorPatterns, PlaysAddUpToSayWhichMistakesAChildMakes) {
+    const Puzzle flag{{8, 12}, {12, 17}};
+    ErrorCounts period;
+    period += classifyPlay(flag, {{8, 12}, {7, 13}, {12, 17}}, 5);  // the slant the other way
+    period += classifyPlay(flag, {{8, 12}, {8, 14}, {8, 7}}, 5);    // across the grid; flat; left
+    EXPECT_EQ(period.wrongLines(), 3);
+    EXPECT_EQ(period.of(EC::Mirrored), 2);
+    EXPECT_EQ(period.slantedOf(EC::Mirrored), 2);
+    EXPECT_EQ(period.of(EC::MissedDiagonal), 1);
+    EXPECT_EQ(period.missing, 1);
 }
 
 // The classes hold on every shipped puzzle, each grid size with its own numbering: a whole
