@@ -206,31 +206,10 @@ TEST(PuzzleSets, ContactSheets) {
     auto ks = makeKinds(test::resources() + "/puzzles/kinds.txt");
     loadPuzzleSets(ks, test::resources() + "/puzzles");
     for (const auto& k : ks) {
-        Group& root = h.rt.overlay();
-        root.clear();
-        auto bg = make<RectShape>(root, kContentWidth, kContentHeight);
-        bg->setAnchor(0, 0);
-        for (int i = 0; i < kPuzzlesPerKind; ++i) {
-            auto cell = make<Group>(root);
-            cell->setPosition(static_cast<float>(i % 8) * 60, static_cast<float>(i / 8) * 64);
-            cell->setScale(0.22f, 0.18f);
-            for (int p = 1; p <= k.pointCount(); ++p) {
-                auto c = make<CircleShape>(*cell, 5.f);
-                Vec2 v = pointCentre(k, p, Side::Puzzle);
-                c->setPosition(v.x, v.y + 20);
-                c->setFill({0.6f, 0.6f, 0.6f, 1});
-            }
-            for (auto& s : k.puzzle(i + 1)) {
-                Vec2 a = pointCentre(k, s.a, Side::Puzzle), b = pointCentre(k, s.b, Side::Puzzle);
-                auto l = make<LineShape>(*cell, Vec2{a.x, a.y + 20}, Vec2{b.x, b.y + 20});
-                l->setStroke({0, 0, 0, 1}, 8);
-            }
-            auto n = h.rt.newText(root, std::to_string(i + 1), static_cast<float>(i % 8) * 60 + 6,
-                                  static_cast<float>(i / 8) * 64 + 6, Font::bold(), 8);
-            n->setColor({0.8f, 0.1f, 0.1f, 1});
-        }
+        std::vector<test::SheetCell> cells;
+        for (int i = 1; i <= kPuzzlesPerKind; ++i) cells.push_back({&k, i, std::to_string(i)});
         std::string name = "puzzles-" + k.file.substr(0, k.file.size() - 4);
-        std::string out = h.png(name, 1440, 960);
+        std::string out = test::contactSheet(h, cells, name);
         EXPECT_TRUE(std::filesystem::exists(out));
     }
 }

@@ -162,4 +162,38 @@ int countKind(Runtime& rt, DisplayObject::Kind k) {
     return n;
 }
 
+std::string contactSheet(Harness& h, const std::vector<SheetCell>& cells, const std::string& name) {
+    Group& root = h.rt.overlay();
+    root.clear();
+    auto bg = make<RectShape>(root, kContentWidth, kContentHeight);
+    bg->setAnchor(0, 0);
+    for (size_t i = 0; i < cells.size() && i < 40; ++i) {
+        const PuzzleKind& k = *cells[i].kind;
+        float x = static_cast<float>(i % 8) * 60, y = static_cast<float>(i / 8) * 64;
+        auto cell = make<Group>(root);
+        cell->setPosition(x, y);
+        cell->setScale(0.22f, 0.18f);
+        for (int p = 1; p <= k.pointCount(); ++p) {
+            auto c = make<CircleShape>(*cell, 5.f);
+            Vec2 v = pointCentre(k, p, Side::Puzzle);
+            c->setPosition(v.x, v.y + 20);
+            c->setFill({0.6f, 0.6f, 0.6f, 1});
+        }
+        for (auto& s : k.boxedDesign) {  // the outline a BOX kind draws in place of its points
+            Vec2 a = pointCentre(k, s.a, Side::Puzzle), b = pointCentre(k, s.b, Side::Puzzle);
+            auto l = make<LineShape>(*cell, Vec2{a.x, a.y + 20}, Vec2{b.x, b.y + 20});
+            l->setStroke({0.75f, 0.75f, 0.75f, 1}, 3);
+        }
+        for (auto& s : k.puzzle(cells[i].number)) {
+            Vec2 a = pointCentre(k, s.a, Side::Puzzle), b = pointCentre(k, s.b, Side::Puzzle);
+            auto l = make<LineShape>(*cell, Vec2{a.x, a.y + 20}, Vec2{b.x, b.y + 20});
+            l->setStroke({0, 0, 0, 1}, 8);
+        }
+        auto n = h.rt.newText(root, cells[i].label, x + 2, y + 6, Font::bold(), 8);
+        n->setAnchor(0, 0.5f);
+        n->setColor({0.8f, 0.1f, 0.1f, 1});
+    }
+    return h.png(name, 1440, 960);
+}
+
 }  // namespace qv::test

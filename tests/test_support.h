@@ -48,6 +48,15 @@ struct Harness {
     std::string png(const std::string& name, int w = 960, int h = 640);
 };
 
+// A page of up to 40 puzzle thumbnails, 8 a row, each with a short label at its top left, saved
+// as build/screens/NAME.png; returns the path.
+struct SheetCell {
+    const PuzzleKind* kind;
+    int number;  // 1..40
+    std::string label;
+};
+std::string contactSheet(Harness& h, const std::vector<SheetCell>& cells, const std::string& name);
+
 // Every visible object on screen, depth first in drawing order.
 std::vector<DisplayObject*> onScreen(Runtime& rt);
 // The visible text objects whose text equals s.

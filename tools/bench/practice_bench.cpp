@@ -1,0 +1,89 @@
+// The practice path's choice of the next puzzle over a long history, beside the least any rule
+// that looks at every play must do (read each play once); and the classification of one play's
+// wrong lines, beside the completion it would be written with.
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "puzzle/error_pattern.h"
+#include "puzzle/practice_path.h"
+#include "puzzle/puzzle_set.h"
+
+namespace {
+
+using namespace qv;
+
+struct Shipped {
+    std::vector<PuzzleKind> kinds;
+    Ladder ladder;
+    Shipped() {
+        kinds = makeKinds(std::string(QV_RESOURCES) + "/puzzles/kinds.txt");
+        loadPuzzleSets(kinds, std::string(QV_RESOURCES) + "/puzzles");
+        ladder = makeLadder(rankByDifficulty(kinds));
+    }
+};
+
+const Shipped& shipped() {
+    static Shipped s;
+    return s;
+}
+
+// Plays of puzzles all over the ladder with accuracies all over the range, from a fixed seed,
+// one in fifty with no line drawn.
+std::vector<PathPlay> history(size_t n) {
+    const auto& rungs = shipped().ladder.rungs;
+    std::vector<PathPlay> out;
+    out.reserve(n);
+    std::uint32_t x = 12345;
+    auto next = [&x] { return x = x * 1664525u + 1013904223u; };
+    for (size_t i = 0; i < n; ++i) {
+        const Rung& r = rungs[next() % rungs.size()];
+        std::optional<double> acc;
+        if (next() % 50) acc = (next() % 101) / 100.0;
+        out.push_back({r.puzzle, acc});
+    }
+    return out;
+}
+
+void BM_NextPuzzle100000Plays(benchmark::State& state) {
+    auto plays = history(100000);
+    const Ladder& l = shipped().ladder;
+    for (auto _ : state) benchmark::DoNotOptimize(nextPuzzle(l, plays));
+}
+BENCHMARK(BM_NextPuzzle100000Plays)->Unit(benchmark::kMicrosecond);
+
+// The floor: every play read once, its accuracy summed.
+void BM_ReadPlays100000(benchmark::State& state) {
+    auto plays = history(100000);
+    for (auto _ : state) {
+        double sum = 0;
+        for (const auto& p : plays) sum += p.accuracy.value_or(0) + p.puzzle.number;
+        benchmark::DoNotOptimize(sum);
+    }
+}
+BENCHMARK(BM_ReadPlays100000)->Unit(benchmark::kMicrosecond);
+
+// The busiest play there is: the shipped puzzle with the most lines, every one of them drawn,
+// and ten wrong lines besides.
+void BM_ClassifyPlay(benchmark::State& state) {
+    const PuzzleKind* kind = nullptr;
+    const Puzzle* pattern = nullptr;
+    for (const auto& k : shipped().kinds)
+        for (const auto& p : k.data)
+            if (!pattern || p.size() > pattern->size()) kind = &k, pattern = &p;
+    std::vector<Segment> drawn(pattern->begin(), pattern->end());
+    for (int i = 0; drawn.size() < pattern->size() + 10; ++i) {
+        Segment s{1 + i % kind->pointCount(), 1 + (i * 7 + 3) % kind->pointCount()};
+        bool inPattern = s.a == s.b;
+        for (const auto& d : *pattern) inPattern |= d.same(s);
+        if (!inPattern) drawn.push_back(s);
+    }
+    for (auto _ : state)
+        benchmark::DoNotOptimize(classifyPlay(*pattern, drawn, kind->pointsPerRow));
+}
+BENCHMARK(BM_ClassifyPlay)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
