@@ -103,6 +103,12 @@ void PlayerScene::show(ScenePhase phase) {
     addUse_ =
         furniture::button(v, rt(), "Add & Use", 240, 230, 200, [this] { onAddAndUseTapped(); });
     addUse_.setVisible(false);
+    manage_ = furniture::button(v, rt(), "Rename or Delete", 240, 230, 250,
+                                [this] { showList(State::Manage); });
+    saveName_ =
+        furniture::button(v, rt(), "Save Name", 240, 230, 200, [this] { onSaveNameTapped(); });
+    saveName_.setVisible(false);
+    renaming_.clear();
     furniture::backArrow(v, rt(), furniture::Corner::TopRight, [this] { onBackTapped(); });
     playerNames_ = g_.db.listPlayers();
 }
@@ -110,10 +116,16 @@ void PlayerScene::show(ScenePhase phase) {
 void PlayerScene::onSelectPlayerTapped() {
     if (state_ != State::Start) return;
     std::cout << "player select" << std::endl;
-    state_ = State::List;
+    showList(State::List);
+}
+
+void PlayerScene::showList(State state) {
+    if (state_ != State::Start) return;
+    state_ = state;
     board_->setVisible(false);
     select_.setVisible(false);
     addNew_.setVisible(false);
+    manage_.setVisible(false);
     tallBoard_->setVisible(true);
     TableView::Options opt;
     opt.rowHeight = 36;
@@ -128,9 +140,92 @@ void PlayerScene::onSelectPlayerTapped() {
         });
     }
     list_->onRowTouch = [this](int index) {
-        g_.player = playerNames_.at(static_cast<size_t>(index));
+        const std::string& name = playerNames_.at(static_cast<size_t>(index));
+        if (state_ == State::Manage) {
+            onManageRowTapped(name);
+            return;
+        }
+        g_.player = name;
         rt().scenes().gotoScene(scene::menu);
     };
+}
+
+void PlayerScene::onManageRowTapped(const std::string& name) {
+    Alert::show(rt(), name, "What would you like to do with this player?",
+                {"Rename", "Delete", "Cancel"}, [this, name](int button) {
+                    if (button == 0) startRename(name);
+                    if (button == 1) confirmDelete(name);
+                });
+}
+
+void PlayerScene::startRename(const std::string& name) {
+    list_.reset();
+    tallBoard_->setVisible(false);
+    board_->setVisible(true);
+    state_ = State::Rename;
+    renaming_ = name;
+    saveName_.setVisible(true);
+    backing_ = make<RectShape>(*visit_, 200.f, 35.f);
+    backing_->setPosition(230, 150);
+    backing_->setFill(rgb255(253, 224, 113));
+    backing_->setCornerRadius(5);
+    field_ = std::make_unique<TextField>(rt(), *visit_, 230, 150, 200, 30, "Name");
+    field_->onEdit = [this](const std::string& text) { pendingName_ = text; };
+    field_->onText(name);  // the name as it is, to be changed
+    field_->beginEditing();
+}
+
+bool PlayerScene::acceptable(const std::string& name, const std::string& except) {
+    if (name.empty() || name == "guest") {
+        Alert::show(rt(), "Quorvel", "Name Cannot be blank", {"OK"});
+        return false;
+    }
+    // A second child of one name would share the first one's history and score.
+    const std::string key = nameKey(name);
+    for (const auto& n : playerNames_) {
+        if (n != except && nameKey(n) == key) {
+            Alert::show(rt(), "Quorvel", "A player with this name already exists", {"OK"});
+            return false;
+        }
+    }
+    return true;
+}
+
+void PlayerScene::busyAlert() {
+    Alert::show(rt(), "Quorvel",
+                "The save is busy just now, so nothing was changed. Please try again in a moment.",
+                {"OK"});
+}
+
+void PlayerScene::onSaveNameTapped() {
+    if (state_ != State::Rename) return;
+    if (pendingName_ == renaming_) {  // nothing to change
+        show(ScenePhase::Will);
+        return;
+    }
+    if (!acceptable(pendingName_, renaming_)) return;
+    if (!g_.db.renamePlayer(renaming_, pendingName_)) {
+        busyAlert();
+        return;
+    }
+    if (g_.player == renaming_) g_.player = pendingName_;
+    show(ScenePhase::Will);
+}
+
+void PlayerScene::confirmDelete(const std::string& name) {
+    Alert::show(rt(), "Delete " + name + "?",
+                "This removes " + name +
+                    "'s score and whole play history from this device. It cannot be undone.",
+                {"Delete", "Keep"}, [this, name](int button) {
+                    if (button != 0) return;
+                    if (!g_.db.deletePlayer(name)) {
+                        busyAlert();
+                        return;
+                    }
+                    if (g_.player == name) g_.player = "guest";
+                    show(ScenePhase::Will);
+                    showList(State::Manage);
+                });
 }
 
 void PlayerScene::onAddNewTapped() {
@@ -139,6 +234,7 @@ void PlayerScene::onAddNewTapped() {
     state_ = State::NameEntry;
     select_.setVisible(false);
     addNew_.setVisible(false);
+    manage_.setVisible(false);
     addUse_.setVisible(true);
     pendingName_.clear();
     backing_ = make<RectShape>(*visit_, 200.f, 35.f);
@@ -156,18 +252,7 @@ void PlayerScene::onAddNewTapped() {
 void PlayerScene::onAddAndUseTapped() {
     if (state_ != State::NameEntry) return;
     std::cout << "new player added" << std::endl;
-    if (pendingName_.empty() || pendingName_ == "guest") {
-        Alert::show(rt(), "Quorvel", "Name Cannot be blank", {"OK"});
-        return;
-    }
-    // A second child of one name would share the first one's history and score.
-    const std::string key = nameKey(pendingName_);
-    for (const auto& n : playerNames_) {
-        if (nameKey(n) == key) {
-            Alert::show(rt(), "Quorvel", "A player with this name already exists", {"OK"});
-            return;
-        }
-    }
+    if (!acceptable(pendingName_, std::string())) return;
     if (!g_.db.addPlayer(pendingName_)) return;  // refused: the screen stays as it is
     closeNameField();
     addUse_.setVisible(false);

@@ -21,7 +21,8 @@ class PlayerScene : public Scene {
     void create() override;
     void show(ScenePhase phase) override;
 
-    enum class State { Start, List, NameEntry };
+    // Manage: the list, where a tap offers to rename or delete; Rename: the name field for it.
+    enum class State { Start, List, NameEntry, Manage, Rename };
     State state() const { return state_; }
     TextField* nameField() { return field_.get(); }
     TableView* playerList() { return list_.get(); }
@@ -31,17 +32,26 @@ class PlayerScene : public Scene {
     void onAddNewTapped();
     void onAddAndUseTapped();
     void onBackTapped();
+    void showList(State state);
+    void onManageRowTapped(const std::string& name);
+    void startRename(const std::string& name);
+    void onSaveNameTapped();
+    void confirmDelete(const std::string& name);
+    // Whether the name may be stored (not blank, not another player's); says why not.
+    bool acceptable(const std::string& name, const std::string& except);
+    void busyAlert();
     void closeNameField();
     AppGlobals& g_;
     GroupPtr visit_;
     State state_ = State::Start;
     std::shared_ptr<ImageObj> board_, tallBoard_;
-    furniture::Button select_, addNew_, addUse_;
+    furniture::Button select_, addNew_, addUse_, manage_, saveName_;
     std::unique_ptr<TableView> list_;
     std::unique_ptr<TextField> field_;
     std::shared_ptr<RectShape> backing_;
     std::vector<std::string> playerNames_;
     std::string pendingName_;
+    std::string renaming_;  // the stored name being renamed
 };
 
 }  // namespace qv

@@ -597,6 +597,48 @@ void GameStore::setPreference(const std::string& name, const std::string& value)
     }
 }
 
+bool GameStore::changeWhole(
+    const std::vector<std::pair<const char*, std::vector<std::string>>>& steps) {
+    if (db_ == nullptr) return false;
+    // What was kept must land first: a kept play or score belongs to the name as it was.
+    retryKeptWrites(false);
+    if (hasKeptWrites()) return false;
+    if (sqlite3_exec(db_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK) return false;
+    bool ok = true;
+    for (const auto& [sql, values] : steps) {
+        Stmt q(db_, sql);
+        ++statements_;
+        ok = static_cast<bool>(q);
+        for (size_t i = 0; ok && i < values.size(); ++i) q.text(static_cast<int>(i) + 1, values[i]);
+        if (!ok || q.step() != SQLITE_DONE) {
+            ok = false;
+            break;
+        }
+    }
+    ok = ok && sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK;
+    if (!ok) {
+        std::cerr << "dottodot.sqlite: " << sqlite3_errmsg(db_) << "; nothing was changed\n";
+        sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+    }
+    return ok;
+}
+
+bool GameStore::renamePlayer(const std::string& from, const std::string& to) {
+    return changeWhole({
+        {"UPDATE player SET name = ? WHERE name = ?", {to, from}},
+        {"UPDATE play SET player = ? WHERE player = ?", {to, from}},
+        {"UPDATE preference SET value = ? WHERE name = 'last_player' AND value = ?", {to, from}},
+    });
+}
+
+bool GameStore::deletePlayer(const std::string& name) {
+    return changeWhole({
+        {"DELETE FROM player WHERE name = ?", {name}},
+        {"DELETE FROM play WHERE player = ?", {name}},
+        {"DELETE FROM preference WHERE name = 'last_player' AND value = ?", {name}},
+    });
+}
+
 std::vector<PlayRecord> GameStore::plays(const std::string& player) {
     std::vector<PlayRecord> out;
     if (db_ == nullptr || userVersion(db_) < 1) return out;  // a save from before the history

@@ -73,6 +73,12 @@ class GameStore {
     // and written again like a setting when the file is busy.
     std::optional<std::string> preference(const std::string& name);
     void setPreference(const std::string& name, const std::string& value);
+    // An adult's changes to the player list, each in one transaction with everything the
+    // player owns (score, play history, the remembered last player): done whole or not at all.
+    // False when nothing was changed (the file busy, or a write kept from earlier still waiting,
+    // which must land under the name it was made for).
+    bool renamePlayer(const std::string& from, const std::string& to);
+    bool deletePlayer(const std::string& name);
     // A play left by the back button.
     void recordPlay(const PlayRecord& play);
     // Every recorded play of the player, oldest first.
@@ -123,6 +129,8 @@ class GameStore {
     int updateSetting(const char* column, long long value, bool quiet = false);
     int insertPlay(const PlayRecord& p, bool quiet);
     int upsertPreference(const std::string& name, const std::string& value, bool quiet);
+    // Runs the statements, each with the given names bound in order, in one transaction.
+    bool changeWhole(const std::vector<std::pair<const char*, std::vector<std::string>>>& steps);
     sqlite3* db_ = nullptr;
     bool inMemory_ = false;
     std::vector<PlayRecord> keptPlays_;
