@@ -2,6 +2,7 @@
 
 #include <chrono>
 
+#include "puzzle/puzzle_scene.h"
 #include "puzzle/puzzle_set.h"
 #include "screens/menu_scene.h"
 
@@ -19,14 +20,23 @@ bool offFlag(const std::optional<long long>& stored) {
 namespace {
 constexpr double kStoreRetryMs = 500;
 
-// A store write that could not land yet is tried again shortly, without stalling the screen.
+// A store write that could not land yet, or a save another program held at start-up, is tried
+// again shortly, without stalling the screen.
 void scheduleStoreRetry(AppGlobals& g) {
     if (g.storeRetry != 0 && g.rt.pending(g.storeRetry)) return;
     g.storeRetry = g.rt.after(kStoreRetryMs, [&g] {
         g.storeRetry = 0;
         g.db.retryKeptWrites(true);
-        if (g.db.hasKeptWrites()) scheduleStoreRetry(g);
+        if (g.db.hasKeptWrites() || g.db.waitingForFile()) scheduleStoreRetry(g);
     });
+}
+
+void applySettings(AppGlobals& g) {
+    StoredSettings s = g.db.loadSettings();
+    g.soundonoff = offFlag(s.sound);
+    g.outlineonoff = offFlag(s.outline);
+    g.timeronoff = offFlag(s.timer);
+    g.memoryonoff = offFlag(s.memory);
 }
 }  // namespace
 
@@ -35,11 +45,10 @@ void startUp(AppGlobals& g) {
     std::string seed = Files::readAll(g.resource("dottodot.sql")).value_or("");
     g.db.openStore(g.files.documentsDir, g.resource(GameStore::kFileName), seed);
     g.db.onWriteKept = [&g] { scheduleStoreRetry(g); };
-    StoredSettings s = g.db.loadSettings();
-    g.soundonoff = offFlag(s.sound);
-    g.outlineonoff = offFlag(s.outline);
-    g.timeronoff = offFlag(s.timer);
-    g.memoryonoff = offFlag(s.memory);
+    // A save that was busy at the start is read once it is free: its settings then hold.
+    g.db.onOpened = [&g] { applySettings(g); };
+    if (g.db.waitingForFile() || g.db.hasKeptWrites()) scheduleStoreRetry(g);
+    applySettings(g);
     g.visualTimer = 5;
     g.player = "guest";
     g.volume = 50;
@@ -59,10 +68,16 @@ void startUp(AppGlobals& g) {
 }
 
 void shutDown(AppGlobals& g) {
+    // A puzzle still on screen is a play left, with the time it has taken so far.
+    if (auto* puzzle = dynamic_cast<PuzzleScene*>(g.rt.scenes().get(g.rt.scenes().current())))
+        puzzle->leave();
     g.rt.scenes().clear();
     if (auto m = g.rt.modal()) g.rt.closeModal(m.get());
     g.rt.overlay().clear();
     g.db.onWriteKept = nullptr;
+    g.db.onOpened = nullptr;
+    // One more try at what is kept; what still cannot be written goes to the held-writes file.
+    g.db.close();
 }
 
 }  // namespace qv

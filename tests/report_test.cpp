@@ -59,14 +59,14 @@ struct Report : ::testing::Test {
         ASSERT_TRUE(s.openFile(db));
         ASSERT_TRUE(s.addPlayer(kOdd));
         ASSERT_TRUE(s.addPlayer("Ann"));
-        s.recordCompletion({kOdd, "DOT 3x3", 1, "2026-02-27T09:00:00Z", "2026-02-27T09:00:41Z",
-                            41.5, 4, 2, 0, true, "completed"},
-                           8);
+        s.addCompletion({kOdd, "DOT 3x3", 1, "2026-02-27T09:00:00Z", "2026-02-27T09:00:41Z", 41.5,
+                         4, 2, 0, true, "completed"},
+                        8);
         s.recordPlay({kOdd, "BOX 4x4", 12, "2026-02-28T10:15:00Z", "2026-02-28T10:16:00Z", 60, 3, 1,
                       10, false, "left"});
-        s.recordCompletion({kOdd, "BOX 4x4", 12, "2026-03-01T08:00:00Z", "2026-03-01T08:02:00Z",
-                            120, 9, 0, 10, false, "completed"},
-                           18);
+        s.addCompletion({kOdd, "BOX 4x4", 12, "2026-03-01T08:00:00Z", "2026-03-01T08:02:00Z", 120,
+                         9, 0, 10, false, "completed"},
+                        10);
     }
     test::CommandResult report(const std::string& args) {
         return test::run(std::string(QV_REPORT_BINARY) + " " + args + " 2>&1");
