@@ -108,6 +108,8 @@ bool passing(int rc) {
            primary == SQLITE_IOERR;
 }
 
+constexpr int kWaitMs = 250;  // how long a read or write waits for a file busy for a moment
+
 // Another program holds the file: worth waiting for, never a reason to give the file up.
 bool busy(int rc) {
     int primary = rc & 0xFF;
@@ -373,7 +375,7 @@ bool GameStore::openStore(const std::string& documentsDir, const std::string& re
         db_ = nullptr;
         return openMemory(seedSql);
     }
-    sqlite3_busy_timeout(db_, 250);
+    sqlite3_busy_timeout(db_, kWaitMs);
     // Each run keeps what it cannot write in a file of its own, so that two games at once never
     // overwrite each other's.
     heldPath_ = path + ".held-" + newPlayId().substr(0, 12);
@@ -388,6 +390,7 @@ bool GameStore::finishOpen(bool quiet) {
     int rc = usable(path);
     if (rc == SQLITE_OK) rc = upToDate(path);
     if (busy(rc)) {
+        noteBusy(rc);
         if (!quiet)
             std::cerr << path
                       << ": busy, another program holds the file; the game tries again and keeps "
@@ -395,6 +398,7 @@ bool GameStore::finishOpen(bool quiet) {
         return false;
     }
     pendingPath_.clear();
+    noteBusy(rc);
     if (rc != SQLITE_OK) {
         sqlite3_close(db_);
         db_ = nullptr;
@@ -547,7 +551,9 @@ StoredSettings GameStore::loadSettings() {
     if (db_ != nullptr && !waitingForFile()) {
         Stmt q(db_, "SELECT * FROM setting WHERE rowid = 1");
         ++statements_;
-        if (q && q.step() == SQLITE_ROW) {
+        int rc = q ? q.step() : sqlite3_errcode(db_);
+        noteBusy(rc);
+        if (rc == SQLITE_ROW) {
             auto whole = [&](const char* name) -> std::optional<long long> {
                 int c = q.column(name);
                 // Only a stored whole number counts; text such as '1' does not.
@@ -574,10 +580,27 @@ void GameStore::kept() {
     if (onWriteKept) onWriteKept();
 }
 
+void GameStore::noteBusy(int rc) {
+    bool now =
+        busy(rc) || ((rc == SQLITE_OK || rc == SQLITE_ROW || rc == SQLITE_DONE) ? false : held_);
+    if (now == held_ || db_ == nullptr) return;
+    held_ = now;
+    // While another program holds the file nothing waits for it, or the frame loop would stall
+    // at every read and write; the timer's retries find it free again.
+    sqlite3_busy_timeout(db_, held_ ? 0 : kWaitMs);
+}
+
 namespace {
+// Why a write has to wait, in words for the person at the computer.
+std::string reason(int rc) {
+    if (busy(rc)) return "another program is using the save just now";
+    if ((rc & 0xFF) == SQLITE_FULL) return "the disk is full or the file may not grow";
+    return std::string("the save cannot be written just now (") + sqlite3_errstr(rc) + ")";
+}
+
 // Said once for each write that is kept; the retries are quiet.
 void sayKept(int rc, const char* what) {
-    std::cerr << "dottodot.sqlite: " << sqlite3_errstr(rc) << "; " << what
+    std::cerr << "dottodot.sqlite: " << reason(rc) << "; " << what
               << " kept and written again shortly\n";
 }
 }  // namespace
@@ -671,6 +694,7 @@ int GameStore::flushKept() {
     for (auto it = keptSettings_.begin(); rc == SQLITE_OK && it != keptSettings_.end(); ++it)
         landed(updateSetting(it->first.c_str(), it->second, true), "the setting " + it->first);
     if (rc == SQLITE_OK) rc = sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr);
+    noteBusy(rc);
     if (rc != SQLITE_OK) {
         if (sqlite3_get_autocommit(db_) == 0)
             sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
@@ -691,7 +715,7 @@ void GameStore::retryKeptWrites(bool quick) {
     if (db_ == nullptr || (!hasKeptWrites() && !waitingForFile())) return;
     if (quick) sqlite3_busy_timeout(db_, 0);
     if (!waitingForFile() || finishOpen(true)) flushKept();
-    if (quick && db_ != nullptr) sqlite3_busy_timeout(db_, 250);
+    if (quick && db_ != nullptr) sqlite3_busy_timeout(db_, held_ ? 0 : kWaitMs);
     saveHeld(false);
 }
 
@@ -706,6 +730,7 @@ std::vector<ScoreRow> GameStore::listPlayersByScore() {
             int rc = 0;
             while ((rc = q.step()) == SQLITE_ROW) rows.push_back({q.str(nameCol), q.str(scoreCol)});
             read = rc == SQLITE_DONE;
+            noteBusy(rc);
         }
     }
     // While the file is busy the list it last gave stands in for it.
@@ -776,6 +801,7 @@ std::optional<long long> GameStore::readScore(const std::string& name) {
             int rc = q.step();
             if (rc == SQLITE_ROW) v = scoreValue(q.str(0));
             read = rc == SQLITE_ROW || rc == SQLITE_DONE;
+            noteBusy(rc);
         }
     }
     if (!read)  // busy: the last list the file gave, its later row of the name
@@ -859,7 +885,8 @@ std::vector<PlayRecord> GameStore::plays(const std::string& player) {
         ++statements_;
         if (q) {
             q.text(1, player);
-            while (q.step() == SQLITE_ROW) {
+            int rc = 0;
+            while ((rc = q.step()) == SQLITE_ROW) {
                 PlayRecord p;
                 p.player = q.str(0);
                 p.kind = q.str(1);
@@ -874,6 +901,7 @@ std::vector<PlayRecord> GameStore::plays(const std::string& player) {
                 p.result = q.str(10);
                 out.push_back(std::move(p));
             }
+            noteBusy(rc);
         }
     }
     for (const auto& k : keptPlays_)
@@ -892,7 +920,9 @@ std::vector<int> GameStore::completedPuzzles(const std::string& player, const st
         if (q) {
             q.text(1, player);
             q.text(2, kind);
-            while (q.step() == SQLITE_ROW) out.push_back(sqlite3_column_int(q.s, 0));
+            int rc = 0;
+            while ((rc = q.step()) == SQLITE_ROW) out.push_back(sqlite3_column_int(q.s, 0));
+            noteBusy(rc);
         }
     }
     for (const auto& k : keptPlays_)
@@ -923,6 +953,8 @@ void GameStore::saveHeld(bool atExit) {
         for (size_t i = 0; i < parts.size(); ++i)
             what += (i == 0 ? "" : i + 1 == parts.size() ? " and " : ", ") + parts[i];
     }
+    const size_t count =
+        keptPlays_.size() + keptPlayers_.size() + keptScores_.size() + keptSettings_.size();
     if (heldDirty_ || !heldWritten_) {
         std::ostringstream out;
         out << kHeldHeader << "\n";
@@ -950,8 +982,8 @@ void GameStore::saveHeld(bool atExit) {
             int e = errno;
             if (atExit || !heldFailSaid_)
                 std::cerr << heldPath_ << ": cannot write it (" << std::strerror(e) << "); " << what
-                          << " not yet in the save "
-                          << (atExit ? "are lost" : "are kept in memory only for now") << "\n";
+                          << " not yet in the save " << (count == 1 ? "is" : "are")
+                          << (atExit ? " lost" : " kept in memory only for now") << "\n";
             heldFailSaid_ = true;
             return;
         }
@@ -959,7 +991,7 @@ void GameStore::saveHeld(bool atExit) {
     if (atExit)
         std::cerr << "dottodot.sqlite: the save could not be written before the end (busy or "
                      "full); "
-                  << what << " are kept in " << heldPath_
+                  << what << (count == 1 ? " is" : " are") << " kept in " << heldPath_
                   << " and written into the save at the next start\n";
 }
 

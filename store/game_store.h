@@ -141,6 +141,8 @@ class GameStore {
     // Write what is kept to heldPath_ (whole or not at all), or remove it when nothing is kept.
     void saveHeld(bool atExit);
     void kept();
+    // Learns from a result whether another program holds the file just now.
+    void noteBusy(int rc);
     // One write: 0 when it landed, else SQLite's result code (said on the console unless quiet).
     int updateSetting(const char* column, long long value, bool quiet = false);
     int insertPlay(const PlayRecord& p, const std::string& uid, bool quiet, bool* inserted);
@@ -149,6 +151,7 @@ class GameStore {
     int insertPlayer(const std::string& name, bool onlyIfMissing);
     sqlite3* db_ = nullptr;
     bool inMemory_ = false;
+    bool held_ = false;        // the last read or write found the file held by another program
     std::string pendingPath_;  // the save, while it was busy at opening
     std::string seedSql_;
     std::string dir_, heldPath_;
