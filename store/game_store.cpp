@@ -679,7 +679,7 @@ int GameStore::flushKept() {
         return true;
     };
     for (size_t i = 0; rc == SQLITE_OK && i < keptPlayers_.size(); ++i)
-        landed(insertPlayer(keptPlayers_[i].name, keptPlayers_[i].fromHeld),
+        landed(insertPlayer(keptPlayers_[i].name, keptPlayers_[i].onlyIfMissing),
                "the player " + keptPlayers_[i].name);
     for (auto it = keptScores_.begin(); rc == SQLITE_OK && it != keptScores_.end(); ++it)
         landed(setScore(it->first, it->second), "the score of " + it->first);
@@ -783,6 +783,7 @@ bool GameStore::addPlayer(const std::string& name) {
     const long long before = dropped_;
     keptPlayers_.push_back({name, false});
     if (int rc = flushKept(); rc != SQLITE_OK) {
+        keptPlayers_.back().onlyIfMissing = true;
         sayKept(rc, "the new player is");
         kept();
     }

@@ -162,7 +162,9 @@ class GameStore {
     std::vector<KeptPlay> keptPlays_;
     struct KeptPlayer {
         std::string name;
-        bool fromHeld = false;  // an earlier run's: added only when the name is not stored yet
+        // Added only when the name is not stored yet: a player that had to wait may meanwhile
+        // have been written from a held-writes file by another run.
+        bool onlyIfMissing = false;
     };
     std::vector<KeptPlayer> keptPlayers_;
     std::map<std::string, long long> keptScores_;  // set outright, before the kept plays' points
