@@ -411,7 +411,7 @@ bool GameStore::finishOpen(bool quiet) {
         return false;
     }
     if (quiet) std::cerr << path << ": the other program let the file go; it is in use again\n";
-    listPlayersByScore();  // the list to show should the file be held later
+    readPlayers();  // the list to show should the file be held later
     takeHeldFiles();
     if (onOpened) onOpened();
     return true;
@@ -666,7 +666,11 @@ int GameStore::flushKept() {
     // Everything kept lands together, in the order it was made, or stays kept together. A write
     // the file refuses for good (not for a passing reason) is said and let go, so that it does
     // not hold the others back for ever.
-    int rc = sqlite3_exec(db_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+    // Inside a caller's own transaction (a tool writing many rows at once) a savepoint nests in
+    // it, and a failure undoes only what this flush did.
+    const bool nested = sqlite3_get_autocommit(db_) == 0;
+    int rc =
+        sqlite3_exec(db_, nested ? "SAVEPOINT kept" : "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
     auto landed = [&](int r, const std::string& what) {
         if (r == SQLITE_OK) return true;
         if (passing(r)) {
@@ -693,10 +697,13 @@ int GameStore::flushKept() {
     }
     for (auto it = keptSettings_.begin(); rc == SQLITE_OK && it != keptSettings_.end(); ++it)
         landed(updateSetting(it->first.c_str(), it->second, true), "the setting " + it->first);
-    if (rc == SQLITE_OK) rc = sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr);
+    if (rc == SQLITE_OK)
+        rc = sqlite3_exec(db_, nested ? "RELEASE kept" : "COMMIT", nullptr, nullptr, nullptr);
     noteBusy(rc);
     if (rc != SQLITE_OK) {
-        if (sqlite3_get_autocommit(db_) == 0)
+        if (nested)
+            sqlite3_exec(db_, "ROLLBACK TO kept; RELEASE kept", nullptr, nullptr, nullptr);
+        else if (sqlite3_get_autocommit(db_) == 0)
             sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
         return rc;
     }
@@ -719,44 +726,54 @@ void GameStore::retryKeptWrites(bool quick) {
     saveHeld(false);
 }
 
-std::vector<ScoreRow> GameStore::listPlayersByScore() {
+void GameStore::readPlayers() {
+    if (db_ == nullptr || waitingForFile()) return;
     std::vector<ScoreRow> rows;
-    bool read = false;
-    if (db_ != nullptr && !waitingForFile()) {
-        Stmt q(db_, "SELECT name, score FROM player ORDER BY rowid");
-        ++statements_;
-        if (q) {
-            const int nameCol = q.column("name"), scoreCol = q.column("score");
-            int rc = 0;
-            while ((rc = q.step()) == SQLITE_ROW) rows.push_back({q.str(nameCol), q.str(scoreCol)});
-            read = rc == SQLITE_DONE;
-            noteBusy(rc);
-        }
-    }
+    Stmt q(db_, "SELECT name, score FROM player ORDER BY rowid");
+    ++statements_;
+    if (!q) return;
+    const int nameCol = q.column("name"), scoreCol = q.column("score");
+    int rc = 0;
+    while ((rc = q.step()) == SQLITE_ROW) rows.push_back({q.str(nameCol), q.str(scoreCol)});
+    noteBusy(rc);
     // While the file is busy the list it last gave stands in for it.
-    if (read)
-        lastPlayers_ = rows;
-    else
-        rows = lastPlayers_;
-    for (const auto& k : keptPlayers_)
-        if (std::none_of(rows.begin(), rows.end(),
-                         [&](const ScoreRow& r) { return r.name == k.name; }))
-            rows.push_back({k.name, "0"});
-    std::vector<std::pair<long long, ScoreRow>> ranked;
-    for (auto& r : rows) {
+    if (rc == SQLITE_DONE) lastPlayers_ = std::move(rows);
+}
+
+std::vector<ScoreRow> GameStore::listPlayersByScore() {
+    readPlayers();
+    std::vector<ScoreRow> added;  // kept new players the file does not hold yet
+    for (const auto& k : keptPlayers_) {
+        auto same = [&](const ScoreRow& r) { return r.name == k.name; };
+        if (std::none_of(lastPlayers_.begin(), lastPlayers_.end(), same) &&
+            std::none_of(added.begin(), added.end(), same))
+            added.push_back({k.name, "0"});
+    }
+    const size_t stored = lastPlayers_.size();
+    auto row = [&](size_t i) -> const ScoreRow& {
+        return i < stored ? lastPlayers_[i] : added[i - stored];
+    };
+    const bool anyKept = !keptScores_.empty() || !keptPlays_.empty();
+    std::vector<std::pair<long long, size_t>> ranked;
+    ranked.reserve(stored + added.size());
+    std::map<size_t, long long> changed;  // rows whose score a kept write changes
+    for (size_t i = 0; i < stored + added.size(); ++i) {
+        const ScoreRow& r = row(i);
         long long v = scoreValue(r.score);
-        bool changed = false;
-        if (auto it = keptScores_.find(r.name); it != keptScores_.end()) {
-            v = it->second;
-            changed = true;
-        }
-        for (const auto& k : keptPlays_)
-            if (k.play.player == r.name && k.points != 0) {
-                v = saturatingAdd(v, k.points);
-                changed = true;
+        if (anyKept) {
+            bool kept = false;
+            if (auto it = keptScores_.find(r.name); it != keptScores_.end()) {
+                v = it->second;
+                kept = true;
             }
-        if (changed) r.score = std::to_string(v);
-        ranked.emplace_back(v, std::move(r));
+            for (const auto& k : keptPlays_)
+                if (k.play.player == r.name && k.points != 0) {
+                    v = saturatingAdd(v, k.points);
+                    kept = true;
+                }
+            if (kept) changed[i] = v;
+        }
+        ranked.emplace_back(v, i);
     }
     // Ranked by the very value a completion reads ("false" and text as 0); equal scores keep
     // the order in which players were added.
@@ -764,14 +781,17 @@ std::vector<ScoreRow> GameStore::listPlayersByScore() {
                      [](const auto& a, const auto& b) { return a.first > b.first; });
     std::vector<ScoreRow> out;
     out.reserve(ranked.size());
-    for (auto& r : ranked) out.push_back(std::move(r.second));
+    for (const auto& [v, i] : ranked) {
+        out.push_back(row(i));
+        if (changed.count(i) != 0) out.back().score = std::to_string(v);
+    }
     return out;
 }
 
 std::vector<std::string> GameStore::listPlayers() {
     std::vector<std::string> out;
     if (db_ == nullptr) return out;
-    listPlayersByScore();  // reads the file into lastPlayers_, in the order they were added
+    readPlayers();
     for (const auto& r : lastPlayers_) out.push_back(r.name);
     for (const auto& k : keptPlayers_)
         if (std::find(out.begin(), out.end(), k.name) == out.end()) out.push_back(k.name);

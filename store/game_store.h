@@ -141,6 +141,8 @@ class GameStore {
     // Write what is kept to heldPath_ (whole or not at all), or remove it when nothing is kept.
     void saveHeld(bool atExit);
     void kept();
+    // The player list from the file into lastPlayers_, in the order they were added.
+    void readPlayers();
     // Learns from a result whether another program holds the file just now.
     void noteBusy(int rc);
     // One write: 0 when it landed, else SQLite's result code (said on the console unless quiet).

@@ -135,7 +135,8 @@ TEST(HeldWrites, ACompletionUnderALockIsKeptAndLandsWhenTheLockGoes) {
         EXPECT_FALSE(game.h.store.hasKeptWrites());
         EXPECT_EQ(query(game.save, "SELECT score FROM player WHERE name = 'Ann'"), 10);
         EXPECT_EQ(query(game.save, "SELECT count(*) FROM play WHERE result = 'completed'"), 1);
-        EXPECT_TRUE(heldFiles(game.h.g.files.documentsDir).empty());  // nothing held once all landed
+        EXPECT_TRUE(
+            heldFiles(game.h.g.files.documentsDir).empty());  // nothing held once all landed
     }
 }
 
@@ -280,8 +281,8 @@ TEST(HeldWrites, WhatTheEndOfTheRunStillHoldsIsWrittenByTheNextStart) {
         GameStore next;
         testing::internal::CaptureStdout();
         testing::internal::CaptureStderr();
-        ASSERT_TRUE(
-            next.openStore(game.h.g.files.documentsDir, test::resources() + "/dottodot.sqlite", seedSql()));
+        ASSERT_TRUE(next.openStore(game.h.g.files.documentsDir,
+                                   test::resources() + "/dottodot.sqlite", seedSql()));
         err = testing::internal::GetCapturedStderr();
         testing::internal::GetCapturedStdout();
         EXPECT_NE(err.find("wrote what an earlier run could not (3 plays)"), std::string::npos)
@@ -462,6 +463,23 @@ TEST(HeldWrites, PlaysOfAnOlderSaveGetIdsOfTheirOwn) {
     std::set<std::string> ids;
     for (int i = 0; i < 1000; ++i) ids.insert(newPlayId());
     EXPECT_EQ(ids.size(), 1000u);
+}
+
+// A write made inside a caller's own transaction (a tool adding many rows at once) nests in it:
+// neither undoes the other.
+TEST(HeldWrites, AWriteInsideACallersTransactionLeavesThatTransactionAlone) {
+    Game game;
+    game.start();
+    sqlite3* db = game.h.store.handleForTests();
+    ASSERT_EQ(
+        sqlite3_exec(db, "BEGIN; INSERT INTO player VALUES ('Bo', '7')", nullptr, nullptr, nullptr),
+        SQLITE_OK);
+    EXPECT_TRUE(game.h.store.addPlayer("Cy"));
+    game.h.store.addCompletion({"Ann", "DOT 3x3", 1, "a", "b", 3, 4, 0, 0, true, "completed"}, 10);
+    ASSERT_EQ(sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr), SQLITE_OK);
+    EXPECT_FALSE(game.h.store.hasKeptWrites());
+    EXPECT_EQ(query(game.save, "SELECT count(*) FROM player"), 3);
+    EXPECT_EQ(query(game.save, "SELECT score FROM player WHERE name = 'Ann'"), 10);
 }
 
 }  // namespace
