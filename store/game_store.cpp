@@ -186,6 +186,19 @@ std::string plural(size_t n, const char* one, const char* many) {
     return std::to_string(n) + " " + (n == 1 ? one : many);
 }
 
+// "3 plays, 1 new player and 2 settings"
+std::string describe(size_t plays, size_t players, size_t scores, size_t settings) {
+    std::vector<std::string> parts;
+    if (plays != 0) parts.push_back(plural(plays, "play", "plays"));
+    if (players != 0) parts.push_back(plural(players, "new player", "new players"));
+    if (scores != 0) parts.push_back(plural(scores, "score", "scores"));
+    if (settings != 0) parts.push_back(plural(settings, "setting", "settings"));
+    std::string out;
+    for (size_t i = 0; i < parts.size(); ++i)
+        out += (i == 0 ? "" : i + 1 == parts.size() ? " and " : ", ") + parts[i];
+    return out;
+}
+
 // The held-writes file: one write a line, fields split by tabs, tabs, line ends and
 // backslashes escaped; the last line "end" shows it whole.
 constexpr const char* kHeldHeader = "quorvel held writes 1";
@@ -962,18 +975,8 @@ void GameStore::saveHeld(bool atExit) {
         heldWritten_ = heldDirty_ = false;
         return;
     }
-    std::string what;
-    {
-        std::vector<std::string> parts;
-        if (!keptPlays_.empty()) parts.push_back(plural(keptPlays_.size(), "play", "plays"));
-        if (!keptPlayers_.empty())
-            parts.push_back(plural(keptPlayers_.size(), "new player", "new players"));
-        if (!keptScores_.empty()) parts.push_back(plural(keptScores_.size(), "score", "scores"));
-        if (!keptSettings_.empty())
-            parts.push_back(plural(keptSettings_.size(), "setting", "settings"));
-        for (size_t i = 0; i < parts.size(); ++i)
-            what += (i == 0 ? "" : i + 1 == parts.size() ? " and " : ", ") + parts[i];
-    }
+    const std::string what =
+        describe(keptPlays_.size(), keptPlayers_.size(), keptScores_.size(), keptSettings_.size());
     const size_t count =
         keptPlays_.size() + keptPlayers_.size() + keptScores_.size() + keptSettings_.size();
     if (heldDirty_ || !heldWritten_) {
@@ -1107,7 +1110,8 @@ void GameStore::takeHeldFiles() {
     std::string save = Files::join(dir_, kFileName);
     if (flushKept() == SQLITE_OK) {
         std::cerr << save << ": wrote what an earlier run could not ("
-                  << plural(plays.size(), "play", "plays") << ")\n";
+                  << describe(plays.size(), players.size(), scores.size(), settings.size())
+                  << ")\n";
         return;
     }
     // Still not writable: this run's own held file takes them over.

@@ -285,7 +285,8 @@ TEST(HeldWrites, WhatTheEndOfTheRunStillHoldsIsWrittenByTheNextStart) {
                                    test::resources() + "/dottodot.sqlite", seedSql()));
         err = testing::internal::GetCapturedStderr();
         testing::internal::GetCapturedStdout();
-        EXPECT_NE(err.find("wrote what an earlier run could not (3 plays)"), std::string::npos)
+        EXPECT_NE(err.find("wrote what an earlier run could not (3 plays and 1 setting)"),
+                  std::string::npos)
             << err;
         EXPECT_TRUE(heldFiles(game.h.g.files.documentsDir).empty());
         EXPECT_EQ(query(game.save, "SELECT score FROM player WHERE name = 'Ann'"), 30);
