@@ -123,7 +123,15 @@ TEST(HeldWrites, ACompletionUnderALockIsKeptAndLandsWhenTheLockGoes) {
         game.start();
         OtherProgram other(game.save, exclusive);
         testing::internal::CaptureStderr();
-        game.solve(1);
+        game.open(1);
+        for (const auto& s : game.kind->puzzle(1)) game.segment(s.a, s.b);
+        game.h.advance(Runtime::kFrameMs);
+        int stars = 0;
+        for (auto* o : test::onScreen(game.h.rt)) stars += o->tag == "celebration";
+        EXPECT_GT(stars, 0);  // the child sees the puzzle finished, lock or not
+        if (exclusive) game.h.png("completed-under-a-lock");
+        game.h.advance(2500);
+        EXPECT_EQ(game.h.scene(), "levelSelect");
         game.h.advance(15000);  // 15 s of retries meet the lock, quietly
         std::string err = testing::internal::GetCapturedStderr();
         EXPECT_NE(err.find("the play and its score are kept"), std::string::npos) << err;
@@ -197,7 +205,17 @@ TEST(HeldWrites, APlayerAddedUnderALockIsKeptAndUsed) {
     EXPECT_EQ(game.h.scene(), "menu");
     EXPECT_EQ(game.h.g.player, "Zo\xC3\xAB");
     EXPECT_EQ(game.h.store.listPlayers(), (std::vector<std::string>{"Ann", "Zo\xC3\xAB"}));
+    testing::internal::CaptureStdout();
+    game.h.tap(160, 200);
+    game.h.tap(230, 279);
+    game.h.tap(230, 150);  // the list, while the file is still held
+    testing::internal::GetCapturedStdout();
+    EXPECT_TRUE(test::showsText(game.h.rt, "Ann"));
+    EXPECT_TRUE(test::showsText(game.h.rt, "Zo\xC3\xAB"));
+    game.h.png("player-list-under-a-lock");
+    testing::internal::CaptureStderr();
     game.solve(1);
+    testing::internal::GetCapturedStderr();
     other.letGo();
     game.h.advance(600);
     EXPECT_EQ(query(game.save, "SELECT score FROM player WHERE name = 'Zo\xC3\xAB'"), 10);
