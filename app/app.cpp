@@ -2,6 +2,7 @@
 
 #include <chrono>
 
+#include "puzzle/puzzle_scene.h"
 #include "puzzle/puzzle_set.h"
 #include "screens/grown_ups_scene.h"
 #include "screens/menu_scene.h"
@@ -20,14 +21,23 @@ bool offFlag(const std::optional<long long>& stored) {
 namespace {
 constexpr double kStoreRetryMs = 500;
 
-// A store write that could not land yet is tried again shortly, without stalling the screen.
+// A store write that could not land yet, or a save another program held at start-up, is tried
+// again shortly, without stalling the screen.
 void scheduleStoreRetry(AppGlobals& g) {
     if (g.storeRetry != 0 && g.rt.pending(g.storeRetry)) return;
     g.storeRetry = g.rt.after(kStoreRetryMs, [&g] {
         g.storeRetry = 0;
         g.db.retryKeptWrites(true);
-        if (g.db.hasKeptWrites()) scheduleStoreRetry(g);
+        if (g.db.hasKeptWrites() || g.db.waitingForFile()) scheduleStoreRetry(g);
     });
+}
+
+void applySettings(AppGlobals& g) {
+    StoredSettings s = g.db.loadSettings();
+    g.soundonoff = offFlag(s.sound);
+    g.outlineonoff = offFlag(s.outline);
+    g.timeronoff = offFlag(s.timer);
+    g.memoryonoff = offFlag(s.memory);
 }
 }  // namespace
 
@@ -43,18 +53,21 @@ void startUp(AppGlobals& g) {
     g.db.wallClockMs = g.wallClockMs;
     g.db.openStore(g.files.documentsDir, g.resource(GameStore::kFileName), seed);
     g.db.onWriteKept = [&g] { scheduleStoreRetry(g); };
-    // A day's backup, if one is due, as the game starts.
+    // A day's backup, if one is due, as the game starts; a save another program holds is
+    // copied once it is free, so that the copy's reading never holds up its migration.
     g.backups.reset();
     if (!g.db.inMemory()) {
         g.backups =
             std::make_unique<SaveBackups>(Files::join(g.files.documentsDir, GameStore::kFileName));
-        g.backups->request(g.wallClockMs());
+        if (!g.db.waitingForFile()) g.backups->request(g.wallClockMs());
     }
-    StoredSettings s = g.db.loadSettings();
-    g.soundonoff = offFlag(s.sound);
-    g.outlineonoff = offFlag(s.outline);
-    g.timeronoff = offFlag(s.timer);
-    g.memoryonoff = offFlag(s.memory);
+    // A save that was busy at the start is read once it is free: its settings then hold.
+    g.db.onOpened = [&g] {
+        applySettings(g);
+        if (g.backups) g.backups->request(g.wallClockMs());
+    };
+    if (g.db.waitingForFile() || g.db.hasKeptWrites()) scheduleStoreRetry(g);
+    applySettings(g);
     g.visualTimer = 5;
     g.player = "guest";
     g.volume = 50;
@@ -69,16 +82,25 @@ void startUp(AppGlobals& g) {
 }
 
 void shutDown(AppGlobals& g) {
+    // A puzzle still on screen is a play left, with the time it has taken so far.
+    if (auto* puzzle = dynamic_cast<PuzzleScene*>(g.rt.scenes().get(g.rt.scenes().current())))
+        puzzle->leave();
     g.rt.scenes().clear();
     if (auto m = g.rt.modal()) g.rt.closeModal(m.get());
     g.rt.overlay().clear();
     g.db.onWriteKept = nullptr;
     g.backups.reset();  // a copy under way is given up; the next start makes it again
+    g.db.onOpened = nullptr;
+    // One more try at what is kept; what still cannot be written goes to the held-writes file.
+    g.db.close();
 }
 
 void afterPlayRecorded(AppGlobals& g) {
-    // The worker itself counts the plays since the newest backup: nothing is read here.
-    if (g.backups) g.backups->request(g.wallClockMs());
+    // The worker itself counts the plays since the newest backup: nothing is read here. While
+    // writes wait for a busy file the copy waits too: it would be behind the game, and its
+    // reading would stand in the way of those writes.
+    if (g.backups && !g.db.hasKeptWrites() && !g.db.waitingForFile())
+        g.backups->request(g.wallClockMs());
 }
 
 }  // namespace qv

@@ -70,8 +70,9 @@ void afterPlayRecorded(AppGlobals& g);
 // Register every scene of the game with the runtime's scene manager.
 void registerScenes(AppGlobals& g);
 
-// The end of a run, in a written-out order: the scenes (which refer to g and the store) go
-// first, then the open alert; what the store still keeps is written when the store closes.
+// The end of a run, in a written-out order: a puzzle on screen is recorded as left, the scenes
+// (which refer to g and the store) go, then the open alert; then the store closes, writing
+// what it still keeps (or keeping it in its held-writes file for the next start).
 void shutDown(AppGlobals& g);
 
 }  // namespace qv

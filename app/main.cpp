@@ -18,6 +18,7 @@
 // In a browser: the same game, started by the page and called back once per display frame. The
 // files come preloaded under /resources; the save lives in /save on the browser's storage.
 #include <emscripten.h>
+#include <emscripten/html5.h>
 
 #include "platform/sdl/sdl_web.h"
 
@@ -34,12 +35,13 @@ struct Page {
     qv::GameStore store;
     qv::AppGlobals g{rt, store, qv::Files{kResources, std::string(kSaveDir) + "/"}};
     qv::SdlWindow window{"Quorvel", 960, 640, fonts, kResources};
-    bool started = false;
+    bool started = false, ended = false;
     long long saved = 0;  // the store's change count at the last sync asked for
 };
 Page* page = nullptr;
 
 void frame(void*) {
+    if (page->ended) return;
     if (!page->started) {
         if (qv::web::saveState() == 0) return;  // the save folder is still being read back
         qv::startUp(page->g);
@@ -59,6 +61,17 @@ void frame(void*) {
     }
 }
 
+// The tab closing ends the run as closing the window does (a puzzle on screen is a play left),
+// before the page's own sync on hiding writes the folder back.
+const char* onUnload(int, const void*, void*) {
+    if (page != nullptr && page->started && !page->ended) {
+        page->ended = true;
+        qv::shutDown(page->g);
+        qv::web::requestSync();
+    }
+    return nullptr;  // nothing to ask the user
+}
+
 }  // namespace
 
 // The page's text field, which brings up a tablet's keyboard, types through these.
@@ -76,6 +89,7 @@ int main() {
     page = new Page;
     if (!page->window.ok()) return 1;
     qv::web::mountSave(kSaveDir);
+    emscripten_set_beforeunload_callback(nullptr, onUnload);
     emscripten_set_main_loop_arg(frame, nullptr, 0, 0);
     return 0;
 }

@@ -95,6 +95,7 @@ void PuzzleScene::build() {
     trace_.reset();
     active_ = false;
     complete_ = false;
+    left_ = false;
     inputOn_ = false;
     int n = g_.levelDiagram;
     if (data_ == nullptr || data_->size() != static_cast<size_t>(kPuzzlesPerKind) || n < 1 ||
@@ -254,10 +255,9 @@ void PuzzleScene::gameCopleted() {
     if (!g_.soundonoff) g_.audio().play(g_.winSound, 3, 0);
     celebrate();
     if (g_.player != "guest") {
-        // The score and the play it was earned by are written together.
-        if (auto selfScore = g_.db.readScore(g_.player))
-            g_.db.recordCompletion(record("completed"),
-                                   saturatingAdd(*selfScore, 10 - wrongLineCount_));
+        // The play and the points it earned are written together, added to the stored score
+        // when they land (the file may be busy just now, even for reading).
+        g_.db.addCompletion(record("completed"), 10 - wrongLineCount_);
         afterPlayRecorded(g_);
     }
     if (!g_.memoryonoff)
@@ -279,8 +279,17 @@ void PuzzleScene::completionStep() {
 
 void PuzzleScene::onBackTapped() {
     // Once complete, the completion step is already on its way out: one scene change, not two.
-    if (complete_) return;
+    if (complete_ || left_) return;
+    leave();
+    rt().scenes().gotoScene(scene::levelSelect);
+    rt().scenes().removeScene(name());
+}
+
+void PuzzleScene::leave() {
+    if (complete_ || left_) return;  // a play is recorded once
+    left_ = true;
     rt().cancel(frameTest_);
+    frameTest_ = 0;
     stopInput();
     stopCountdown();
     if (tmr_ != 0) rt().cancel(tmr_);
@@ -289,8 +298,6 @@ void PuzzleScene::onBackTapped() {
         g_.db.recordPlay(record("left"));
         afterPlayRecorded(g_);
     }
-    rt().scenes().gotoScene(scene::levelSelect);
-    rt().scenes().removeScene(name());
 }
 
 PlayRecord PuzzleScene::record(const std::string& result) {

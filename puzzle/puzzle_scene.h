@@ -14,6 +14,8 @@ class PuzzleScene : public Scene {
     PuzzleScene(AppGlobals& g, const PuzzleKind& kind) : g_(g), kind_(kind) {}
     void create() override;
     void show(ScenePhase phase) override;
+    // The run ends with this puzzle on screen: recorded as left, as the back button would.
+    void leave();
 
     // Play state, read by tests as a child's progress would be.
     int trueLine() const { return trueLine_; }
@@ -77,7 +79,7 @@ class PuzzleScene : public Scene {
     std::vector<int> matchedStartCircle_, matchedEndCircle_;
     int trueLine_ = 0, noOfLines_ = 0, wrongLineCount_ = 0;
     std::vector<WrongLine> falseLine_;
-    bool inputOn_ = false, complete_ = false;
+    bool inputOn_ = false, complete_ = false, left_ = false;
     Handle tmr_ = 0, frameTest_ = 0, countdownFn_ = 0;
     double startedAt_ = 0;          // runtime ms when the puzzle appeared
     std::int64_t startedWall_ = 0;  // and on the wall clock

@@ -1,7 +1,10 @@
 #include "store/game_store.h"
 
+#include <dirent.h>
+#include <fcntl.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -11,6 +14,8 @@
 #include <ctime>
 #include <iostream>
 #include <limits>
+#include <random>
+#include <sstream>
 
 #include "platform/files.h"
 #include "store/save_guard.h"
@@ -103,49 +108,253 @@ bool passing(int rc) {
     return primary == SQLITE_BUSY || primary == SQLITE_LOCKED || primary == SQLITE_FULL ||
            primary == SQLITE_IOERR;
 }
-}  // namespace
 
-GameStore::~GameStore() {
-    if (db_ != nullptr && hasKeptWrites()) {
-        // The last chance for a kept score: wait a little longer for a busy file.
-        sqlite3_busy_timeout(db_, 2000);
-        flushKept();
-    }
-    sqlite3_close(db_);
+constexpr int kWaitMs = 250;  // how long a read or write waits for a file busy for a moment
+
+// Another program holds the file: worth waiting for, never a reason to give the file up.
+bool busy(int rc) {
+    int primary = rc & 0xFF;
+    return primary == SQLITE_BUSY || primary == SQLITE_LOCKED;
 }
 
-bool GameStore::usable(const std::string& what) {
+bool startsWith(const std::string& s, const std::string& prefix) {
+    return s.compare(0, prefix.size(), prefix) == 0;
+}
+
+std::vector<std::string> namesIn(const std::string& dir) {
+    std::vector<std::string> out;
+    if (DIR* d = ::opendir(dir.c_str())) {
+        while (dirent* e = ::readdir(d)) out.emplace_back(e->d_name);
+        ::closedir(d);
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+// A copy or a held-writes file cut short by a kill leaves its temporary behind. One younger than
+// this may still be being written by a second game starting at the same moment.
+constexpr time_t kLeftoverAgeSeconds = 5;
+
+void removeLeftovers(const std::string& dir) {
+    const std::string prefix = std::string(GameStore::kFileName) + ".";
+    for (const auto& name : namesIn(dir)) {
+        if (!startsWith(name, prefix) || name.find(".part-") == std::string::npos) continue;
+        std::string path = Files::join(dir, name);
+        struct stat st {};
+        if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+        if (std::time(nullptr) - st.st_mtime < kLeftoverAgeSeconds) continue;
+        if (::unlink(path.c_str()) == 0)
+            std::cerr << path << ": removed, the rest of a copy that was interrupted\n";
+    }
+}
+
+// Write the bytes under a temporary name, flush them, then put them in place of path: path is
+// afterwards the old file or the new one, whole, never a mixture.
+bool replaceWhole(const std::string& path, const std::string& bytes) {
+    std::string tmp = path + ".part-XXXXXX";
+    int fd = ::mkstemp(tmp.data());
+    if (fd < 0) return false;
+    size_t done = 0;
+    bool ok = true;
+    while (ok && done < bytes.size()) {
+        ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        ok = n > 0;
+        if (ok) done += static_cast<size_t>(n);
+    }
+    ok = ok && ::fsync(fd) == 0;
+    int saved = errno;
+    ok = ::close(fd) == 0 && ok;
+    ok = ok && ::rename(tmp.c_str(), path.c_str()) == 0;
+    if (!ok) {
+        saved = errno != 0 ? errno : saved;
+        ::unlink(tmp.c_str());
+        errno = saved;
+        return false;
+    }
+    std::string dir = ".";
+    if (auto slash = path.rfind('/'); slash != std::string::npos)
+        dir = slash == 0 ? "/" : path.substr(0, slash);
+    int d = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (d >= 0) {
+        ::fsync(d);  // the new name lasts too
+        ::close(d);
+    }
+    return true;
+}
+
+std::string plural(size_t n, const char* one, const char* many) {
+    return std::to_string(n) + " " + (n == 1 ? one : many);
+}
+
+// "3 plays, 1 new player and 2 settings"
+std::string describe(size_t plays, size_t players, size_t scores, size_t settings) {
+    std::vector<std::string> parts;
+    if (plays != 0) parts.push_back(plural(plays, "play", "plays"));
+    if (players != 0) parts.push_back(plural(players, "new player", "new players"));
+    if (scores != 0) parts.push_back(plural(scores, "score", "scores"));
+    if (settings != 0) parts.push_back(plural(settings, "setting", "settings"));
+    std::string out;
+    for (size_t i = 0; i < parts.size(); ++i)
+        out += (i == 0 ? "" : i + 1 == parts.size() ? " and " : ", ") + parts[i];
+    return out;
+}
+
+// The held-writes file: one write a line, fields split by tabs, tabs, line ends and
+// backslashes escaped; the last line "end" shows it whole.
+constexpr const char* kHeldHeader = "quorvel held writes 1";
+
+std::string escaped(const std::string& v) {
+    std::string out;
+    for (char c : v) {
+        switch (c) {
+            case '\\':
+                out += "\\\\";
+                break;
+            case '\t':
+                out += "\\t";
+                break;
+            case '\n':
+                out += "\\n";
+                break;
+            case '\r':
+                out += "\\r";
+                break;
+            default:
+                out += c;
+        }
+    }
+    return out;
+}
+
+std::optional<std::string> unescaped(const std::string& v) {
+    std::string out;
+    for (size_t i = 0; i < v.size(); ++i) {
+        if (v[i] != '\\') {
+            out += v[i];
+            continue;
+        }
+        if (++i == v.size()) return std::nullopt;
+        switch (v[i]) {
+            case '\\':
+                out += '\\';
+                break;
+            case 't':
+                out += '\t';
+                break;
+            case 'n':
+                out += '\n';
+                break;
+            case 'r':
+                out += '\r';
+                break;
+            default:
+                return std::nullopt;
+        }
+    }
+    return out;
+}
+
+std::optional<long long> wholeNumber(const std::string& v) {
+    if (v.empty() || v.size() > 20) return std::nullopt;
+    errno = 0;
+    char* end = nullptr;
+    long long n = std::strtoll(v.c_str(), &end, 10);
+    if (errno != 0 || end != v.c_str() + v.size()) return std::nullopt;
+    return n;
+}
+
+std::vector<std::string> fields(const std::string& line) {
+    std::vector<std::string> out(1);
+    for (char c : line) {
+        if (c == '\t')
+            out.emplace_back();
+        else
+            out.back() += c;
+    }
+    return out;
+}
+
+const char* const kSettingColumns[] = {"sound", "memory", "outline", "timer", "visualtimer"};
+
+const char* settingColumn(const std::string& name) {
+    for (const char* c : kSettingColumns)
+        if (name == c) return c;
+    return nullptr;
+}
+
+}  // namespace
+
+std::string newPlayId() {
+    static std::random_device device;
+    static std::mt19937_64 mix(device());
+    char buf[33];
+    // Two draws from the system's source, each stirred with the generator: unique even where
+    // the device is a fixed-seed fallback.
+    unsigned long long hi = (static_cast<unsigned long long>(device()) << 32 ^ device()) ^ mix();
+    unsigned long long lo = (static_cast<unsigned long long>(device()) << 32 ^ device()) ^ mix();
+    std::snprintf(buf, sizeof buf, "%016llx%016llx", hi, lo);
+    return buf;
+}
+
+GameStore::~GameStore() {
+    close();
+}
+
+void GameStore::close() {
+    if (db_ == nullptr) return;
+    if (hasKeptWrites() || waitingForFile()) {
+        // The last chance for what is kept: wait a little longer for a busy file.
+        sqlite3_busy_timeout(db_, 2000);
+        if (waitingForFile()) finishOpen(true);
+        flushKept();
+    }
+    saveHeld(true);
+    sqlite3_close(db_);
+    db_ = nullptr;
+}
+
+int GameStore::usable(const std::string& what) {
     // Opening is lazy in SQLite: read the schema to learn whether the file is a database at all,
     // and check that it can be written.
     char* err = nullptr;
     int rc = sqlite3_exec(db_, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, &err);
+    if (busy(rc)) {
+        sqlite3_free(err);
+        return rc;
+    }
     if (rc == SQLITE_OK && sqlite3_db_readonly(db_, "main") == 1) {
         std::cerr << what << ": the file is read-only; this session keeps its changes in memory\n";
         sqlite3_free(err);
-        return false;
+        return SQLITE_READONLY;
     }
     if (rc != SQLITE_OK) {
         std::cerr << what << ": " << (err != nullptr ? err : sqlite3_errstr(rc))
                   << "; this session keeps its changes in memory\n";
         sqlite3_free(err);
-        return false;
+        return rc;
     }
     // An empty file opens as an empty database: without the game's tables it is no save.
     Stmt q(db_,
            "SELECT count(*) FROM sqlite_master WHERE type = 'table' AND lower(name) IN "
            "('setting', 'player')");
-    if (!q || q.step() != SQLITE_ROW || sqlite3_column_int(q.s, 0) != 2) {
+    rc = q ? q.step() : sqlite3_errcode(db_);
+    if (busy(rc)) return rc;
+    if (rc != SQLITE_ROW || sqlite3_column_int(q.s, 0) != 2) {
         std::cerr << what
                   << ": not a save of this game (no setting and player tables); this session "
                      "keeps its changes in memory\n";
-        return false;
+        return SQLITE_NOTADB;
     }
-    return true;
+    return SQLITE_OK;
 }
 
 bool GameStore::openStore(const std::string& documentsDir, const std::string& resourceDb,
                           const std::string& seedSql) {
     std::string path = Files::join(documentsDir, kFileName);
+    seedSql_ = seedSql;
+    dir_ = documentsDir;
+    removeLeftovers(documentsDir);
     struct stat st {};
     bool present = ::lstat(path.c_str(), &st) == 0;
     if (present) {
@@ -182,37 +391,74 @@ bool GameStore::openStore(const std::string& documentsDir, const std::string& re
         db_ = nullptr;
         return openMemory(seedSql);
     }
-    sqlite3_busy_timeout(db_, 250);
-    // Damage is looked for before anything is written to the file or read from it.
+    sqlite3_busy_timeout(db_, kWaitMs);
+    // Damage is looked for before anything is written to the file or read from it; a whole
+    // backup put in its place is opened as the save, else the session runs in memory.
     if (std::string damage = saveDamage(db_); !damage.empty()) {
         sqlite3_close(db_);
         db_ = nullptr;
-        return openDamaged(path, damage, seedSql);
+        if (!openDamaged(path, damage, seedSql)) return db_ != nullptr;
+        sqlite3_busy_timeout(db_, kWaitMs);
     }
-    if (!usable(path) || !upToDate(path)) {
+    // Each run keeps what it cannot write in a file of its own, so that two games at once never
+    // overwrite each other's.
+    heldPath_ = path + ".held-" + newPlayId().substr(0, 12);
+    // The checks wait for a file another program holds (see retryKeptWrites).
+    pendingPath_ = path;
+    bool ready = finishOpen(false);
+    return ready || waitingForFile() || memoryOk_;
+}
+
+bool GameStore::finishOpen(bool quiet) {
+    const std::string path = pendingPath_;
+    int rc = usable(path);
+    if (rc == SQLITE_OK) rc = upToDate(path);
+    if (busy(rc)) {
+        noteBusy(rc);
+        if (!quiet)
+            std::cerr << path
+                      << ": busy, another program holds the file; the game tries again and keeps "
+                         "this session's changes until it can write them\n";
+        return false;
+    }
+    pendingPath_.clear();
+    noteBusy(rc);
+    if (rc != SQLITE_OK) {
         sqlite3_close(db_);
         db_ = nullptr;
-        return openMemory(seedSql);
+        // What this session kept goes into memory with it; a held file is of no use now.
+        if (heldWritten_) ::unlink(heldPath_.c_str());
+        heldPath_.clear();
+        heldWritten_ = false;
+        memoryOk_ = openMemory(seedSql_);
+        flushKept();
+        return false;
     }
+    if (quiet) std::cerr << path << ": the other program let the file go; it is in use again\n";
+    readPlayers();  // the list to show should the file be held later
+    takeHeldFiles();
+    if (onOpened) onOpened();
     return true;
 }
 
-bool GameStore::upToDate(const std::string& what) {
+int GameStore::upToDate(const std::string& what) {
     int version = userVersion(db_);
+    if (version < 0 && busy(sqlite3_errcode(db_))) return SQLITE_BUSY;
     if (version > kSchemaVersion) {
         std::cerr << what << ": saved by a newer version of the game (schema " << version
                   << "); this session keeps its changes in memory\n";
-        return false;
+        return SQLITE_ERROR;
     }
     if (version < kSchemaVersion) {
         int rc = migrate(db_);
+        if (busy(rc)) return rc;
         if (rc != SQLITE_OK) {
             std::cerr << what << ": cannot add the play history (" << sqlite3_errstr(rc)
                       << "); this session keeps its changes in memory\n";
-            return false;
+            return rc;
         }
     }
-    return true;
+    return SQLITE_OK;
 }
 
 bool GameStore::openFile(const std::string& path) {
@@ -292,7 +538,12 @@ const char* const kMigrations[] = {
     " outline INTEGER NOT NULL,"
     " result TEXT NOT NULL CHECK (result IN ('completed', 'left')));"
     "CREATE INDEX IF NOT EXISTS play_by_player ON play (player, started);",
-    // 1 -> 2: the adults' choices beyond the settings row.
+    // 1 -> 2: every play an id of its own, the same on every device it is copied to, so that a
+    // play written again (a held write, an import) is written once.
+    "ALTER TABLE play ADD COLUMN uid TEXT;"
+    "UPDATE play SET uid = lower(hex(randomblob(16)));"
+    "CREATE UNIQUE INDEX IF NOT EXISTS play_by_uid ON play (uid);",
+    // 2 -> 3: the adults' choices beyond the settings row.
     "CREATE TABLE IF NOT EXISTS preference (name TEXT PRIMARY KEY, value TEXT NOT NULL);",
 };
 static_assert(std::size(kMigrations) == GameStore::kSchemaVersion);
@@ -323,37 +574,71 @@ int GameStore::migrate(sqlite3* db) {
 
 StoredSettings GameStore::loadSettings() {
     StoredSettings out;
-    if (db_ == nullptr) return out;
-    Stmt q(db_, "SELECT * FROM setting WHERE rowid = 1");
-    ++statements_;
-    if (!q || q.step() != SQLITE_ROW) return out;
-    auto whole = [&](const char* name) -> std::optional<long long> {
-        int c = q.column(name);
-        // Only a stored whole number counts; text such as '1' does not.
-        if (c < 0 || sqlite3_column_type(q.s, c) != SQLITE_INTEGER) return std::nullopt;
-        return sqlite3_column_int64(q.s, c);
-    };
-    out.sound = whole("sound");
-    out.memory = whole("memory");
-    out.outline = whole("outline");
-    out.timer = whole("timer");
+    if (db_ != nullptr && !waitingForFile()) {
+        Stmt q(db_, "SELECT * FROM setting WHERE rowid = 1");
+        ++statements_;
+        int rc = q ? q.step() : sqlite3_errcode(db_);
+        noteBusy(rc);
+        if (rc == SQLITE_ROW) {
+            auto whole = [&](const char* name) -> std::optional<long long> {
+                int c = q.column(name);
+                // Only a stored whole number counts; text such as '1' does not.
+                if (c < 0 || sqlite3_column_type(q.s, c) != SQLITE_INTEGER) return std::nullopt;
+                return sqlite3_column_int64(q.s, c);
+            };
+            out.sound = whole("sound");
+            out.memory = whole("memory");
+            out.outline = whole("outline");
+            out.timer = whole("timer");
+        }
+    }
+    for (const auto& [column, value] : keptSettings_) {
+        if (column == "sound") out.sound = value;
+        if (column == "memory") out.memory = value;
+        if (column == "outline") out.outline = value;
+        if (column == "timer") out.timer = value;
+    }
     return out;
 }
 
+void GameStore::kept() {
+    heldDirty_ = true;
+    if (onWriteKept) onWriteKept();
+}
+
+void GameStore::noteBusy(int rc) {
+    bool now =
+        busy(rc) || ((rc == SQLITE_OK || rc == SQLITE_ROW || rc == SQLITE_DONE) ? false : held_);
+    if (now == held_ || db_ == nullptr) return;
+    held_ = now;
+    // While another program holds the file nothing waits for it, or the frame loop would stall
+    // at every read and write; the timer's retries find it free again.
+    sqlite3_busy_timeout(db_, held_ ? 0 : kWaitMs);
+}
+
+namespace {
+// Why a write has to wait, in words for the person at the computer.
+std::string reason(int rc) {
+    if (busy(rc)) return "another program is using the save just now";
+    if ((rc & 0xFF) == SQLITE_FULL) return "the disk is full or the file may not grow";
+    return std::string("the save cannot be written just now (") + sqlite3_errstr(rc) + ")";
+}
+
+// Said once for each write that is kept; the retries are quiet.
+void sayKept(int rc, const char* what) {
+    std::cerr << "dottodot.sqlite: " << reason(rc) << "; " << what
+              << " kept and written again shortly\n";
+}
+}  // namespace
+
 void GameStore::saveSetting(const std::string& column, long long value) {
     // The column name cannot be bound; it is chosen from a fixed list, never from input.
-    static const char* const kColumns[] = {"sound", "memory", "outline", "timer", "visualtimer"};
-    for (const char* c : kColumns) {
-        if (column != c || db_ == nullptr) continue;
-        keptSettings_.erase(c);
-        int rc = updateSetting(c, value);
-        if (rc == SQLITE_OK) {
-            flushKept();
-        } else if (passing(rc)) {
-            keptSettings_[c] = value;
-            if (onWriteKept) onWriteKept();
-        }
-        return;
+    const char* c = settingColumn(column);
+    if (c == nullptr || db_ == nullptr) return;
+    keptSettings_[c] = value;  // behind whatever is kept already, so that writes land in order
+    if (int rc = flushKept(); rc != SQLITE_OK) {
+        sayKept(rc, "the setting is");
+        kept();
     }
 }
 
@@ -365,211 +650,25 @@ int GameStore::updateSetting(const char* column, long long value, bool quiet) {
     q.integer(1, value);
     if (q.step() == SQLITE_DONE) return SQLITE_OK;
     int rc = sqlite3_extended_errcode(db_);
-    if (!quiet)
-        std::cerr << "dottodot.sqlite: " << sqlite3_errmsg(db_)
-                  << (passing(rc) ? "; the setting is kept and written again shortly" : "") << "\n";
+    if (!quiet) std::cerr << "dottodot.sqlite: " << sqlite3_errmsg(db_) << "\n";
     return rc;
-}
-
-int GameStore::updateScore(const std::string& name, long long score, bool quiet) {
-    Stmt q(db_, "UPDATE player SET score = ? WHERE name = ?");
-    ++statements_;
-    if (!q) return sqlite3_errcode(db_);
-    q.text(1, std::to_string(score));
-    q.text(2, name);
-    if (q.step() == SQLITE_DONE) return SQLITE_OK;
-    int rc = sqlite3_extended_errcode(db_);
-    if (!quiet)
-        std::cerr << "dottodot.sqlite: " << sqlite3_errmsg(db_)
-                  << (passing(rc) ? "; the score is kept and written again shortly" : "") << "\n";
-    return rc;
-}
-
-bool GameStore::flushKept() {
-    if (db_ == nullptr) return !hasKeptWrites();
-    if (!keptPlays_.empty()) {
-        // Kept plays and the scores they earned land together, or stay kept together.
-        bool ok = sqlite3_exec(db_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) == SQLITE_OK;
-        for (size_t i = 0; ok && i < keptPlays_.size(); ++i)
-            ok = insertPlay(keptPlays_[i], true) == SQLITE_OK;
-        for (auto it = keptScores_.begin(); ok && it != keptScores_.end(); ++it)
-            ok = updateScore(it->first, it->second, true) == SQLITE_OK;
-        ok = ok && sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK;
-        if (!ok) {
-            sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
-            return false;
-        }
-        keptPlays_.clear();
-        keptScores_.clear();
-    }
-    // Quietly: a file busy for a while would otherwise print a line at every try.
-    for (auto it = keptScores_.begin(); it != keptScores_.end();) {
-        int rc = updateScore(it->first, it->second, true);
-        it = rc == SQLITE_OK || !passing(rc) ? keptScores_.erase(it) : std::next(it);
-    }
-    for (auto it = keptSettings_.begin(); it != keptSettings_.end();) {
-        int rc = updateSetting(it->first.c_str(), it->second, true);
-        it = rc == SQLITE_OK || !passing(rc) ? keptSettings_.erase(it) : std::next(it);
-    }
-    for (auto it = keptPreferences_.begin(); it != keptPreferences_.end();) {
-        int rc = upsertPreference(it->first, it->second, true);
-        it = rc == SQLITE_OK || !passing(rc) ? keptPreferences_.erase(it) : std::next(it);
-    }
-    return !hasKeptWrites();
-}
-
-void GameStore::retryKeptWrites(bool quick) {
-    if (db_ == nullptr || !hasKeptWrites()) return;
-    if (quick) sqlite3_busy_timeout(db_, 0);
-    flushKept();
-    if (quick) sqlite3_busy_timeout(db_, 250);
-}
-
-std::vector<std::string> GameStore::listPlayers() {
-    std::vector<std::string> out;
-    if (db_ == nullptr) return out;
-    Stmt q(db_, "SELECT name FROM player ORDER BY rowid");
-    ++statements_;
-    if (!q) return out;
-    while (q.step() == SQLITE_ROW) out.push_back(q.str(q.column("name")));
-    return out;
-}
-
-bool GameStore::addPlayer(const std::string& name) {
-    if (db_ == nullptr) return false;
-    Stmt q(db_, "INSERT INTO player (name, score) VALUES (?, '0')");
-    ++statements_;
-    if (!q) return false;
-    q.text(1, name);
-    if (q.step() != SQLITE_DONE) {
-        std::cerr << "dottodot.sqlite: " << sqlite3_errmsg(db_) << "\n";
-        return false;
-    }
-    return true;
-}
-
-std::optional<long long> GameStore::readScore(const std::string& name) {
-    if (db_ == nullptr) return std::nullopt;
-    if (auto kept = keptScores_.find(name); kept != keptScores_.end()) return kept->second;
-    Stmt q(db_, "SELECT score FROM player WHERE name = ? ORDER BY rowid DESC LIMIT 1");
-    ++statements_;
-    if (!q) return std::nullopt;
-    q.text(1, name);
-    if (q.step() != SQLITE_ROW) return std::nullopt;
-    return scoreValue(q.str(q.column("score")));
-}
-
-void GameStore::writeScore(const std::string& name, long long score) {
-    if (db_ == nullptr) return;
-    keptScores_.erase(name);
-    int rc = updateScore(name, score);
-    if (rc == SQLITE_OK) {
-        flushKept();  // the next write also carries what was kept
-    } else if (passing(rc)) {
-        keptScores_[name] = score;
-        if (onWriteKept) onWriteKept();
-    }
-}
-
-std::vector<ScoreRow> GameStore::listPlayersByScore() {
-    std::vector<ScoreRow> out;
-    if (db_ == nullptr) return out;
-    Stmt q(db_, "SELECT name, score FROM player ORDER BY rowid");
-    ++statements_;
-    if (!q) return out;
-    std::vector<std::pair<long long, ScoreRow>> rows;
-    const int nameCol = q.column("name"), scoreCol = q.column("score");
-    while (q.step() == SQLITE_ROW) {
-        ScoreRow r{q.str(nameCol), q.str(scoreCol)};
-        long long v = scoreValue(r.score);
-        if (auto kept = keptScores_.find(r.name); kept != keptScores_.end()) {
-            v = kept->second;
-            r.score = std::to_string(v);
-        }
-        rows.emplace_back(v, std::move(r));
-    }
-    // Ranked by the very value a completion reads ("false" and text as 0); equal scores keep
-    // the order in which players were added.
-    std::stable_sort(rows.begin(), rows.end(),
-                     [](const auto& a, const auto& b) { return a.first > b.first; });
-    out.reserve(rows.size());
-    for (auto& r : rows) out.push_back(std::move(r.second));
-    return out;
-}
-
-int GameStore::insertPlay(const PlayRecord& p, bool quiet) {
-    Stmt q(
-        db_,
-        "INSERT INTO play (player, kind, puzzle, started, ended, seconds, correct_lines, "
-        "wrong_lines, memory_seconds, outline, result) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
-    ++statements_;
-    if (!q) return sqlite3_errcode(db_);
-    q.text(1, p.player);
-    q.text(2, p.kind);
-    q.integer(3, p.puzzle);
-    q.text(4, p.started);
-    q.text(5, p.ended);
-    sqlite3_bind_double(q.s, 6, p.seconds);
-    q.integer(7, p.correctLines);
-    q.integer(8, p.wrongLines);
-    q.integer(9, p.memorySeconds);
-    q.integer(10, p.outline ? 1 : 0);
-    q.text(11, p.result);
-    if (q.step() == SQLITE_DONE) return SQLITE_OK;
-    int rc = sqlite3_extended_errcode(db_);
-    if (!quiet)
-        std::cerr << "dottodot.sqlite: " << sqlite3_errmsg(db_)
-                  << (passing(rc) ? "; the play is kept and written again shortly" : "") << "\n";
-    return rc;
-}
-
-void GameStore::recordCompletion(const PlayRecord& play, long long newScore) {
-    if (db_ == nullptr) return;
-    keptScores_.erase(play.player);
-    int rc = sqlite3_exec(db_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
-    if (rc == SQLITE_OK) rc = updateScore(play.player, newScore);
-    if (rc == SQLITE_OK) rc = insertPlay(play, false);
-    if (rc == SQLITE_OK) rc = sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr);
-    if (rc == SQLITE_OK) {
-        flushKept();
-        return;
-    }
-    sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
-    if (!passing(rc)) {
-        std::cerr << "dottodot.sqlite: " << sqlite3_errstr(rc) << "\n";
-        return;
-    }
-    std::cerr << "dottodot.sqlite: " << sqlite3_errstr(rc)
-              << "; the play and its score are kept and written again shortly\n";
-    keptScores_[play.player] = newScore;
-    keptPlays_.push_back(play);
-    if (onWriteKept) onWriteKept();
-}
-
-void GameStore::recordPlay(const PlayRecord& play) {
-    if (db_ == nullptr) return;
-    int rc = insertPlay(play, false);
-    if (rc == SQLITE_OK) {
-        flushKept();
-    } else if (passing(rc)) {
-        keptPlays_.push_back(play);
-        if (onWriteKept) onWriteKept();
-    }
 }
 
 std::optional<std::string> GameStore::preference(const std::string& name) {
     if (auto kept = keptPreferences_.find(name); kept != keptPreferences_.end())
         return kept->second;
-    if (db_ == nullptr || userVersion(db_) < 2) return std::nullopt;
+    if (db_ == nullptr || waitingForFile()) return std::nullopt;
     Stmt q(db_, "SELECT value FROM preference WHERE name = ?");
     ++statements_;
     if (!q) return std::nullopt;
     q.text(1, name);
-    if (q.step() != SQLITE_ROW) return std::nullopt;
+    int rc = q.step();
+    noteBusy(rc);
+    if (rc != SQLITE_ROW) return std::nullopt;
     return q.str(0);
 }
 
-int GameStore::upsertPreference(const std::string& name, const std::string& value, bool quiet) {
+int GameStore::upsertPreference(const std::string& name, const std::string& value) {
     Stmt q(db_,
            "INSERT INTO preference (name, value) VALUES (?, ?) "
            "ON CONFLICT (name) DO UPDATE SET value = excluded.value");
@@ -577,23 +676,15 @@ int GameStore::upsertPreference(const std::string& name, const std::string& valu
     if (!q) return sqlite3_errcode(db_);
     q.text(1, name);
     q.text(2, value);
-    if (q.step() == SQLITE_DONE) return SQLITE_OK;
-    int rc = sqlite3_extended_errcode(db_);
-    if (!quiet)
-        std::cerr << "dottodot.sqlite: " << sqlite3_errmsg(db_)
-                  << (passing(rc) ? "; the choice is kept and written again shortly" : "") << "\n";
-    return rc;
+    return q.step() == SQLITE_DONE ? SQLITE_OK : sqlite3_extended_errcode(db_);
 }
 
 void GameStore::setPreference(const std::string& name, const std::string& value) {
     if (db_ == nullptr) return;
-    keptPreferences_.erase(name);
-    int rc = upsertPreference(name, value, false);
-    if (rc == SQLITE_OK) {
-        flushKept();
-    } else if (passing(rc)) {
-        keptPreferences_[name] = value;
-        if (onWriteKept) onWriteKept();
+    keptPreferences_[name] = value;  // behind whatever is kept already, as a setting is
+    if (int rc = flushKept(); rc != SQLITE_OK) {
+        sayKept(rc, "the choice is");
+        kept();
     }
 }
 
@@ -602,25 +693,29 @@ bool GameStore::changeWhole(
     if (db_ == nullptr) return false;
     // What was kept must land first: a kept play or score belongs to the name as it was.
     retryKeptWrites(false);
-    if (hasKeptWrites()) return false;
-    if (sqlite3_exec(db_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK) return false;
-    bool ok = true;
-    for (const auto& [sql, values] : steps) {
-        Stmt q(db_, sql);
+    if (hasKeptWrites() || waitingForFile()) return false;
+    int rc = sqlite3_exec(db_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+    for (size_t s = 0; rc == SQLITE_OK && s < steps.size(); ++s) {
+        Stmt q(db_, steps[s].first);
         ++statements_;
-        ok = static_cast<bool>(q);
-        for (size_t i = 0; ok && i < values.size(); ++i) q.text(static_cast<int>(i) + 1, values[i]);
-        if (!ok || q.step() != SQLITE_DONE) {
-            ok = false;
+        if (!q) {
+            rc = sqlite3_errcode(db_);
             break;
         }
+        const auto& values = steps[s].second;
+        for (size_t i = 0; i < values.size(); ++i) q.text(static_cast<int>(i) + 1, values[i]);
+        if (q.step() != SQLITE_DONE) rc = sqlite3_extended_errcode(db_);
     }
-    ok = ok && sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK;
-    if (!ok) {
-        std::cerr << "dottodot.sqlite: " << sqlite3_errmsg(db_) << "; nothing was changed\n";
-        sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+    if (rc == SQLITE_OK) rc = sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr);
+    noteBusy(rc);
+    if (rc != SQLITE_OK) {
+        std::cerr << "dottodot.sqlite: " << reason(rc) << "; nothing was changed\n";
+        if (sqlite3_get_autocommit(db_) == 0)
+            sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+        return false;
     }
-    return ok;
+    readPlayers();  // the list to show should the file be held later
+    return true;
 }
 
 bool GameStore::renamePlayer(const std::string& from, const std::string& to) {
@@ -639,51 +734,500 @@ bool GameStore::deletePlayer(const std::string& name) {
     });
 }
 
+int GameStore::setScore(const std::string& name, long long score) {
+    Stmt q(db_, "UPDATE player SET score = ? WHERE name = ?");
+    ++statements_;
+    if (!q) return sqlite3_errcode(db_);
+    q.text(1, std::to_string(score));
+    q.text(2, name);
+    return q.step() == SQLITE_DONE ? SQLITE_OK : sqlite3_extended_errcode(db_);
+}
+
+int GameStore::addPoints(const std::string& name, long long points) {
+    // Read and written inside the caller's transaction: no other game writes in between.
+    Stmt q(db_, "SELECT score FROM player WHERE name = ? ORDER BY rowid DESC LIMIT 1");
+    ++statements_;
+    if (!q) return sqlite3_errcode(db_);
+    q.text(1, name);
+    int rc = q.step();
+    if (rc == SQLITE_DONE) return SQLITE_OK;  // no such player: nothing to add to
+    if (rc != SQLITE_ROW) return sqlite3_extended_errcode(db_);
+    return setScore(name, saturatingAdd(scoreValue(q.str(0)), points));
+}
+
+int GameStore::insertPlayer(const std::string& name, bool onlyIfMissing) {
+    Stmt q(db_, onlyIfMissing ? "INSERT INTO player (name, score) SELECT ?1, '0' WHERE NOT EXISTS "
+                                "(SELECT 1 FROM player WHERE name = ?1)"
+                              : "INSERT INTO player (name, score) VALUES (?1, '0')");
+    ++statements_;
+    if (!q) return sqlite3_errcode(db_);
+    q.text(1, name);
+    return q.step() == SQLITE_DONE ? SQLITE_OK : sqlite3_extended_errcode(db_);
+}
+
+int GameStore::flushKept() {
+    if (!hasKeptWrites()) return SQLITE_OK;
+    if (db_ == nullptr) return SQLITE_CANTOPEN;
+    if (waitingForFile()) return SQLITE_BUSY;
+    // Everything kept lands together, in the order it was made, or stays kept together. A write
+    // the file refuses for good (not for a passing reason) is said and let go, so that it does
+    // not hold the others back for ever.
+    // Inside a caller's own transaction (a tool writing many rows at once) a savepoint nests in
+    // it, and a failure undoes only what this flush did.
+    const bool nested = sqlite3_get_autocommit(db_) == 0;
+    int rc =
+        sqlite3_exec(db_, nested ? "SAVEPOINT kept" : "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+    auto landed = [&](int r, const std::string& what) {
+        if (r == SQLITE_OK) return true;
+        if (passing(r)) {
+            rc = r;
+            return false;
+        }
+        std::cerr << "dottodot.sqlite: " << sqlite3_errstr(r) << "; " << what
+                  << " cannot be written and is let go\n";
+        ++dropped_;
+        return true;
+    };
+    for (size_t i = 0; rc == SQLITE_OK && i < keptPlayers_.size(); ++i)
+        landed(insertPlayer(keptPlayers_[i].name, keptPlayers_[i].onlyIfMissing),
+               "the player " + keptPlayers_[i].name);
+    for (auto it = keptScores_.begin(); rc == SQLITE_OK && it != keptScores_.end(); ++it)
+        landed(setScore(it->first, it->second), "the score of " + it->first);
+    for (size_t i = 0; rc == SQLITE_OK && i < keptPlays_.size(); ++i) {
+        const KeptPlay& k = keptPlays_[i];
+        bool inserted = false;
+        // Points go with the play they were earned by: a play already written adds none.
+        if (landed(insertPlay(k.play, k.uid, true, &inserted), "a play of " + k.play.player) &&
+            inserted && k.points != 0)
+            landed(addPoints(k.play.player, k.points), "the score of " + k.play.player);
+    }
+    for (auto it = keptSettings_.begin(); rc == SQLITE_OK && it != keptSettings_.end(); ++it)
+        landed(updateSetting(it->first.c_str(), it->second, true), "the setting " + it->first);
+    for (auto it = keptPreferences_.begin(); rc == SQLITE_OK && it != keptPreferences_.end(); ++it)
+        landed(upsertPreference(it->first, it->second), "the choice " + it->first);
+    if (rc == SQLITE_OK)
+        rc = sqlite3_exec(db_, nested ? "RELEASE kept" : "COMMIT", nullptr, nullptr, nullptr);
+    noteBusy(rc);
+    if (rc != SQLITE_OK) {
+        if (nested)
+            sqlite3_exec(db_, "ROLLBACK TO kept; RELEASE kept", nullptr, nullptr, nullptr);
+        else if (sqlite3_get_autocommit(db_) == 0)
+            sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+        return rc;
+    }
+    keptPlayers_.clear();
+    keptScores_.clear();
+    keptPlays_.clear();
+    keptSettings_.clear();
+    keptPreferences_.clear();
+    // Everything landed: what was held for a later run is written now.
+    saveHeld(false);
+    for (const auto& f : takenHeld_) ::unlink(f.c_str());
+    takenHeld_.clear();
+    return SQLITE_OK;
+}
+
+void GameStore::retryKeptWrites(bool quick) {
+    if (db_ == nullptr || (!hasKeptWrites() && !waitingForFile())) return;
+    if (quick) sqlite3_busy_timeout(db_, 0);
+    if (!waitingForFile() || finishOpen(true)) flushKept();
+    if (quick && db_ != nullptr) sqlite3_busy_timeout(db_, held_ ? 0 : kWaitMs);
+    saveHeld(false);
+}
+
+void GameStore::readPlayers() {
+    if (db_ == nullptr || waitingForFile()) return;
+    std::vector<ScoreRow> rows;
+    Stmt q(db_, "SELECT name, score FROM player ORDER BY rowid");
+    ++statements_;
+    if (!q) return;
+    const int nameCol = q.column("name"), scoreCol = q.column("score");
+    int rc = 0;
+    while ((rc = q.step()) == SQLITE_ROW) rows.push_back({q.str(nameCol), q.str(scoreCol)});
+    noteBusy(rc);
+    // While the file is busy the list it last gave stands in for it.
+    if (rc == SQLITE_DONE) lastPlayers_ = std::move(rows);
+}
+
+std::vector<ScoreRow> GameStore::listPlayersByScore() {
+    readPlayers();
+    std::vector<ScoreRow> added;  // kept new players the file does not hold yet
+    for (const auto& k : keptPlayers_) {
+        auto same = [&](const ScoreRow& r) { return r.name == k.name; };
+        if (std::none_of(lastPlayers_.begin(), lastPlayers_.end(), same) &&
+            std::none_of(added.begin(), added.end(), same))
+            added.push_back({k.name, "0"});
+    }
+    const size_t stored = lastPlayers_.size();
+    auto row = [&](size_t i) -> const ScoreRow& {
+        return i < stored ? lastPlayers_[i] : added[i - stored];
+    };
+    const bool anyKept = !keptScores_.empty() || !keptPlays_.empty();
+    std::vector<std::pair<long long, size_t>> ranked;
+    ranked.reserve(stored + added.size());
+    std::map<size_t, long long> changed;  // rows whose score a kept write changes
+    for (size_t i = 0; i < stored + added.size(); ++i) {
+        const ScoreRow& r = row(i);
+        long long v = scoreValue(r.score);
+        if (anyKept) {
+            bool kept = false;
+            if (auto it = keptScores_.find(r.name); it != keptScores_.end()) {
+                v = it->second;
+                kept = true;
+            }
+            for (const auto& k : keptPlays_)
+                if (k.play.player == r.name && k.points != 0) {
+                    v = saturatingAdd(v, k.points);
+                    kept = true;
+                }
+            if (kept) changed[i] = v;
+        }
+        ranked.emplace_back(v, i);
+    }
+    // Ranked by the very value a completion reads ("false" and text as 0); equal scores keep
+    // the order in which players were added.
+    std::stable_sort(ranked.begin(), ranked.end(),
+                     [](const auto& a, const auto& b) { return a.first > b.first; });
+    std::vector<ScoreRow> out;
+    out.reserve(ranked.size());
+    for (const auto& [v, i] : ranked) {
+        out.push_back(row(i));
+        if (changed.count(i) != 0) out.back().score = std::to_string(v);
+    }
+    return out;
+}
+
+std::vector<std::string> GameStore::listPlayers() {
+    std::vector<std::string> out;
+    if (db_ == nullptr) return out;
+    readPlayers();
+    for (const auto& r : lastPlayers_) out.push_back(r.name);
+    for (const auto& k : keptPlayers_)
+        if (std::find(out.begin(), out.end(), k.name) == out.end()) out.push_back(k.name);
+    return out;
+}
+
+bool GameStore::addPlayer(const std::string& name) {
+    if (db_ == nullptr) return false;
+    const long long before = dropped_;
+    keptPlayers_.push_back({name, false});
+    if (int rc = flushKept(); rc != SQLITE_OK) {
+        keptPlayers_.back().onlyIfMissing = true;
+        sayKept(rc, "the new player is");
+        kept();
+    }
+    return dropped_ == before;
+}
+
+std::optional<long long> GameStore::readScore(const std::string& name) {
+    if (db_ == nullptr) return std::nullopt;
+    std::optional<long long> v;
+    bool read = false;
+    if (!waitingForFile()) {
+        Stmt q(db_, "SELECT score FROM player WHERE name = ? ORDER BY rowid DESC LIMIT 1");
+        ++statements_;
+        if (q) {
+            q.text(1, name);
+            int rc = q.step();
+            if (rc == SQLITE_ROW) v = scoreValue(q.str(0));
+            read = rc == SQLITE_ROW || rc == SQLITE_DONE;
+            noteBusy(rc);
+        }
+    }
+    if (!read)  // busy: the last list the file gave, its later row of the name
+        for (const auto& r : lastPlayers_)
+            if (r.name == name) v = scoreValue(r.score);
+    if (!v && std::any_of(keptPlayers_.begin(), keptPlayers_.end(),
+                          [&](const KeptPlayer& k) { return k.name == name; }))
+        v = 0;
+    if (auto it = keptScores_.find(name); it != keptScores_.end()) v = it->second;
+    for (const auto& k : keptPlays_)
+        if (v && k.play.player == name) v = saturatingAdd(*v, k.points);
+    return v;
+}
+
+void GameStore::writeScore(const std::string& name, long long score) {
+    if (db_ == nullptr) return;
+    // Set outright: the points of plays still kept are in it already.
+    for (auto& k : keptPlays_)
+        if (k.play.player == name) k.points = 0;
+    keptScores_[name] = score;
+    if (int rc = flushKept(); rc != SQLITE_OK) {
+        sayKept(rc, "the score is");
+        kept();
+    }
+}
+
+int GameStore::insertPlay(const PlayRecord& p, const std::string& uid, bool quiet, bool* inserted) {
+    Stmt q(db_,
+           "INSERT INTO play (player, kind, puzzle, started, ended, seconds, correct_lines, "
+           "wrong_lines, memory_seconds, outline, result, uid) VALUES (?, ?, ?, ?, ?, ?, ?, ?, "
+           "?, ?, ?, ?) ON CONFLICT (uid) DO NOTHING");
+    ++statements_;
+    if (!q) return sqlite3_errcode(db_);
+    q.text(1, p.player);
+    q.text(2, p.kind);
+    q.integer(3, p.puzzle);
+    q.text(4, p.started);
+    q.text(5, p.ended);
+    sqlite3_bind_double(q.s, 6, p.seconds);
+    q.integer(7, p.correctLines);
+    q.integer(8, p.wrongLines);
+    q.integer(9, p.memorySeconds);
+    q.integer(10, p.outline ? 1 : 0);
+    q.text(11, p.result);
+    q.text(12, uid);
+    if (q.step() == SQLITE_DONE) {
+        if (inserted != nullptr) *inserted = sqlite3_changes(db_) > 0;
+        return SQLITE_OK;
+    }
+    int rc = sqlite3_extended_errcode(db_);
+    if (!quiet) std::cerr << "dottodot.sqlite: " << sqlite3_errmsg(db_) << "\n";
+    return rc;
+}
+
+void GameStore::addCompletion(const PlayRecord& play, long long points) {
+    if (db_ == nullptr) return;
+    keptPlays_.push_back({play, newPlayId(), points});
+    if (int rc = flushKept(); rc != SQLITE_OK) {
+        sayKept(rc, "the play and its score are");
+        kept();
+    }
+}
+
+void GameStore::recordPlay(const PlayRecord& play) {
+    if (db_ == nullptr) return;
+    keptPlays_.push_back({play, newPlayId(), 0});
+    if (int rc = flushKept(); rc != SQLITE_OK) {
+        sayKept(rc, "the play is");
+        kept();
+    }
+}
+
 std::vector<PlayRecord> GameStore::plays(const std::string& player) {
     std::vector<PlayRecord> out;
-    if (db_ == nullptr || userVersion(db_) < 1) return out;  // a save from before the history
-    Stmt q(db_,
-           "SELECT player, kind, puzzle, started, ended, seconds, correct_lines, wrong_lines, "
-           "memory_seconds, outline, result FROM play WHERE player = ? ORDER BY started, rowid");
-    ++statements_;
-    if (!q) return out;
-    q.text(1, player);
-    while (q.step() == SQLITE_ROW) {
-        PlayRecord p;
-        p.player = q.str(0);
-        p.kind = q.str(1);
-        p.puzzle = sqlite3_column_int(q.s, 2);
-        p.started = q.str(3);
-        p.ended = q.str(4);
-        p.seconds = sqlite3_column_double(q.s, 5);
-        p.correctLines = sqlite3_column_int(q.s, 6);
-        p.wrongLines = sqlite3_column_int(q.s, 7);
-        p.memorySeconds = sqlite3_column_int(q.s, 8);
-        p.outline = sqlite3_column_int(q.s, 9) != 0;
-        p.result = q.str(10);
-        out.push_back(std::move(p));
+    int version = db_ == nullptr || waitingForFile() ? 0 : userVersion(db_);
+    if (version >= 1) {  // a save from before the history has none
+        Stmt q(db_,
+               "SELECT player, kind, puzzle, started, ended, seconds, correct_lines, wrong_lines, "
+               "memory_seconds, outline, result FROM play WHERE player = ? ORDER BY started, "
+               "rowid");
+        ++statements_;
+        if (q) {
+            q.text(1, player);
+            int rc = 0;
+            while ((rc = q.step()) == SQLITE_ROW) {
+                PlayRecord p;
+                p.player = q.str(0);
+                p.kind = q.str(1);
+                p.puzzle = sqlite3_column_int(q.s, 2);
+                p.started = q.str(3);
+                p.ended = q.str(4);
+                p.seconds = sqlite3_column_double(q.s, 5);
+                p.correctLines = sqlite3_column_int(q.s, 6);
+                p.wrongLines = sqlite3_column_int(q.s, 7);
+                p.memorySeconds = sqlite3_column_int(q.s, 8);
+                p.outline = sqlite3_column_int(q.s, 9) != 0;
+                p.result = q.str(10);
+                out.push_back(std::move(p));
+            }
+            noteBusy(rc);
+        }
     }
     for (const auto& k : keptPlays_)
-        if (k.player == player) out.push_back(k);
+        if (k.play.player == player) out.push_back(k.play);
     return out;
 }
 
 std::vector<int> GameStore::completedPuzzles(const std::string& player, const std::string& kind) {
     std::vector<int> out;
     if (db_ == nullptr) return out;
-    Stmt q(db_,
-           "SELECT DISTINCT puzzle FROM play WHERE player = ? AND kind = ? AND result = "
-           "'completed' ORDER BY puzzle");
-    ++statements_;
-    if (!q) return out;
-    q.text(1, player);
-    q.text(2, kind);
-    while (q.step() == SQLITE_ROW) out.push_back(sqlite3_column_int(q.s, 0));
+    if (!waitingForFile()) {
+        Stmt q(db_,
+               "SELECT DISTINCT puzzle FROM play WHERE player = ? AND kind = ? AND result = "
+               "'completed' ORDER BY puzzle");
+        ++statements_;
+        if (q) {
+            q.text(1, player);
+            q.text(2, kind);
+            int rc = 0;
+            while ((rc = q.step()) == SQLITE_ROW) out.push_back(sqlite3_column_int(q.s, 0));
+            noteBusy(rc);
+        }
+    }
     for (const auto& k : keptPlays_)
-        if (k.player == player && k.kind == kind && k.result == "completed" &&
-            std::find(out.begin(), out.end(), k.puzzle) == out.end())
-            out.push_back(k.puzzle);
+        if (k.play.player == player && k.play.kind == kind && k.play.result == "completed" &&
+            std::find(out.begin(), out.end(), k.play.puzzle) == out.end())
+            out.push_back(k.play.puzzle);
     return out;
+}
+
+// ---- The held-writes file ----
+
+void GameStore::saveHeld(bool atExit) {
+    if (heldPath_.empty()) return;
+    if (!hasKeptWrites()) {
+        if (heldWritten_) ::unlink(heldPath_.c_str());
+        heldWritten_ = heldDirty_ = false;
+        return;
+    }
+    const std::string what = describe(keptPlays_.size(), keptPlayers_.size(), keptScores_.size(),
+                                      keptSettings_.size() + keptPreferences_.size());
+    const size_t count = keptPlays_.size() + keptPlayers_.size() + keptScores_.size() +
+                         keptSettings_.size() + keptPreferences_.size();
+    if (heldDirty_ || !heldWritten_) {
+        std::ostringstream out;
+        out << kHeldHeader << "\n";
+        for (const auto& k : keptPlayers_) out << "player\t" << escaped(k.name) << "\n";
+        for (const auto& [name, v] : keptScores_)
+            out << "score\t" << escaped(name) << "\t" << v << "\n";
+        for (const auto& k : keptPlays_) {
+            const PlayRecord& p = k.play;
+            char secs[40];
+            std::snprintf(secs, sizeof secs, "%.17g", p.seconds);
+            out << "play\t" << escaped(k.uid) << "\t" << k.points << "\t" << escaped(p.player)
+                << "\t" << escaped(p.kind) << "\t" << p.puzzle << "\t" << escaped(p.started) << "\t"
+                << escaped(p.ended) << "\t" << secs << "\t" << p.correctLines << "\t"
+                << p.wrongLines << "\t" << p.memorySeconds << "\t" << (p.outline ? 1 : 0) << "\t"
+                << escaped(p.result) << "\n";
+        }
+        for (const auto& [column, v] : keptSettings_)
+            out << "setting\t" << column << "\t" << v << "\n";
+        for (const auto& [name, v] : keptPreferences_)
+            out << "preference\t" << escaped(name) << "\t" << escaped(v) << "\n";
+        out << "end\n";
+        if (replaceWhole(heldPath_, out.str())) {
+            heldWritten_ = true;
+            heldDirty_ = false;
+            heldFailSaid_ = false;
+        } else {
+            int e = errno;
+            if (atExit || !heldFailSaid_)
+                std::cerr << heldPath_ << ": cannot write it (" << std::strerror(e) << "); " << what
+                          << " not yet in the save " << (count == 1 ? "is" : "are")
+                          << (atExit ? " lost" : " kept in memory only for now") << "\n";
+            heldFailSaid_ = true;
+            return;
+        }
+    }
+    if (atExit)
+        std::cerr << "dottodot.sqlite: the save could not be written before the end (busy or "
+                     "full); "
+                  << what << (count == 1 ? " is" : " are") << " kept in " << heldPath_
+                  << " and written into the save at the next start\n";
+}
+
+void GameStore::takeHeldFiles() {
+    const std::string prefix = std::string(kFileName) + ".held-";
+    std::vector<KeptPlay> plays;
+    std::vector<KeptPlayer> players;
+    std::map<std::string, long long> scores, settings;
+    std::map<std::string, std::string> preferences;
+    std::vector<std::string> taken;
+    for (const auto& name : namesIn(dir_)) {
+        std::string path = Files::join(dir_, name);
+        if (!startsWith(name, prefix) || name.find(".part-") != std::string::npos ||
+            path == heldPath_)
+            continue;
+        auto text = Files::readAll(path, size_t{16} << 20);
+        std::istringstream in(text.value_or(""));
+        std::string line;
+        bool ok = text.has_value() && std::getline(in, line) && line == kHeldHeader;
+        bool ended = false;
+        std::vector<KeptPlay> filePlays;
+        std::vector<std::string> filePlayers;
+        std::map<std::string, long long> fileScores, fileSettings;
+        std::map<std::string, std::string> filePreferences;
+        while (ok && !ended && std::getline(in, line)) {
+            auto f = fields(line);
+            std::vector<std::string> v;
+            for (size_t i = 1; ok && i < f.size(); ++i) {
+                auto u = unescaped(f[i]);
+                ok = u.has_value();
+                if (ok) v.push_back(*u);
+            }
+            if (!ok) break;
+            if (f[0] == "end" && v.empty()) {
+                ended = true;
+            } else if (f[0] == "player" && v.size() == 1) {
+                filePlayers.push_back(v[0]);
+            } else if (f[0] == "score" && v.size() == 2 && wholeNumber(v[1])) {
+                fileScores[v[0]] = *wholeNumber(v[1]);
+            } else if (f[0] == "setting" && v.size() == 2 && settingColumn(v[0]) &&
+                       wholeNumber(v[1])) {
+                fileSettings[v[0]] = *wholeNumber(v[1]);
+            } else if (f[0] == "preference" && v.size() == 2 && v[0].size() < 64 &&
+                       v[1].size() < 4096) {
+                filePreferences[v[0]] = v[1];
+            } else if (f[0] == "play" && v.size() == 13) {
+                KeptPlay k;
+                PlayRecord& p = k.play;
+                auto points = wholeNumber(v[1]), puzzle = wholeNumber(v[4]),
+                     correct = wholeNumber(v[8]), wrong = wholeNumber(v[9]),
+                     memory = wholeNumber(v[10]), outline = wholeNumber(v[11]);
+                char* end = nullptr;
+                p.seconds = std::strtod(v[7].c_str(), &end);
+                ok = points && puzzle && correct && wrong && memory && outline && !v[0].empty() &&
+                     end == v[7].c_str() + v[7].size() && std::isfinite(p.seconds) &&
+                     (v[12] == "completed" || v[12] == "left");
+                if (!ok) break;
+                auto asInt = [](long long n) {
+                    return static_cast<int>(std::clamp<long long>(
+                        n, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
+                };
+                k.uid = v[0];
+                k.points = *points;
+                p.player = v[2];
+                p.kind = v[3];
+                p.puzzle = asInt(*puzzle);
+                p.started = v[5];
+                p.ended = v[6];
+                p.correctLines = asInt(*correct);
+                p.wrongLines = asInt(*wrong);
+                p.memorySeconds = asInt(*memory);
+                p.outline = *outline != 0;
+                p.result = v[12];
+                filePlays.push_back(std::move(k));
+            } else {
+                ok = false;
+            }
+        }
+        if (!ok || !ended) {
+            std::cerr << path
+                      << ": not a held-writes file this game can read; it is left as it is\n";
+            continue;
+        }
+        plays.insert(plays.end(), filePlays.begin(), filePlays.end());
+        for (const auto& name : filePlayers) players.push_back({name, true});
+        for (auto& [k, v] : fileScores) scores[k] = v;
+        for (auto& [k, v] : fileSettings) settings[k] = v;
+        for (auto& [k, v] : filePreferences) preferences[k] = v;
+        taken.push_back(path);
+    }
+    if (taken.empty()) return;
+    // An earlier run's writes come before this run's; a value this run set stays the newer.
+    keptPlays_.insert(keptPlays_.begin(), plays.begin(), plays.end());
+    keptPlayers_.insert(keptPlayers_.begin(), players.begin(), players.end());
+    for (auto& [k, v] : scores) keptScores_.emplace(k, v);
+    for (auto& [k, v] : settings) keptSettings_.emplace(k, v);
+    for (auto& [k, v] : preferences) keptPreferences_.emplace(k, v);
+    takenHeld_.insert(takenHeld_.end(), taken.begin(), taken.end());
+    std::string save = Files::join(dir_, kFileName);
+    if (flushKept() == SQLITE_OK) {
+        std::cerr << save << ": wrote what an earlier run could not ("
+                  << describe(plays.size(), players.size(), scores.size(),
+                              settings.size() + preferences.size())
+                  << ")\n";
+        return;
+    }
+    // Still not writable: this run's own held file takes them over.
+    heldDirty_ = true;
+    saveHeld(false);
+    if (heldWritten_) {
+        for (const auto& f : takenHeld_) ::unlink(f.c_str());
+        takenHeld_.clear();
+    }
+    kept();
 }
 
 }  // namespace qv

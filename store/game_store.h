@@ -42,8 +42,10 @@ class GameStore {
     GameStore& operator=(const GameStore&) = delete;
 
     // First-run copy of the resource database into the documents directory, then open it for
-    // reading and writing. When that fails the session runs on a fresh in-memory database seeded
-    // from seedSql, and the user's file is left as it is.
+    // reading and writing. A file that cannot be a save (not a database, a newer schema,
+    // read-only, not a regular file) is left as it is and the session runs on a fresh in-memory
+    // database seeded from seedSql. A file busy with another program is not given up: the
+    // session keeps its changes until the file can be opened (see retryKeptWrites).
     bool openStore(const std::string& documentsDir, const std::string& resourceDb,
                    const std::string& seedSql);
     // Open an existing database file as it is (tests and tools).
@@ -53,21 +55,28 @@ class GameStore {
     std::string openReadOnly(const std::string& path);
     // True when the session runs on the in-memory fallback.
     bool inMemory() const { return inMemory_; }
+    // True while the save was busy at opening and is still to be checked and brought up to date.
+    bool waitingForFile() const { return !pendingPath_.empty(); }
 
+    // Reads see the kept writes (below) over what the file holds.
     StoredSettings loadSettings();
-    // Writes that fail for a passing reason (the file busy with another reader, the disk full)
-    // are kept, the newest value for each score or setting, and written again at the next write
-    // and whenever retryKeptWrites is called, until they land; reads see the kept values.
+    // Writes that fail for a passing reason (the file busy with another program, the disk full)
+    // are kept and written again at the next write and whenever retryKeptWrites is called, until
+    // they land. What is kept is also written to a held-writes file beside the save (soon after
+    // it is kept, and at the end of the run), which the next start applies once.
     // column: sound, memory, outline, timer or visualtimer.
     void saveSetting(const std::string& column, long long value);
     std::vector<std::string> listPlayers();
+    // False only when the name cannot be stored at all; a busy file keeps it.
     bool addPlayer(const std::string& name);
     std::optional<long long> readScore(const std::string& name);
+    // Sets the score outright (a tool's write); completions add their points instead.
     void writeScore(const std::string& name, long long score);
     std::vector<ScoreRow> listPlayersByScore();
-    // A completed play and the player's new score, written together in one transaction: both
-    // land or neither does.
-    void recordCompletion(const PlayRecord& play, long long newScore);
+    // A completed play and the points it earned, written together in one transaction: both
+    // land or neither does. The points are added to the score the file holds when they land,
+    // so that two games writing to one file never undo each other's points.
+    void addCompletion(const PlayRecord& play, long long points);
     // Choices of the adults that are not one of the settings row's columns ("last player",
     // whether to start with them, the grown-up lock): text by name, none when never set. Kept
     // and written again like a setting when the file is busy.
@@ -79,7 +88,7 @@ class GameStore {
     // which must land under the name it was made for).
     bool renamePlayer(const std::string& from, const std::string& to);
     bool deletePlayer(const std::string& name);
-    // A play left by the back button.
+    // A play left by the back button, or by the end of the run.
     void recordPlay(const PlayRecord& play);
     // Every recorded play of the player, oldest first.
     std::vector<PlayRecord> plays(const std::string& player);
@@ -87,18 +96,28 @@ class GameStore {
     std::vector<int> completedPuzzles(const std::string& player, const std::string& kind);
 
     // The schema this game writes; a save of a later one is left alone.
-    static constexpr int kSchemaVersion = 2;
+    static constexpr int kSchemaVersion = 3;
     // Bring a database of an earlier schema up to this one, in one transaction, adding only
-    // (new tables); SQLite's result code. Used on open, and by the build for the shipped copy.
+    // (new tables and columns); SQLite's result code. Used on open, and by the build for the
+    // shipped copy.
     static int migrate(sqlite3* db);
-    // Try the kept writes again; quick: without waiting for a busy file (a timer's retry).
+    // Finish an opening the busy file held up, then try the kept writes again; quick: without
+    // waiting for a busy file (a timer's retry). Writes the held-writes file when what is kept
+    // changed since it was last written.
     void retryKeptWrites(bool quick);
     bool hasKeptWrites() const {
         return !keptScores_.empty() || !keptSettings_.empty() || !keptPlays_.empty() ||
-               !keptPreferences_.empty();
+               !keptPlayers_.empty() || !keptPreferences_.empty();
     }
     // Called when a write has just been kept (the app then retries it on a short timer).
     std::function<void()> onWriteKept;
+    // Called once the file held up at opening has been opened (the app reads the settings again).
+    std::function<void()> onOpened;
+    // The end of the run: one more try with a longer wait, and what still cannot be written goes
+    // to the held-writes file, said on the console. The destructor does it too.
+    void close();
+    // The held-writes file of this session (beside the save), for tests and messages.
+    const std::string& heldPath() const { return heldPath_; }
     // Rows written since opening; a host that must copy the file elsewhere after each write (a
     // browser's storage) watches it.
     long long changeCount() const;
@@ -113,31 +132,69 @@ class GameStore {
     std::function<std::int64_t()> wallClockMs;
 
   private:
+    // A play waiting to be written, with the points it adds to its player's score.
+    struct KeptPlay {
+        PlayRecord play;
+        std::string uid;  // the play's id on every device, given when it is made
+        long long points = 0;
+    };
     bool openMemory(const std::string& seedSql);
-    // A damaged save: the newest whole backup put in its place, else the session in memory
-    // (store/save_guard.cpp).
+    // A damaged save: the newest whole backup put in its place and opened as the save (true),
+    // else the session in memory from the best copy there is (store/save_guard.cpp).
     bool openDamaged(const std::string& path, const std::string& damage,
                      const std::string& seedSql);
-    bool usable(const std::string& what);
-    // Whether the save's schema is this game's, after migrating an older one.
-    bool upToDate(const std::string& what);
+    // 0 when the file is a usable save, else SQLite's result code (a busy file gives
+    // SQLITE_BUSY and no message; anything else is said on the console).
+    int usable(const std::string& what);
+    // Whether the save's schema is this game's, after migrating an older one; as usable().
+    int upToDate(const std::string& what);
+    // The checks of an opened file; true when it is ready, false when it went to memory or is
+    // still busy (pendingPath_ kept).
+    bool finishOpen(bool quiet);
     static int userVersion(sqlite3* db);
-    // Run the kept writes; false while any is still kept.
-    bool flushKept();
+    // Run the kept writes in one transaction; SQLite's result code, SQLITE_OK once all landed.
+    int flushKept();
+    // Take the held-writes files earlier runs left beside the save into what is kept.
+    void takeHeldFiles();
+    // Write what is kept to heldPath_ (whole or not at all), or remove it when nothing is kept.
+    void saveHeld(bool atExit);
+    void kept();
+    // The player list from the file into lastPlayers_, in the order they were added.
+    void readPlayers();
+    // Learns from a result whether another program holds the file just now.
+    void noteBusy(int rc);
     // One write: 0 when it landed, else SQLite's result code (said on the console unless quiet).
-    int updateScore(const std::string& name, long long score, bool quiet = false);
     int updateSetting(const char* column, long long value, bool quiet = false);
-    int insertPlay(const PlayRecord& p, bool quiet);
-    int upsertPreference(const std::string& name, const std::string& value, bool quiet);
+    int insertPlay(const PlayRecord& p, const std::string& uid, bool quiet, bool* inserted);
+    int addPoints(const std::string& name, long long points);
+    int setScore(const std::string& name, long long score);
+    int insertPlayer(const std::string& name, bool onlyIfMissing);
+    int upsertPreference(const std::string& name, const std::string& value);
     // Runs the statements, each with the given names bound in order, in one transaction.
     bool changeWhole(const std::vector<std::pair<const char*, std::vector<std::string>>>& steps);
     sqlite3* db_ = nullptr;
     bool inMemory_ = false;
-    std::vector<PlayRecord> keptPlays_;
+    bool held_ = false;        // the last read or write found the file held by another program
+    std::string pendingPath_;  // the save, while it was busy at opening
+    std::string seedSql_;
+    std::string dir_, heldPath_;
+    bool heldDirty_ = false, heldWritten_ = false, heldFailSaid_ = false, memoryOk_ = false;
+    long long dropped_ = 0;  // kept writes let go because the file refused them for good
+    std::vector<std::string> takenHeld_;  // earlier runs' held files, removed once written
     int statements_ = 0;
-    std::map<std::string, long long> keptScores_;
+    std::vector<KeptPlay> keptPlays_;
+    struct KeptPlayer {
+        std::string name;
+        // Added only when the name is not stored yet: a player that had to wait may meanwhile
+        // have been written from a held-writes file by another run.
+        bool onlyIfMissing = false;
+    };
+    std::vector<KeptPlayer> keptPlayers_;
+    std::map<std::string, long long> keptScores_;  // set outright, before the kept plays' points
     std::map<std::string, long long> keptSettings_;
     std::map<std::string, std::string> keptPreferences_;
+    // The last player list the file gave, shown while it is busy.
+    std::vector<ScoreRow> lastPlayers_;
 };
 
 // A score as stored, as a whole number: "false" and text that is no number read as 0; whole
@@ -149,5 +206,7 @@ long long scoreValue(const std::string& stored);
 std::string isoUtc(std::int64_t ms);
 // a + b, held at the 64-bit limits instead of wrapping around.
 long long saturatingAdd(long long a, long long b);
+// A fresh random id for a play: 32 hexadecimal digits (128 bits).
+std::string newPlayId();
 
 }  // namespace qv

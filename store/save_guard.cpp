@@ -398,13 +398,13 @@ bool GameStore::openDamaged(const std::string& path, const std::string& damage,
     Restore r = restoreDamagedSave(path, damage, now);
     std::cerr << r.line << "\n";
     if (r.restored) {
-        if (sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK) {
-            sqlite3_busy_timeout(db_, 250);
-            if (usable(path) && upToDate(path)) return true;
-        }
+        // The copy in place goes through the checks of any save as the caller opens it.
+        if (sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK)
+            return true;
         sqlite3_close(db_);
         db_ = nullptr;
-        return openMemory(seedSql);
+        openMemory(seedSql);
+        return false;
     }
     if (!r.copy.empty()) {
         // The best copy there is, read into memory: the session shows the whole of it.
@@ -418,12 +418,13 @@ bool GameStore::openDamaged(const std::string& path, const std::string& damage,
         sqlite3_close(from);
         if (ok && migrate(db_) == SQLITE_OK) {
             inMemory_ = true;
-            return true;
+            return false;
         }
         sqlite3_close(db_);
         db_ = nullptr;
     }
-    return openMemory(seedSql);
+    openMemory(seedSql);
+    return false;
 }
 
 // ---- One backup, in steps ----

@@ -42,7 +42,9 @@ void exec(const std::string& path, const std::string& sql) {
 void addPlays(const std::string& path, int n) {
     exec(path, "WITH RECURSIVE k(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM k WHERE i < " +
                    std::to_string(n - 1) +
-                   ") INSERT INTO play SELECT 'Ann', 'DOT 3x3', 1 + i % 40, "
+                   ") INSERT INTO play (player, kind, puzzle, started, ended, seconds, "
+                   "correct_lines, wrong_lines, memory_seconds, outline, result) SELECT 'Ann', "
+                   "'DOT 3x3', 1 + i % 40, "
                    "strftime('%Y-%m-%dT%H:%M:%SZ', 1772355600 + i, 'unixepoch'), '', 20 + i % 9, "
                    "5, i % 3, 0, 1, 'completed' FROM k");
 }

@@ -26,7 +26,9 @@ std::string seed() {
     return *Files::readAll(test::resources() + "/dottodot.sql");
 }
 
-TEST(Faults, ALockedDatabaseIsLeftAloneAndTheSessionRunsInMemory) {
+// A save another program holds when the game opens it is left alone while held, but not given
+// up: what the session does is kept and lands once the file is free.
+TEST(Faults, ALockedDatabaseIsLeftAloneWhileHeldAndWrittenOnceFree) {
     test::TempDir dir;
     fs::copy_file(test::resources() + "/dottodot.sqlite", dir.path + "/dottodot.sqlite");
     sqlite3* other = nullptr;  // another process's connection, holding an exclusive lock
@@ -37,20 +39,28 @@ TEST(Faults, ALockedDatabaseIsLeftAloneAndTheSessionRunsInMemory) {
             "PRAGMA locking_mode=EXCLUSIVE; BEGIN EXCLUSIVE; INSERT INTO player VALUES ('x','1');",
             nullptr, nullptr, nullptr),
         SQLITE_OK);
+    auto before = Files::readAll(dir.path + "/dottodot.sqlite");
     GameStore store;
     testing::internal::CaptureStderr();
     testing::internal::CaptureStdout();
     store.openStore(dir.path, test::resources() + "/dottodot.sqlite", seed());
     testing::internal::GetCapturedStdout();
-    std::string err = testing::internal::GetCapturedStderr();
-    EXPECT_NE(err.find("database is locked"), std::string::npos) << err;
-    EXPECT_TRUE(store.inMemory());
     EXPECT_TRUE(store.addPlayer("Ann"));
+    store.retryKeptWrites(true);
+    std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("busy, another program holds the file"), std::string::npos) << err;
+    EXPECT_FALSE(store.inMemory());
+    EXPECT_EQ(store.listPlayers(), std::vector<std::string>{"Ann"});
+    EXPECT_EQ(Files::readAll(dir.path + "/dottodot.sqlite"), before);
     sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
     sqlite3_close(other);
+    testing::internal::CaptureStderr();
+    store.retryKeptWrites(true);
+    testing::internal::GetCapturedStderr();
+    EXPECT_FALSE(store.hasKeptWrites());
     GameStore later;
     ASSERT_TRUE(later.openFile(dir.path + "/dottodot.sqlite"));
-    EXPECT_TRUE(later.listPlayers().empty());
+    EXPECT_EQ(later.listPlayers(), std::vector<std::string>{"Ann"});
 }
 
 TEST(Faults, KillingTheProcessDuringScoreWritesLeavesAValidDatabaseWithAWholeScore) {

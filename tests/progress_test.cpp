@@ -143,7 +143,7 @@ TEST(HistoryFaults, AKillDuringACompletionLeavesScoreAndPlaysInStep) {
         PlayRecord p{
             "Ann", "DOT 3x3", 1,          "2026-03-01T09:00:00Z", "2026-03-01T09:00:30Z", 30, 4, 0,
             0,     true,      "completed"};
-        for (long long i = 1;; ++i) s.recordCompletion(p, i * 10);
+        for (;;) s.addCompletion(p, 10);
     });
     GameStore after;
     ASSERT_TRUE(after.openFile(dir.path + "/dottodot.sqlite"));
@@ -323,7 +323,8 @@ TEST_F(History, TheProgressScreenWithNoneOneAndManyPlays) {
                  "strftime('%Y-%m-%dT%H:%M:%SZ', 1772355600 - (i % 56) * 86400 + i % 3600, "
                  "'unixepoch'), '', 20 + i % 90, 5 + i % 4, i % 3, "
                  "CASE WHEN i % 4 = 0 THEN 5 * (1 + i % 3) ELSE 0 END, 1, "
-                 "CASE WHEN i % 9 = 0 THEN 'left' ELSE 'completed' END FROM n",
+                 "CASE WHEN i % 9 = 0 THEN 'left' ELSE 'completed' END, "
+                 "lower(hex(randomblob(16))) FROM n",
                  nullptr, nullptr, nullptr);
     h.tap(262, 38);
     EXPECT_EQ(p->shownPlayer(), "Cy");

@@ -66,14 +66,14 @@ struct Report : ::testing::Test {
         ASSERT_TRUE(s.openFile(db));
         ASSERT_TRUE(s.addPlayer(kOdd));
         ASSERT_TRUE(s.addPlayer("Ann"));
-        s.recordCompletion({kOdd, "DOT 3x3", 1, "2026-02-27T09:00:00Z", "2026-02-27T09:00:41Z",
-                            41.5, 4, 2, 0, true, "completed"},
-                           8);
+        s.addCompletion({kOdd, "DOT 3x3", 1, "2026-02-27T09:00:00Z", "2026-02-27T09:00:41Z", 41.5,
+                         4, 2, 0, true, "completed"},
+                        8);
         s.recordPlay({kOdd, "BOX 4x4", 12, "2026-02-28T10:15:00Z", "2026-02-28T10:16:00Z", 60, 3, 1,
                       10, false, "left"});
-        s.recordCompletion({kOdd, "BOX 4x4", 12, "2026-03-01T08:00:00Z", "2026-03-01T08:02:00Z",
-                            120, 9, 0, 10, false, "completed"},
-                           18);
+        s.addCompletion({kOdd, "BOX 4x4", 12, "2026-03-01T08:00:00Z", "2026-03-01T08:02:00Z", 120,
+                         9, 0, 10, false, "completed"},
+                        10);
     }
     // Days and times as a reader in UTC sees them, unless a test names another zone.
     test::CommandResult report(const std::string& args, const std::string& tz = "UTC") {
@@ -86,7 +86,9 @@ struct Report : ::testing::Test {
         std::string sql =
             "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < " +
             std::to_string(n - 1) +
-            ") INSERT INTO play SELECT ?1, 'DOT 3x3', 1 + i % 40, strftime('%Y-%m-%dT%H:%M:%SZ', "
+            ") INSERT INTO play (player, kind, puzzle, started, ended, seconds, "
+            "correct_lines, wrong_lines, memory_seconds, outline, result) SELECT ?1, 'DOT 3x3', 1 "
+            "+ i % 40, strftime('%Y-%m-%dT%H:%M:%SZ', "
             "1772355600 - (i % 50) * 86400 + i % 3600, 'unixepoch'), '', 30 + i % 50, 5, i % 3, " +
             std::to_string(memorySeconds) + ", 1, 'completed' FROM n";
         sqlite3_stmt* st = nullptr;
@@ -296,7 +298,9 @@ TEST_F(Report, APeriodBoundsEverythingInLocalDays) {
     sqlite3* d = nullptr;
     sqlite3_open(db.c_str(), &d);
     sqlite3_exec(d,
-                 "INSERT INTO play VALUES ('Ann', 'DOT 4x4', 2, '2026-02-27T23:30:00Z', '', 50, 6, "
+                 "INSERT INTO play (player, kind, puzzle, started, ended, seconds, correct_lines, "
+                 "wrong_lines, memory_seconds, outline, result) VALUES ('Ann', 'DOT 4x4', 2, "
+                 "'2026-02-27T23:30:00Z', '', 50, 6, "
                  "0, 0, 1, 'completed')",
                  nullptr, nullptr, nullptr);
     sqlite3_close(d);

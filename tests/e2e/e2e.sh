@@ -165,4 +165,44 @@ wait_sql "SELECT score FROM player" 19 || fail "after resizing the score is not 
 sleep 2.5
 shot level-select-after-resize
 stop_game
+
+# 6. Another program holds the save under BEGIN EXCLUSIVE: the completion is kept, SIGTERM puts
+# it in a held-writes file beside the save (said on the console), the next start writes it.
+choose_obrien_puzzle1() {
+    click 160 200
+    click 230 279
+    click 230 150
+    click 230 98
+    click 230 150
+    click 160 125
+    click 180 80
+}
+scale_x=2 scale_y=2
+start_game console3.log
+exec 3> >(exec sqlite3 "$db" > /dev/null 2>&1)  # the other program, fed through fd 3
+echo "BEGIN EXCLUSIVE;" >&3
+sleep 0.5
+choose_obrien_puzzle1
+play_puzzle1
+sleep 1.5
+shot completed-under-a-lock
+stop_game
+grep -q "kept in $db.held-" "$out/console3.log" || fail "the end under a lock did not say where the held writes went"
+ls "$db".held-* > /dev/null 2>&1 || fail "no held-writes file beside the save"
+echo "COMMIT;" >&3
+exec 3>&-  # the other program lets the file go and ends
+wait_sql "SELECT score FROM player" 19 || fail "the held completion was written while the file was held"
+start_game console4.log
+grep -q "wrote what an earlier run could not (1 play" "$out/console4.log" || fail "the next start did not write the held play"
+[[ $(sql "SELECT score FROM player") == 29 ]] || fail "after the held play the score is not 29: $(sql 'SELECT score FROM player')"
+ls "$db".held-* > /dev/null 2>&1 && fail "the held-writes file stayed after it was written"
+
+# 7. SIGTERM in the middle of a puzzle records the play as left, with the time up to then.
+choose_obrien_puzzle1
+seg=${puzzle1%% *}
+drag "$(point "${seg%-*}")" "$(point "${seg#*-}")"
+sleep 1
+stop_game
+[[ $(sql "SELECT count(*) FROM play WHERE result = 'left' AND correct_lines = 1 AND seconds >= 1") == 1 ]] ||
+    fail "the puzzle closed by SIGTERM is not a left play: $(sql 'SELECT * FROM play')"
 echo "end-to-end: 1 passed, 0 failed"

@@ -152,17 +152,14 @@ void BM_StatsOpen100000Players(benchmark::State& state) {
 }
 BENCHMARK(BM_StatsOpen100000Players)->Unit(benchmark::kMillisecond);
 
-// A completion as a named player makes it: the score and the play in one transaction.
+// A completion as a named player makes it: the play and its points in one transaction.
 void BM_RecordCompletion(benchmark::State& state) {
     Game game(1);
     long long s = 0;
     PlayRecord p{
         "Player 0", "DOT 3x3", 1,          "2026-03-01T09:00:00Z", "2026-03-01T09:00:41Z", 41, 4, 1,
         0,          true,      "completed"};
-    for (auto _ : state) {
-        auto v = game.store.readScore("Player 0");
-        game.store.recordCompletion(p, v.value_or(0) + 10 + (++s % 2));
-    }
+    for (auto _ : state) game.store.addCompletion(p, 10 + (++s % 2));
 }
 BENCHMARK(BM_RecordCompletion)->Unit(benchmark::kMicrosecond);
 

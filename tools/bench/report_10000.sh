@@ -16,7 +16,7 @@ INSERT INTO play SELECT 'Ann',
              WHEN 3 THEN 'BOX 3x3' ELSE 'BOX 4x4' END,
   1 + i % 37, strftime('%Y-%m-%dT%H:%M:%SZ', 1772355600 - (i % 56) * 86400 + i % 3600, 'unixepoch'),
   '', 20 + i % 90, 5 + i % 4, i % 3, CASE WHEN i % 4 = 0 THEN 5 * (1 + i % 3) ELSE 0 END, 1,
-  CASE WHEN i % 9 = 0 THEN 'left' ELSE 'completed' END FROM n;"
+  CASE WHEN i % 9 = 0 THEN 'left' ELSE 'completed' END, lower(hex(randomblob(16))) FROM n;"
 times=$(for i in 1 2 3 4 5; do
     start=$(date +%s%N)
     "$report" --player Ann --db "$tmp/save.sqlite" --pdf "$tmp/r.pdf" --csv "$tmp/r.csv" --until 2026-03-01

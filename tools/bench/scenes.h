@@ -111,7 +111,8 @@ inline void addPlays(Game& game, int n) {
         "'DOT 4x4' WHEN 2 THEN 'DOT 5x5' WHEN 3 THEN 'BOX 3x3' ELSE 'BOX 4x4' END, 1 + i % 37, "
         "strftime('%Y-%m-%dT%H:%M:%SZ', 1772355600 - (i % 56) * 86400 + i % 3600, 'unixepoch'), "
         "'', 20 + i % 90, 5 + i % 4, i % 3, CASE WHEN i % 4 = 0 THEN 5 * (1 + i % 3) ELSE 0 END, "
-        "1, CASE WHEN i % 9 = 0 THEN 'left' ELSE 'completed' END FROM n";
+        "1, CASE WHEN i % 9 = 0 THEN 'left' ELSE 'completed' END, lower(hex(randomblob(16))) "
+        "FROM n";
     sqlite3_exec(game.store.handleForTests(), sql.c_str(), nullptr, nullptr, nullptr);
     game.g.player = "Player 0";
     game.g.wallClockMs = [] { return std::int64_t{1772355600000}; };
