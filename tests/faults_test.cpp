@@ -160,6 +160,44 @@ TEST(Faults, NoAudioDeviceRunsSilentlyAndSaysSoOnce) {
     EXPECT_NE(at, std::string::npos) << out;
     EXPECT_EQ(out.find("no audio device", at + 1), std::string::npos);
     EXPECT_NE(out.find("DATABASE COPY DONE."), std::string::npos);
+    // The sounds are there: with no device they load into the silent mixer, and none of them is
+    // reported as missing.
+    EXPECT_EQ(out.find("sound missing"), std::string::npos) << out;
+    EXPECT_EQ(out.find("hasn't been opened"), std::string::npos) << out;
+}
+
+// With no display to show the window on, the game says so in one line and ends with an error,
+// instead of running unseen; a driver asked for by name (the tests' dummy one) still runs.
+TEST(Faults, NoDisplayIsSaidAndEndsTheGame) {
+    struct Case {
+        const char* env;
+        bool runs;
+        const char* says;
+    };
+    const Case cases[] = {
+        {"env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER", false,
+         "no display: neither DISPLAY nor WAYLAND_DISPLAY is set"},
+        {"env -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER DISPLAY=:4711", false,
+         "no display: cannot open DISPLAY :4711"},
+        {"env -u DISPLAY -u WAYLAND_DISPLAY SDL_VIDEODRIVER=dummy", true, "DATABASE"},
+    };
+    for (const Case& c : cases) {
+        test::TempDir home;
+        auto r = test::run(std::string(c.env) + " XDG_DATA_HOME=" + home.path +
+                           " SDL_AUDIODRIVER=dummy timeout 20 " + QV_GAME_BINARY +
+                           " --quit-after 1500 2>&1");
+        EXPECT_EQ(r.status == 0, c.runs) << c.env << "\n" << r.out;
+        EXPECT_NE(r.out.find(c.says), std::string::npos) << c.env << "\n" << r.out;
+        if (!c.runs) {
+            size_t n = 0;
+            for (size_t at = r.out.find("no display"); at != std::string::npos;
+                 at = r.out.find("no display", at + 1))
+                ++n;
+            EXPECT_EQ(n, 1u) << r.out;
+            // Nothing was started: no save was copied for a game nobody can see.
+            EXPECT_FALSE(fs::exists(home.path + "/quorvel/dottodot.sqlite")) << c.env;
+        }
+    }
 }
 
 // The game numbers its channels from 1 (background 1, cage 2, win 3); the mixer counts from 0.
