@@ -261,6 +261,53 @@ TEST(Faults, ABigWindowsCopiesGoWhenTheWindowShrinks) {
     EXPECT_LT(d.cachedBytes(), size_t{480} * 320 * 4 * 4);
 }
 
+// A font file that is missing or not a font: its text is drawn with a face that can be read,
+// and the console names the file and why it was not used, once.
+TEST(Faults, ABrokenFontIsNamedWithWhyAndAnotherFaceDrawsItsText) {
+    struct Case {
+        const char* file;
+        std::string bytes;  // what lies there; empty: nothing
+        Font font;
+        const char* says;
+        const char* instead;
+    };
+    const Case cases[] = {
+        {"LiberationSans-Bold.ttf", std::string(5000, '\x5a'), Font::bold(),
+         "font unreadable: ", "fonts/DejaVuSans-Bold.ttf instead"},
+        {"LiberationSans-Bold.ttf", "", Font::bold(),
+         "font missing: ", "fonts/DejaVuSans-Bold.ttf instead"},
+        {"LiberationSans-Regular.ttf", "<html>not a font</html>", Font::regular(),
+         "font unreadable: ", "fonts/DejaVuSans.ttf instead"},
+    };
+    for (const Case& c : cases) {
+        test::TempDir res;
+        fs::create_directory(res.path + "/fonts");
+        for (const auto& e : fs::directory_iterator(test::resources() + "/fonts"))
+            if (e.path().filename() != c.file && e.path().extension() == ".ttf")
+                fs::copy_file(e.path(), res.path + "/fonts/" + e.path().filename().string());
+        if (!c.bytes.empty()) Files::writeAll(res.path + "/fonts/" + c.file, c.bytes);
+        SdlFonts fonts(res.path);
+        testing::internal::CaptureStderr();
+        SDL_Surface* s = fonts.render(c.font, 40, "Player", SDL_Color{0, 0, 0, 255});
+        fonts.render(c.font, 20, "Score", SDL_Color{0, 0, 0, 255});
+        std::string err = testing::internal::GetCapturedStderr();
+        ASSERT_NE(s, nullptr) << c.file << ": " << err;
+        SDL_Surface* argb = SDL_ConvertSurfaceFormat(s, SDL_PIXELFORMAT_ARGB8888, 0);
+        int ink = 0;
+        for (int i = 0; i < argb->w * argb->h; ++i)
+            ink += (static_cast<const Uint32*>(argb->pixels)[i] >> 24) > 128;
+        EXPECT_GT(ink, 100) << c.file;
+        EXPECT_GT(fonts.measure(c.font, 14, "Player").w, 20) << c.file;
+        SDL_FreeSurface(argb);
+        SDL_FreeSurface(s);
+        const std::string line = c.says + res.path + "/fonts/" + c.file + " (";
+        auto at = err.find(line);
+        EXPECT_NE(at, std::string::npos) << err;
+        EXPECT_EQ(err.find(line, at + 1), std::string::npos) << err;  // once, for every size
+        EXPECT_NE(err.find(c.instead), std::string::npos) << err;
+    }
+}
+
 // Names in scripts the game's font lacks, and emoji, are drawn from the fallback fonts instead
 // of as boxes; the emoji in colour.
 TEST(Faults, TextTheFontCannotDrawComesFromTheFallbackChain) {
