@@ -6,6 +6,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <random>
 
@@ -13,6 +15,7 @@
 #include "platform/sdl/sdl_audio.h"
 #include "platform/sdl/sdl_draw.h"
 #include "platform/sdl/sdl_window.h"
+#include "platform/sdl/svg_art.h"
 #include "puzzle/puzzle_scene.h"
 #include "puzzle/puzzle_set.h"
 #include "tests/test_support.h"
@@ -259,6 +262,95 @@ TEST(Faults, ABigWindowsCopiesGoWhenTheWindowShrinks) {
     d.draw(h.rt.stage(), 480, 320);
     d.trimIdle();
     EXPECT_LT(d.cachedBytes(), size_t{480} * 320 * 4 * 4);
+}
+
+// A drawing of one path through n scattered points (SDL_image's loader takes seconds over a
+// few thousand of them, more with a wide stroke with round joins, and for good over millions).
+std::string scribble(int n, bool stroked) {
+    std::string d =
+        "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"480\" height=\"320\" "
+        "viewBox=\"0 0 480 320\"><path fill=\"#3a7\" ";
+    if (stroked) d += "stroke=\"#135\" stroke-width=\"120\" stroke-linejoin=\"round\" ";
+    d += "d=\"M";
+    d.reserve(static_cast<size_t>(n) * 12 + 200);
+    std::minstd_rand r(7);
+    char buf[32];
+    for (int i = 0; i < n; ++i) {
+        const auto a = static_cast<unsigned>(r()), b = static_cast<unsigned>(r());
+        std::snprintf(buf, sizeof buf, "%u.%u,%u.%u ", a % 480, a % 10, b % 320, b % 10);
+        d += buf;
+    }
+    return d + "Z\"/></svg>";
+}
+
+// Heavy art in place of the menu's background, where no PNG has the size it is drawn at: the
+// game draws the PNG instead, and ends within a second of SIGTERM whether or not a raster is
+// under way. The real binary, from a folder of its own beside such resources.
+TEST(Faults, HeavyArtNeverKeepsTheGameFromEnding) {
+    struct Case {
+        const char* what;
+        int points;
+        bool stroked;
+        int runMs;  // before SIGTERM
+        const char* says;
+    };
+    const Case cases[] = {
+        {"a path of 3,000,000 points", 3000000, false, 1500, "drawing too big: "},
+        // Under the limits, but seconds to rasterise: given up after its time, still running.
+        {"a stroked path of 9,500 points", 9500, true, kSvgMaxRasterMs + 1000,
+         "drawing too slow to rasterise: "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        test::TempDir dir;
+        const std::string game = dir.path + "/game";
+        fs::create_directories(game + "/resources");
+        for (const auto& e : fs::recursive_directory_iterator(test::resources())) {
+            const fs::path to =
+                fs::path(game) / "resources" / fs::relative(e.path(), test::resources());
+            if (e.is_directory())
+                fs::create_directories(to);
+            else
+                fs::create_symlink(e.path(), to);
+        }
+        const std::string images = game + "/resources/images/";
+        fs::remove(images + "mainBg.svg");
+        fs::remove(images + "mainBg@2x.png");  // drawn at 960 x 640, it is rasterised
+        Files::writeAll(images + "mainBg.svg", scribble(c.points, c.stroked));
+        fs::copy_file(QV_GAME_BINARY, game + "/quorvel");
+        const std::string log = dir.path + "/console.log";
+        pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            setenv("XDG_DATA_HOME", dir.path.c_str(), 1);
+            setenv("SDL_VIDEODRIVER", "dummy", 1);
+            setenv("SDL_AUDIODRIVER", "dummy", 1);
+            freopen(log.c_str(), "w", stderr);
+            freopen("/dev/null", "w", stdout);
+            execl((game + "/quorvel").c_str(), "quorvel", static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        usleep(static_cast<useconds_t>(c.runMs) * 1000);
+        kill(pid, SIGTERM);
+        const auto asked = std::chrono::steady_clock::now();
+        int status = 0;
+        bool ended = false;
+        while (!ended && std::chrono::steady_clock::now() - asked < std::chrono::seconds(15)) {
+            ended = waitpid(pid, &status, WNOHANG) == pid;
+            if (!ended) usleep(10000);
+        }
+        const double ms =
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - asked)
+                .count();
+        if (!ended) {
+            kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
+        }
+        const std::string err = Files::readAll(log).value_or("");
+        EXPECT_TRUE(ended && ms < 1000) << "ended " << ended << " after " << ms << " ms\n" << err;
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status << "\n" << err;
+        EXPECT_NE(err.find(c.says + images + "mainBg.svg"), std::string::npos) << err;
+    }
 }
 
 // A font file that is missing or not a font: its text is drawn with a face that can be read,
