@@ -400,6 +400,37 @@ TEST(Faults, ABrokenFontIsNamedWithWhyAndAnotherFaceDrawsItsText) {
     }
 }
 
+// Text drawn at every size a window is resized through keeps neither a file nor a face per size
+// open: a few sizes of each font stay, and going idle closes those no longer asked for.
+TEST(Faults, AResizeStormKeepsAFewFontSizesOpen) {
+    auto openFiles = [] {
+        return std::distance(fs::directory_iterator("/proc/self/fd"), fs::directory_iterator{});
+    };
+    SdlFonts fonts(test::resources());
+    const SDL_Color ink{0, 0, 0, 255};
+    SDL_FreeSurface(fonts.render(Font::regular(), 20, "Menu", ink));
+    const auto before = openFiles();
+    for (int px = 4; px <= 400; px += 3) {
+        for (const Font& f : {Font::regular(), Font::bold()})
+            SDL_FreeSurface(fonts.render(f, px, "Stats", ink));
+        SDL_FreeSurface(fonts.render(Font::regular(), px, "\xD8\xB9\xD9\x84\xD9\x8A 12", ink));
+        fonts.measure(Font::bold(), static_cast<float>(px), "Level");
+    }
+    EXPECT_LE(openFiles(), before);
+    // Regular, bold, the fallback that draws the Arabic and the emoji font of the same chain.
+    EXPECT_LE(fonts.openSizes(), 4 * SdlFonts::kSizesPerFile);
+    fonts.trim();
+    SDL_Surface* s = fonts.render(Font::regular(), 20, "Menu", ink);
+    EXPECT_NE(s, nullptr);
+    SDL_FreeSurface(s);
+    fonts.trim();
+    EXPECT_EQ(fonts.openSizes(), 1u);
+    s = fonts.render(Font::bold(), 300, "Stats", ink);  // a closed size opens again
+    ASSERT_NE(s, nullptr);
+    EXPECT_GT(s->h, 200);
+    SDL_FreeSurface(s);
+}
+
 // Names in scripts the game's font lacks, and emoji, are drawn from the fallback fonts instead
 // of as boxes; the emoji in colour.
 TEST(Faults, TextTheFontCannotDrawComesFromTheFallbackChain) {
