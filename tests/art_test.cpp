@@ -149,7 +149,7 @@ TEST(Art, DrawingsOverTheirCostAreRefusedBeforeTheLoaderSeesThem) {
 
 // A raster that runs past its time is given up: its client gets no picture (its PNG stays), the
 // other jobs are made by a new worker meanwhile, the drawing fails at once when asked again, and
-// the one left rasterising frees what it makes when it ends (AddressSanitizer checks that).
+// the one left rasterising frees what it makes when it ends (a leak AddressSanitizer would see).
 TEST(Art, ARasterPastItsTimeIsGivenUpWithoutWaitingForIt) {
     initSdl(false);
     test::TempDir dir;
@@ -161,8 +161,8 @@ TEST(Art, ARasterPastItsTimeIsGivenUpWithoutWaitingForIt) {
     q.setTimeLimit(150);
     const int client = q.newClient();
     const SDL_FRect all{0, 0, slow->w, slow->h};
-    q.request(client, "slow", *slow, all, 480, 320);
-    q.request(client, "slow again", *slow, all, 240, 160);
+    q.request(client, "slow", *slow, all, 240, 160);
+    q.request(client, "slow again", *slow, all, 480, 320);
     q.request(client, "quick", *quick, SDL_FRect{0, 0, quick->w, quick->h}, 64, 64);
     testing::internal::CaptureStderr();
     const Uint64 start = SDL_GetTicks64();
@@ -185,9 +185,14 @@ TEST(Art, ARasterPastItsTimeIsGivenUpWithoutWaitingForIt) {
     ASSERT_NE(got["quick"], nullptr);
     EXPECT_EQ(got["quick"]->w, 64);
     SDL_FreeSurface(got["quick"]);
-    EXPECT_NE(err.find("drawing too slow to rasterise"), std::string::npos) << err;
+    EXPECT_NE(err.find("drawing too slow to rasterise: " + dir.path + "/slow.svg"),
+              std::string::npos)
+        << err;
     q.forget(client);
     q.setTimeLimit(kSvgMaxRasterMs);
+    // The raster given up on ends in its own time and frees its picture.
+    for (int i = 0; i < 6000 && q.making() > 0; ++i) SDL_Delay(10);
+    EXPECT_EQ(q.making(), 0);
 }
 
 }  // namespace

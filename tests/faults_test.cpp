@@ -361,15 +361,20 @@ TEST(Faults, ABrokenFontIsNamedWithWhyAndAnotherFaceDrawsItsText) {
         std::string bytes;  // what lies there; empty: nothing
         Font font;
         const char* says;
+        const char* why;
         const char* instead;
     };
+    // A font's header with junk after it: the library's own reason.
+    const std::string truncated = std::string("\x00\x01\x00\x00", 4) + std::string(600, '\x01');
     const Case cases[] = {
-        {"LiberationSans-Bold.ttf", std::string(5000, '\x5a'), Font::bold(),
-         "font unreadable: ", "fonts/DejaVuSans-Bold.ttf instead"},
-        {"LiberationSans-Bold.ttf", "", Font::bold(),
-         "font missing: ", "fonts/DejaVuSans-Bold.ttf instead"},
+        {"LiberationSans-Bold.ttf", std::string(5000, '\x5a'), Font::bold(), "font unreadable: ",
+         "(not a TrueType or OpenType font)", "fonts/DejaVuSans-Bold.ttf instead"},
+        {"LiberationSans-Bold.ttf", "", Font::bold(), "font missing: ", "(no such file)",
+         "fonts/DejaVuSans-Bold.ttf instead"},
+        {"LiberationSans-Bold.ttf", truncated, Font::bold(),
+         "font unreadable: ", "(Couldn't load font file)", "fonts/DejaVuSans-Bold.ttf instead"},
         {"LiberationSans-Regular.ttf", "<html>not a font</html>", Font::regular(),
-         "font unreadable: ", "fonts/DejaVuSans.ttf instead"},
+         "font unreadable: ", "(not a TrueType or OpenType font)", "fonts/DejaVuSans.ttf instead"},
     };
     for (const Case& c : cases) {
         test::TempDir res;
@@ -381,7 +386,7 @@ TEST(Faults, ABrokenFontIsNamedWithWhyAndAnotherFaceDrawsItsText) {
         SdlFonts fonts(res.path);
         testing::internal::CaptureStderr();
         SDL_Surface* s = fonts.render(c.font, 40, "Player", SDL_Color{0, 0, 0, 255});
-        fonts.render(c.font, 20, "Score", SDL_Color{0, 0, 0, 255});
+        SDL_FreeSurface(fonts.render(c.font, 20, "Score", SDL_Color{0, 0, 0, 255}));
         std::string err = testing::internal::GetCapturedStderr();
         ASSERT_NE(s, nullptr) << c.file << ": " << err;
         SDL_Surface* argb = SDL_ConvertSurfaceFormat(s, SDL_PIXELFORMAT_ARGB8888, 0);
@@ -392,7 +397,7 @@ TEST(Faults, ABrokenFontIsNamedWithWhyAndAnotherFaceDrawsItsText) {
         EXPECT_GT(fonts.measure(c.font, 14, "Player").w, 20) << c.file;
         SDL_FreeSurface(argb);
         SDL_FreeSurface(s);
-        const std::string line = c.says + res.path + "/fonts/" + c.file + " (";
+        const std::string line = c.says + res.path + "/fonts/" + c.file + " " + c.why;
         auto at = err.find(line);
         EXPECT_NE(at, std::string::npos) << err;
         EXPECT_EQ(err.find(line, at + 1), std::string::npos) << err;  // once, for every size

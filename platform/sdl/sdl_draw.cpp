@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <iostream>
 
 #include "platform/files.h"
@@ -149,7 +150,13 @@ bool SdlFonts::readFont(const std::string& f, int px, Bytes& out, std::string& w
     }
     TTF_Font* probe = openFrom(out.data, out.size, px);
     if (probe == nullptr) {
-        why = TTF_GetError();
+        // The library says only that it could not load it; its first bytes tell more.
+        const auto* b = static_cast<const unsigned char*>(out.data);
+        const bool fontHeader =
+            out.size >= 4 &&
+            (std::memcmp(b, "\x00\x01\x00\x00", 4) == 0 || std::memcmp(b, "OTTO", 4) == 0 ||
+             std::memcmp(b, "true", 4) == 0 || std::memcmp(b, "ttcf", 4) == 0);
+        why = fontHeader ? TTF_GetError() : "not a TrueType or OpenType font";
         if (why.empty()) why = "not a font";
         release(out);
         return false;

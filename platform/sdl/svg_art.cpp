@@ -300,6 +300,11 @@ void SvgQueue::request(int client, const std::string& key, const SvgSource& s, S
 #endif
 }
 
+int SvgQueue::making() {
+    std::lock_guard<std::mutex> lock(impl().m);
+    return static_cast<int>(impl().running.size());
+}
+
 void SvgQueue::setTimeLimit(int ms) {
     std::lock_guard<std::mutex> lock(impl().m);
     impl().limitMs = ms;

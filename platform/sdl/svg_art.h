@@ -61,6 +61,8 @@ class SvgQueue {
     bool pump();
     // How long a raster may take before it is given up (tests make it short).
     void setTimeLimit(int ms);
+    // Rasters being made now, given up on or not (a check for tests).
+    int making();
     ~SvgQueue();
 
   private:
