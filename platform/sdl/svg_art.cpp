@@ -37,9 +37,7 @@ void dropAttr(std::string& tag, const char* name) {
     size_t a = 0, e = 0;
     if (!attr(tag, name, &a, &e).empty() || e != 0) tag.erase(a, e - a);
 }
-}  // namespace
 
-namespace {
 // Numbers in the text (each run of digits not following a digit or a point): what the loader
 // will parse and every point of every path, found at memory speed.
 size_t countNumbers(const std::string& text) {
@@ -149,8 +147,8 @@ struct SvgQueue::Impl : std::enable_shared_from_this<SvgQueue::Impl> {
         const std::string* drawing;
         std::string path;
         Uint64 since;
-        bool dropped =
-            false;  // nobody waits for it any more (its client went, or it took too long)
+        // Nobody waits for it any more: its client went, or it took too long.
+        bool dropped = false;
     };
     std::mutex m;
     std::deque<Job> jobs;
