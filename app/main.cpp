@@ -120,6 +120,11 @@ int main(int argc, char** argv) {
     // A file-size limit makes a write fail, which the store reports, instead of ending the game.
     std::signal(SIGXFSZ, SIG_IGN);
     qv::initSdl(true);
+    // Without a display the game would run unseen until killed: say so and stop instead.
+    if (std::string why = qv::missingDisplay(); !why.empty()) {
+        std::cerr << "no display: " << why << "\n";
+        return 1;
+    }
     std::string resources = qv::findResourceDir(QUORVEL_DATADIR);
     qv::SdlFonts fonts(resources);
     qv::SdlAudio audio;

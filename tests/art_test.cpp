@@ -7,7 +7,10 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <map>
+#include <random>
 
+#include "platform/files.h"
 #include "platform/sdl/sdl_window.h"
 #include "platform/sdl/svg_art.h"
 #include "test_support.h"
@@ -95,6 +98,101 @@ TEST(Art, CancelledRastersAreNotMade) {
     EXPECT_EQ(fresh, 1);
     EXPECT_LE(old, 1) << "cancelled pictures were made (one may have begun)";
     q.forget(client);
+}
+
+// A drawing of one path through n scattered points: every scan line crosses most of its edges,
+// so SDL_image's loader takes seconds over a few thousand of them.
+std::string scribble(int n, unsigned seed) {
+    std::string d =
+        "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"480\" height=\"320\" "
+        "viewBox=\"0 0 480 320\"><path fill=\"#3a7\" d=\"M";
+    d.reserve(static_cast<size_t>(n) * 9 + 200);
+    std::minstd_rand r(seed);
+    for (int i = 0; i < n; ++i)
+        d += std::to_string(r() % 480) + "," + std::to_string(r() % 320) + " ";
+    return d + "Z\"/></svg>";
+}
+
+// What a drawing may cost is bounded before the loader sees it: too big or too many numbers,
+// and there is no drawing (its PNG is drawn instead), said once with why.
+TEST(Art, DrawingsOverTheirCostAreRefusedBeforeTheLoaderSeesThem) {
+    initSdl(false);
+    test::TempDir dir;
+    struct Case {
+        const char* name;
+        std::string text;
+        bool kept;
+        const char* says;
+    };
+    const Case cases[] = {
+        {"big.svg", scribble(300000, 1), false, "drawing too big: "},
+        {"busy.svg", scribble(kSvgMaxNumbers / 2 + 100, 2), false, "drawing too complex: "},
+        {"fine.svg", scribble(kSvgMaxNumbers / 2 - 100, 3), true, nullptr},
+    };
+    for (const Case& c : cases) {
+        const std::string path = dir.path + "/" + c.name;
+        Files::writeAll(path, c.text);
+        testing::internal::CaptureStderr();
+        const SvgSource* s = svgSource(path);
+        svgSource(path);
+        std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(s != nullptr, c.kept) << c.name;
+        if (c.says != nullptr) {
+            EXPECT_EQ(err.find(c.says + path), 0u) << err;
+            EXPECT_NE(err.find("its PNG is drawn instead"), std::string::npos) << err;
+            EXPECT_EQ(err.find(c.says, 1), std::string::npos) << err;  // once
+        } else {
+            EXPECT_EQ(err, "");
+        }
+    }
+}
+
+// A raster that runs past its time is given up: its client gets no picture (its PNG stays), the
+// other jobs are made by a new worker meanwhile, the drawing fails at once when asked again, and
+// the one left rasterising frees what it makes when it ends (a leak AddressSanitizer would see).
+TEST(Art, ARasterPastItsTimeIsGivenUpWithoutWaitingForIt) {
+    initSdl(false);
+    test::TempDir dir;
+    Files::writeAll(dir.path + "/slow.svg", scribble(kSvgMaxNumbers / 2 - 100, 4));
+    const SvgSource* slow = svgSource(dir.path + "/slow.svg");
+    const SvgSource* quick = svgSource(test::resources() + "/images/play.svg");
+    ASSERT_TRUE(slow && quick);
+    SvgQueue& q = SvgQueue::shared();
+    q.setTimeLimit(150);
+    const int client = q.newClient();
+    const SDL_FRect all{0, 0, slow->w, slow->h};
+    q.request(client, "slow", *slow, all, 240, 160);
+    q.request(client, "slow again", *slow, all, 480, 320);
+    q.request(client, "quick", *quick, SDL_FRect{0, 0, quick->w, quick->h}, 64, 64);
+    testing::internal::CaptureStderr();
+    const Uint64 start = SDL_GetTicks64();
+    std::map<std::string, SDL_Surface*> got;
+    std::vector<std::pair<std::string, SDL_Surface*>> taken;
+    while (q.busy(client) && SDL_GetTicks64() - start < 20000) {
+        q.take(client, taken);
+        SDL_Delay(5);
+    }
+    const Uint64 took = SDL_GetTicks64() - start;
+    q.request(client, "slow once more", *slow, all, 100, 60);
+    q.take(client, taken);
+    std::string err = testing::internal::GetCapturedStderr();
+    for (auto& [k, s] : taken) got[k] = s;
+    EXPECT_LT(took, 1500u) << "the queue waited for the slow raster";
+    ASSERT_EQ(got.size(), 4u);
+    EXPECT_EQ(got["slow"], nullptr);
+    EXPECT_EQ(got["slow again"], nullptr);
+    EXPECT_EQ(got["slow once more"], nullptr);
+    ASSERT_NE(got["quick"], nullptr);
+    EXPECT_EQ(got["quick"]->w, 64);
+    SDL_FreeSurface(got["quick"]);
+    EXPECT_NE(err.find("drawing too slow to rasterise: " + dir.path + "/slow.svg"),
+              std::string::npos)
+        << err;
+    q.forget(client);
+    q.setTimeLimit(kSvgMaxRasterMs);
+    // The raster given up on ends in its own time and frees its picture.
+    for (int i = 0; i < 6000 && q.making() > 0; ++i) SDL_Delay(10);
+    EXPECT_EQ(q.making(), 0);
 }
 
 }  // namespace

@@ -6,6 +6,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <random>
 
@@ -13,6 +15,7 @@
 #include "platform/sdl/sdl_audio.h"
 #include "platform/sdl/sdl_draw.h"
 #include "platform/sdl/sdl_window.h"
+#include "platform/sdl/svg_art.h"
 #include "puzzle/puzzle_scene.h"
 #include "puzzle/puzzle_set.h"
 #include "tests/test_support.h"
@@ -170,6 +173,44 @@ TEST(Faults, NoAudioDeviceRunsSilentlyAndSaysSoOnce) {
     EXPECT_NE(at, std::string::npos) << out;
     EXPECT_EQ(out.find("no audio device", at + 1), std::string::npos);
     EXPECT_NE(out.find("DATABASE COPY DONE."), std::string::npos);
+    // The sounds are there: with no device they load into the silent mixer, and none of them is
+    // reported as missing.
+    EXPECT_EQ(out.find("sound missing"), std::string::npos) << out;
+    EXPECT_EQ(out.find("hasn't been opened"), std::string::npos) << out;
+}
+
+// With no display to show the window on, the game says so in one line and ends with an error,
+// instead of running unseen; a driver asked for by name (the tests' dummy one) still runs.
+TEST(Faults, NoDisplayIsSaidAndEndsTheGame) {
+    struct Case {
+        const char* env;
+        bool runs;
+        const char* says;
+    };
+    const Case cases[] = {
+        {"env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER", false,
+         "no display: neither DISPLAY nor WAYLAND_DISPLAY is set"},
+        {"env -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER DISPLAY=:4711", false,
+         "no display: cannot open DISPLAY :4711"},
+        {"env -u DISPLAY -u WAYLAND_DISPLAY SDL_VIDEODRIVER=dummy", true, "DATABASE"},
+    };
+    for (const Case& c : cases) {
+        test::TempDir home;
+        auto r = test::run(std::string(c.env) + " XDG_DATA_HOME=" + home.path +
+                           " SDL_AUDIODRIVER=dummy timeout 20 " + QV_GAME_BINARY +
+                           " --quit-after 1500 2>&1");
+        EXPECT_EQ(r.status == 0, c.runs) << c.env << "\n" << r.out;
+        EXPECT_NE(r.out.find(c.says), std::string::npos) << c.env << "\n" << r.out;
+        if (!c.runs) {
+            size_t n = 0;
+            for (size_t at = r.out.find("no display"); at != std::string::npos;
+                 at = r.out.find("no display", at + 1))
+                ++n;
+            EXPECT_EQ(n, 1u) << r.out;
+            // Nothing was started: no save was copied for a game nobody can see.
+            EXPECT_FALSE(fs::exists(home.path + "/quorvel/dottodot.sqlite")) << c.env;
+        }
+    }
 }
 
 // The game numbers its channels from 1 (background 1, cage 2, win 3); the mixer counts from 0.
@@ -236,6 +277,178 @@ TEST(Faults, ABigWindowsCopiesGoWhenTheWindowShrinks) {
     d.draw(h.rt.stage(), 480, 320);
     d.trimIdle();
     EXPECT_LT(d.cachedBytes(), size_t{480} * 320 * 4 * 4);
+}
+
+// A drawing of one path through n scattered points (SDL_image's loader takes seconds over a
+// few thousand of them, more with a wide stroke with round joins, and for good over millions).
+std::string scribble(int n, bool stroked) {
+    std::string d =
+        "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"480\" height=\"320\" "
+        "viewBox=\"0 0 480 320\"><path fill=\"#3a7\" ";
+    if (stroked) d += "stroke=\"#135\" stroke-width=\"120\" stroke-linejoin=\"round\" ";
+    d += "d=\"M";
+    d.reserve(static_cast<size_t>(n) * 12 + 200);
+    std::minstd_rand r(7);
+    char buf[32];
+    for (int i = 0; i < n; ++i) {
+        const auto a = static_cast<unsigned>(r()), b = static_cast<unsigned>(r());
+        std::snprintf(buf, sizeof buf, "%u.%u,%u.%u ", a % 480, a % 10, b % 320, b % 10);
+        d += buf;
+    }
+    return d + "Z\"/></svg>";
+}
+
+// Heavy art in place of the menu's background, where no PNG has the size it is drawn at: the
+// game draws the PNG instead, and ends within a second of SIGTERM whether or not a raster is
+// under way. The real binary, from a folder of its own beside such resources.
+TEST(Faults, HeavyArtNeverKeepsTheGameFromEnding) {
+    struct Case {
+        const char* what;
+        int points;
+        bool stroked;
+        int runMs;  // before SIGTERM
+        const char* says;
+    };
+    const Case cases[] = {
+        {"a path of 3,000,000 points", 3000000, false, 1500, "drawing too big: "},
+        // Under the limits, but seconds to rasterise: given up after its time, still running.
+        {"a stroked path of 9,500 points", 9500, true, kSvgMaxRasterMs + 1000,
+         "drawing too slow to rasterise: "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        test::TempDir dir;
+        const std::string game = dir.path + "/game";
+        fs::create_directories(game + "/resources");
+        for (const auto& e : fs::recursive_directory_iterator(test::resources())) {
+            const fs::path to =
+                fs::path(game) / "resources" / fs::relative(e.path(), test::resources());
+            if (e.is_directory())
+                fs::create_directories(to);
+            else
+                fs::create_symlink(e.path(), to);
+        }
+        const std::string images = game + "/resources/images/";
+        fs::remove(images + "mainBg.svg");
+        fs::remove(images + "mainBg@2x.png");  // drawn at 960 x 640, it is rasterised
+        Files::writeAll(images + "mainBg.svg", scribble(c.points, c.stroked));
+        fs::copy_file(QV_GAME_BINARY, game + "/quorvel");
+        const std::string log = dir.path + "/console.log";
+        pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            setenv("XDG_DATA_HOME", dir.path.c_str(), 1);
+            setenv("SDL_VIDEODRIVER", "dummy", 1);
+            setenv("SDL_AUDIODRIVER", "dummy", 1);
+            freopen(log.c_str(), "w", stderr);
+            freopen("/dev/null", "w", stdout);
+            execl((game + "/quorvel").c_str(), "quorvel", static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        usleep(static_cast<useconds_t>(c.runMs) * 1000);
+        kill(pid, SIGTERM);
+        const auto asked = std::chrono::steady_clock::now();
+        int status = 0;
+        bool ended = false;
+        while (!ended && std::chrono::steady_clock::now() - asked < std::chrono::seconds(15)) {
+            ended = waitpid(pid, &status, WNOHANG) == pid;
+            if (!ended) usleep(10000);
+        }
+        const double ms =
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - asked)
+                .count();
+        if (!ended) {
+            kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
+        }
+        const std::string err = Files::readAll(log).value_or("");
+        EXPECT_TRUE(ended && ms < 1000) << "ended " << ended << " after " << ms << " ms\n" << err;
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status << "\n" << err;
+        EXPECT_NE(err.find(c.says + images + "mainBg.svg"), std::string::npos) << err;
+    }
+}
+
+// A font file that is missing or not a font: its text is drawn with a face that can be read,
+// and the console names the file and why it was not used, once.
+TEST(Faults, ABrokenFontIsNamedWithWhyAndAnotherFaceDrawsItsText) {
+    struct Case {
+        const char* file;
+        std::string bytes;  // what lies there; empty: nothing
+        Font font;
+        const char* says;
+        const char* why;
+        const char* instead;
+    };
+    // A font's header with junk after it: the library's own reason.
+    const std::string truncated = std::string("\x00\x01\x00\x00", 4) + std::string(600, '\x01');
+    const Case cases[] = {
+        {"LiberationSans-Bold.ttf", std::string(5000, '\x5a'), Font::bold(), "font unreadable: ",
+         "(not a TrueType or OpenType font)", "fonts/DejaVuSans-Bold.ttf instead"},
+        {"LiberationSans-Bold.ttf", "", Font::bold(), "font missing: ", "(no such file)",
+         "fonts/DejaVuSans-Bold.ttf instead"},
+        {"LiberationSans-Bold.ttf", truncated, Font::bold(),
+         "font unreadable: ", "(Couldn't load font file)", "fonts/DejaVuSans-Bold.ttf instead"},
+        {"LiberationSans-Regular.ttf", "<html>not a font</html>", Font::regular(),
+         "font unreadable: ", "(not a TrueType or OpenType font)", "fonts/DejaVuSans.ttf instead"},
+    };
+    for (const Case& c : cases) {
+        test::TempDir res;
+        fs::create_directory(res.path + "/fonts");
+        for (const auto& e : fs::directory_iterator(test::resources() + "/fonts"))
+            if (e.path().filename() != c.file && e.path().extension() == ".ttf")
+                fs::copy_file(e.path(), res.path + "/fonts/" + e.path().filename().string());
+        if (!c.bytes.empty()) Files::writeAll(res.path + "/fonts/" + c.file, c.bytes);
+        SdlFonts fonts(res.path);
+        testing::internal::CaptureStderr();
+        SDL_Surface* s = fonts.render(c.font, 40, "Player", SDL_Color{0, 0, 0, 255});
+        SDL_FreeSurface(fonts.render(c.font, 20, "Score", SDL_Color{0, 0, 0, 255}));
+        std::string err = testing::internal::GetCapturedStderr();
+        ASSERT_NE(s, nullptr) << c.file << ": " << err;
+        SDL_Surface* argb = SDL_ConvertSurfaceFormat(s, SDL_PIXELFORMAT_ARGB8888, 0);
+        int ink = 0;
+        for (int i = 0; i < argb->w * argb->h; ++i)
+            ink += (static_cast<const Uint32*>(argb->pixels)[i] >> 24) > 128;
+        EXPECT_GT(ink, 100) << c.file;
+        EXPECT_GT(fonts.measure(c.font, 14, "Player").w, 20) << c.file;
+        SDL_FreeSurface(argb);
+        SDL_FreeSurface(s);
+        const std::string line = c.says + res.path + "/fonts/" + c.file + " " + c.why;
+        auto at = err.find(line);
+        EXPECT_NE(at, std::string::npos) << err;
+        EXPECT_EQ(err.find(line, at + 1), std::string::npos) << err;  // once, for every size
+        EXPECT_NE(err.find(c.instead), std::string::npos) << err;
+    }
+}
+
+// Text drawn at every size a window is resized through keeps neither a file nor a face per size
+// open: a few sizes of each font stay, and going idle closes those no longer asked for.
+TEST(Faults, AResizeStormKeepsAFewFontSizesOpen) {
+    auto openFiles = [] {
+        return std::distance(fs::directory_iterator("/proc/self/fd"), fs::directory_iterator{});
+    };
+    SdlFonts fonts(test::resources());
+    const SDL_Color ink{0, 0, 0, 255};
+    SDL_FreeSurface(fonts.render(Font::regular(), 20, "Menu", ink));
+    const auto before = openFiles();
+    for (int px = 4; px <= 400; px += 3) {
+        for (const Font& f : {Font::regular(), Font::bold()})
+            SDL_FreeSurface(fonts.render(f, px, "Stats", ink));
+        SDL_FreeSurface(fonts.render(Font::regular(), px, "\xD8\xB9\xD9\x84\xD9\x8A 12", ink));
+        fonts.measure(Font::bold(), static_cast<float>(px), "Level");
+    }
+    EXPECT_LE(openFiles(), before);
+    // Regular, bold, the fallback that draws the Arabic and the emoji font of the same chain.
+    EXPECT_LE(fonts.openSizes(), 4 * SdlFonts::kSizesPerFile);
+    fonts.trim();
+    SDL_Surface* s = fonts.render(Font::regular(), 20, "Menu", ink);
+    EXPECT_NE(s, nullptr);
+    SDL_FreeSurface(s);
+    fonts.trim();
+    EXPECT_EQ(fonts.openSizes(), 1u);
+    s = fonts.render(Font::bold(), 300, "Stats", ink);  // a closed size opens again
+    ASSERT_NE(s, nullptr);
+    EXPECT_GT(s->h, 200);
+    SDL_FreeSurface(s);
 }
 
 // Names in scripts the game's font lacks, and emoji, are drawn from the fallback fonts instead

@@ -18,12 +18,13 @@ SdlAudio::SdlAudio() {
     } else {
         std::cerr << "no audio device (" << SDL_GetError() << "): the game runs silently\n";
         // The dummy driver keeps every mixer call working, so the game code needs no special case.
+        // It overrides SDL_AUDIODRIVER: a driver named there that cannot open is why we are here.
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
-        SDL_SetHint(SDL_HINT_AUDIODRIVER, "dummy");
-        if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0 &&
-            Mix_OpenAudio(44100, MIX_DEFAULT_FORMAT, 2, 1024) == 0)
-            open_ = false;
+        SDL_SetHintWithPriority(SDL_HINT_AUDIODRIVER, "dummy", SDL_HINT_OVERRIDE);
+        mixer_ = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0 &&
+                 Mix_OpenAudio(44100, MIX_DEFAULT_FORMAT, 2, 1024) == 0;
     }
+    if (open_) mixer_ = true;
     Mix_AllocateChannels(8);
 }
 
@@ -38,6 +39,12 @@ SoundId SdlAudio::loadSound(const std::string& path) {
     std::string file = path;
     if (!Files::exists(file) && file.size() > 4 && file.ends_with(".wav"))
         file.replace(file.size() - 4, 4, ".ogg");
+    // Without even the silent mixer there is nothing to load into: that was said once already,
+    // and only a file that is not there is worth a line of its own.
+    if (!mixer_) {
+        if (!Files::exists(file)) std::cerr << "sound missing: " << path << "\n";
+        return 0;
+    }
     Mix_Chunk* c = Mix_LoadWAV(file.c_str());
     if (c == nullptr) {
         std::cerr << "sound missing: " << path << " (" << Mix_GetError() << ")\n";

@@ -24,7 +24,8 @@ class SdlAudio : public Audio {
     bool silent() const { return !open_; }
 
   private:
-    bool open_ = false;
+    bool open_ = false;   // a real device
+    bool mixer_ = false;  // a mixer, on a real device or the silent one
     std::map<SoundId, Mix_Chunk*> chunks_;
     SoundId next_ = 1;
 };

@@ -8,9 +8,17 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <iostream>
 
 #include "platform/files.h"
+
+#if defined(__linux__) && !defined(__EMSCRIPTEN__)
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 namespace qv {
 
@@ -62,8 +70,10 @@ SdlFonts::SdlFonts(std::string resourceDir) : dir_(std::move(resourceDir)) {
 }
 
 SdlFonts::~SdlFonts() {
-    for (auto& [_, f] : open_)
-        if (f != nullptr) TTF_CloseFont(f);
+    for (auto& [_, face] : faces_) {
+        for (auto& size : face.sizes) TTF_CloseFont(size.font);
+        release(face.bytes);
+    }
 }
 
 std::string SdlFonts::file(const Font& font) const {
@@ -75,16 +85,147 @@ std::string SdlFonts::file(const Font& font) const {
     return "fonts/LiberationSans-Regular.ttf";  // the regular face and "Helvetica"
 }
 
+namespace {
+constexpr const char* kRegular = "fonts/LiberationSans-Regular.ttf";
+constexpr const char* kFallback = "fonts/DejaVuSans.ttf";
+constexpr const char* kFallbackBold = "fonts/DejaVuSans-Bold.ttf";
+constexpr const char* kEmoji = "fonts/NotoColorEmoji.ttf";
+constexpr int kEmojiStrike = 109;  // the colour emoji font holds bitmaps of this size only
+
+// What draws in place of a game font that cannot be read: the nearest face first. The fallback
+// chain's own fonts have none (a character they lack is then drawn by the next of the chain).
+std::vector<const char*> standIns(const std::string& file) {
+    if (file == kRegular) return {kFallback};
+    if (file.find("Bold") != std::string::npos && file != kFallbackBold)
+        return {kFallbackBold, kRegular, kFallback};
+    if (file.starts_with("fonts/Liberation") || file.starts_with("fonts/Comic"))
+        return {kRegular, kFallback};
+    return {};
+}
+
+TTF_Font* openFrom(const void* data, size_t size, int px) {
+    SDL_RWops* rw = SDL_RWFromConstMem(data, static_cast<int>(size));
+    return rw != nullptr ? TTF_OpenFontRW(rw, 1, px) : nullptr;
+}
+}  // namespace
+
+void SdlFonts::release(Bytes& b) {
+#if defined(__linux__) && !defined(__EMSCRIPTEN__)
+    if (b.mapped) munmap(const_cast<void*>(b.data), b.size);
+#endif
+    b = Bytes{};
+}
+
+bool SdlFonts::readFont(const std::string& f, int px, Bytes& out, std::string& why) {
+    const std::string path = Files::join(dir_, f);
+    out = Bytes{};
+#if defined(__linux__) && !defined(__EMSCRIPTEN__)
+    // Mapped, the file holds no descriptor and its pages are shared and given back freely.
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    struct stat st {};
+    if (fd >= 0 && fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
+        void* m = mmap(nullptr, static_cast<size_t>(st.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
+        if (m != MAP_FAILED) {
+            out.data = m;
+            out.size = static_cast<size_t>(st.st_size);
+            out.mapped = true;
+        }
+    }
+    if (fd >= 0) ::close(fd);
+#endif
+    if (out.data == nullptr) {
+        auto text = Files::readAll(path);
+        if (!text) {
+            why = Files::exists(path) ? "cannot be read" : "no such file";
+            return false;
+        }
+        out.read = std::move(*text);
+        out.data = out.read.data();
+        out.size = out.read.size();
+    }
+    if (out.size == 0) {
+        why = "empty file";
+        release(out);
+        return false;
+    }
+    TTF_Font* probe = openFrom(out.data, out.size, px);
+    if (probe == nullptr) {
+        // The library says only that it could not load it; its first bytes tell more.
+        const auto* b = static_cast<const unsigned char*>(out.data);
+        const bool fontHeader =
+            out.size >= 4 &&
+            (std::memcmp(b, "\x00\x01\x00\x00", 4) == 0 || std::memcmp(b, "OTTO", 4) == 0 ||
+             std::memcmp(b, "true", 4) == 0 || std::memcmp(b, "ttcf", 4) == 0);
+        why = fontHeader ? TTF_GetError() : "not a TrueType or OpenType font";
+        if (why.empty()) why = "not a font";
+        release(out);
+        return false;
+    }
+    TTF_CloseFont(probe);
+    return true;
+}
+
+void SdlFonts::load(const std::string& f, Face& face, int px) {
+    face.loaded = true;
+    std::string why;
+    if (readFont(f, px, face.bytes, why)) {
+        face.used = f;
+        return;
+    }
+    const bool absent = why == "no such file";
+    std::string instead;
+    for (const char* alt : standIns(f)) {
+        std::string whyNot;
+        if (readFont(alt, px, face.bytes, whyNot)) {
+            face.used = alt;
+            instead = std::string(": drawn with ") + alt + " instead";
+            break;
+        }
+    }
+    std::cerr << (absent ? "font missing: " : "font unreadable: ") << Files::join(dir_, f) << " ("
+              << why << ")" << instead << "\n";
+}
+
 TTF_Font* SdlFonts::open(const std::string& f, int px) {
     px = std::max(px, 1);
-    auto key = std::make_pair(f, px);
-    auto it = open_.find(key);
-    if (it != open_.end()) return it->second;
-    TTF_Font* tf = TTF_OpenFont(Files::join(dir_, f).c_str(), px);
-    if (tf == nullptr && reported_.insert(f).second)
-        std::cerr << "font missing: " << Files::join(dir_, f) << " (" << TTF_GetError() << ")\n";
-    open_[key] = tf;
+    Face& face = faces_[f];
+    if (!face.loaded) load(f, face, px);
+    if (face.bytes.data == nullptr) return nullptr;
+    ++tick_;
+    for (auto& size : face.sizes)
+        if (size.px == px) {
+            size.used = tick_;
+            return size.font;
+        }
+    if (face.sizes.size() >= kSizesPerFile) {
+        auto oldest =
+            std::min_element(face.sizes.begin(), face.sizes.end(),
+                             [](const auto& a, const auto& b) { return a.used < b.used; });
+        TTF_CloseFont(oldest->font);
+        face.sizes.erase(oldest);
+    }
+    TTF_Font* tf = openFrom(face.bytes.data, face.bytes.size, px);
+    if (tf != nullptr) face.sizes.push_back({px, tf, tick_});
     return tf;
+}
+
+void SdlFonts::trim() {
+    for (auto& [_, face] : faces_)
+        for (auto it = face.sizes.begin(); it != face.sizes.end();) {
+            if (it->used <= trimmed_) {
+                TTF_CloseFont(it->font);
+                it = face.sizes.erase(it);
+            } else {
+                ++it;
+            }
+        }
+    trimmed_ = tick_;
+}
+
+size_t SdlFonts::openSizes() const {
+    size_t n = 0;
+    for (const auto& [_, face] : faces_) n += face.sizes.size();
+    return n;
 }
 
 TTF_Font* SdlFonts::get(const Font& font, int px) {
@@ -113,10 +254,6 @@ bool neutral(Uint32 cp) {
     return cp == ' ' || cp == '-' || cp == '.' || cp == ',' || cp == 0x200D || cp == 0xFE0F;
 }
 
-constexpr const char* kFallback = "fonts/DejaVuSans.ttf";
-constexpr const char* kFallbackBold = "fonts/DejaVuSans-Bold.ttf";
-constexpr const char* kEmoji = "fonts/NotoColorEmoji.ttf";
-constexpr int kEmojiStrike = 109;  // the colour emoji font holds bitmaps of this size only
 }  // namespace
 
 void SdlFonts::runs(const Font& font, int px, const std::string& text, std::vector<Run>& out) {
@@ -1280,6 +1417,7 @@ void SdlDraw::trimUnused(std::uint64_t tilePixelsBefore) {
     evictUnused(scaled_, frame_);
     evictTexts(frame_);
     evictUnused(groupPictures_, frame_);
+    fonts_.trim();  // sizes of a window size left behind
 #ifdef __GLIBC__
     malloc_trim(0);  // hand the freed pixels back to the system
 #endif

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <iostream>
 
 #ifdef __linux__
@@ -16,6 +17,10 @@
 #endif
 
 namespace qv {
+
+namespace {
+std::string videoError;  // why the video part did not start, if it did not
+}  // namespace
 
 void initSdl(bool video) {
     static bool base = false, vid = false;
@@ -33,10 +38,40 @@ void initSdl(bool video) {
         base = true;
     }
     if (video && !vid) {
-        if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0)
-            std::cerr << "no display: " << SDL_GetError() << "\n";
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+            videoError = SDL_GetError();
+#ifdef __EMSCRIPTEN__
+            std::cerr << "no display: " << videoError << "\n";
+#endif
+        }
         vid = true;
     }
+}
+
+std::string missingDisplay() {
+#ifdef __EMSCRIPTEN__
+    return {};  // a page always has its canvas
+#else
+    const char* asked = SDL_getenv("SDL_VIDEODRIVER");
+    if (asked != nullptr && *asked != '\0')
+        return videoError.empty() ? std::string()
+                                  : "SDL_VIDEODRIVER=" + std::string(asked) + ": " + videoError;
+    const char* driver = SDL_WasInit(SDL_INIT_VIDEO) != 0 ? SDL_GetCurrentVideoDriver() : nullptr;
+    if (driver != nullptr && std::strcmp(driver, "offscreen") != 0 &&
+        std::strcmp(driver, "dummy") != 0)
+        return {};
+    const char* x = SDL_getenv("DISPLAY");
+    const char* wl = SDL_getenv("WAYLAND_DISPLAY");
+    std::string why;
+    if ((x == nullptr || *x == '\0') && (wl == nullptr || *wl == '\0'))
+        why = "neither DISPLAY nor WAYLAND_DISPLAY is set";
+    else if (x != nullptr && *x != '\0')
+        why = std::string("cannot open DISPLAY ") + x;
+    else
+        why = std::string("cannot open WAYLAND_DISPLAY ") + wl;
+    if (!videoError.empty()) why += " (" + videoError + ")";
+    return why + "; SDL_VIDEODRIVER=dummy runs the game without one";
+#endif
 }
 
 SdlWindow::SdlWindow(const std::string& title, int w, int h, SdlFonts& fonts,

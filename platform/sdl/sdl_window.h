@@ -68,4 +68,9 @@ bool renderToPng(Group& stage, int w, int h, SdlFonts& fonts, const std::string&
 // SDL and its image library, once per process; the video part only when a window is wanted.
 void initSdl(bool video);
 
+// Why the game would have no window anyone can see, or "" when it has a display. SDL falls back
+// to a driver that draws off screen when no display answers; that counts as none unless
+// SDL_VIDEODRIVER asked for a driver by name (as tests do with "dummy"). Call after initSdl(true).
+std::string missingDisplay();
+
 }  // namespace qv

@@ -17,11 +17,23 @@ namespace qv {
 // and height, which frame rectangles are given in).
 struct SvgSource {
     std::shared_ptr<const std::string> text;
+    std::string path;
     float w = 0, h = 0;
     float vx = 0, vy = 0, vw = 0, vh = 0;  // its viewBox (the picture units when it has none)
 };
 
-// The drawing at path, or null when there is none (or it is not one the game can read).
+// What a drawing may cost. SDL_image's loader can be neither stopped nor told to hurry, and a
+// path of millions of points holds a core for minutes: a drawing over these is not rasterised
+// at all, and its PNG is drawn instead. The game's own are a few kilobytes and a few hundred
+// numbers each.
+constexpr size_t kSvgMaxBytes = 1u << 20;
+constexpr size_t kSvgMaxNumbers = 20000;  // coordinates and other numbers, counted cheaply
+// A raster still going after this long is given up (its PNG drawn in its place) and the drawing
+// is not asked of again; the worker making it is left to finish on its own.
+constexpr int kSvgMaxRasterMs = 3000;
+
+// The drawing at path, or null when there is none, it is not one the game can read, or it
+// costs more than the limits above (said once on the console).
 const SvgSource* svgSource(const std::string& path);
 
 // The part `view` (picture units) of the drawing at exactly w x h pixels, x and y stretched
@@ -47,13 +59,19 @@ class SvgQueue {
     // Where there are no threads: make one picture now (the window calls it between frames);
     // false when there was none to make.
     bool pump();
+    // How long a raster may take before it is given up (tests make it short).
+    void setTimeLimit(int ms);
+    // Rasters being made now, given up on or not (a check for tests).
+    int making();
     ~SvgQueue();
 
   private:
     SvgQueue() = default;
     struct Impl;
     Impl& impl();
-    std::unique_ptr<Impl> impl_;
+    // Shared with the worker threads: one given up on may still be rasterising when the queue
+    // goes (at exit), and finds its state still there when it is done.
+    std::shared_ptr<Impl> impl_;
 };
 
 }  // namespace qv
