@@ -105,6 +105,9 @@ void ProgressScene::drawKinds(Group& g) {
     label(g, "Puzzles done", 48, 86, 12, true);
     label(g, "median", 236, 86, 9, false, 1)->setColor(kMuted);
     float y = 110;
+    // Rows close up a little when more kinds than five share the column.
+    const float pitch =
+        std::min(27.f, 138.f / static_cast<float>(std::max<size_t>(1, summary_.kinds.size())));
     for (const auto& k : summary_.kinds) {
         label(g, k.kind, 48, y, 10);
         const float x0 = 100, w = 66;
@@ -115,7 +118,7 @@ void ProgressScene::drawKinds(Group& g) {
         auto m = label(g, k.medianSeconds ? durationText(*k.medianSeconds, true) : "-", 236, y, 10,
                        false, 1);
         m->setColor(kMuted);
-        y += 27;
+        y += pitch;
     }
     label(g,
           std::to_string(summary_.plays) + (summary_.plays == 1 ? " play" : " plays") + " recorded",
