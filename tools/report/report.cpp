@@ -17,6 +17,7 @@
 
 #include "platform/files.h"
 #include "puzzle/puzzle_kind.h"  // the puzzles a kind has, nothing of the game itself
+#include "tools/report/worksheets.h"
 
 namespace qv::report {
 
@@ -414,8 +415,10 @@ int run(const std::vector<std::string>& args) {
     std::vector<std::string> kinds;
     for (const auto& p : in.plays)
         if (std::find(kinds.begin(), kinds.end(), p.kind) == kinds.end()) kinds.push_back(p.kind);
-    // The game's kinds in their usual order first, then any other name the history holds.
-    std::vector<std::string> ordered = {"DOT 3x3", "DOT 4x4", "DOT 5x5", "BOX 3x3", "BOX 4x4"};
+    // The game's kinds in the order of its puzzle select first, then any other name the
+    // history holds.
+    std::vector<std::string> ordered = shippedKindLabels();
+    if (ordered.empty()) ordered = {"DOT 3x3", "DOT 4x4", "DOT 5x5", "BOX 3x3", "BOX 4x4"};
     for (const auto& k : kinds)
         if (std::find(ordered.begin(), ordered.end(), k) == ordered.end()) ordered.push_back(k);
     in.summary = summarize(in.plays, ordered, now);
