@@ -146,12 +146,15 @@ TEST_F(Menus, EveryKindHasItsButtonOnThePuzzleSelect) {
         EXPECT_LE(a.selectAt.x + 55, 420 - 12);
         EXPECT_GE(a.selectAt.y - 20, 65 + 12);
         EXPECT_LE(a.selectAt.y + 20, 320 - 12);
-        if (a.selectAt.y + 20 > 270) EXPECT_GT(a.selectAt.x - 55, 90);  // clear of "Back"
-        for (const auto& b : h.g.kinds)
-            if (&a != &b)
-                EXPECT_TRUE(std::abs(a.selectAt.x - b.selectAt.x) >= 110 + 10 ||
-                            std::abs(a.selectAt.y - b.selectAt.y) >= 40 + 10)
-                    << b.label;
+        if (a.selectAt.y + 20 > 270) {
+            EXPECT_GT(a.selectAt.x - 55, 90);  // clear of "Back"
+        }
+        for (const auto& b : h.g.kinds) {
+            if (&a == &b) continue;
+            EXPECT_TRUE(std::abs(a.selectAt.x - b.selectAt.x) >= 110 + 10 ||
+                        std::abs(a.selectAt.y - b.selectAt.y) >= 40 + 10)
+                << b.label;
+        }
     }
 }
 

@@ -138,7 +138,9 @@ TEST(PuzzleSets, FirstStepsGrowFromOneLineAndHoldDiagonalsBack) {
         EXPECT_GE(p.size(), 1u);
         EXPECT_LE(p.size(), 3u);
         // Within each half the lines never fall back (the second half starts again at one).
-        if (n != 21) EXPECT_GE(p.size(), before);
+        if (n != 21) {
+            EXPECT_GE(p.size(), before);
+        }
         before = p.size();
         int diagonals = 0;
         for (const auto& s : p) {
@@ -146,10 +148,11 @@ TEST(PuzzleSets, FirstStepsGrowFromOneLineAndHoldDiagonalsBack) {
             EXPECT_TRUE(st == "row" || st == "column" || st == "tl-br" || st == "tr-bl") << st;
             diagonals += st == "tl-br" || st == "tr-bl";
         }
-        if (n <= 20)
+        if (n <= 20) {
             EXPECT_EQ(diagonals, 0);
-        else
+        } else {
             EXPECT_GT(diagonals, 0);
+        }
     }
     // Every puzzle of the file is named for the adult, in its comment.
     auto text = *Files::readAll(test::resources() + "/puzzles/" + f.file);
