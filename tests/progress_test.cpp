@@ -332,6 +332,12 @@ TEST_F(History, TheProgressScreenWithNoneOneAndManyPlays) {
     EXPECT_EQ(p->summary().kinds[1].completed, 37);  // DOT 3x3
     EXPECT_EQ(p->summary().kinds[0].completed, 0);   // FIRST 3x3, never played by Cy
     EXPECT_EQ(p->summary().kinds[1].kind, "DOT 3x3");
+    // Six kinds' rows and the count under them, all inside the panel (its white ends near 262).
+    ASSERT_EQ(test::texts(h.rt, "10000 plays recorded").size(), 1u);
+    const TextObj* count = test::texts(h.rt, "10000 plays recorded")[0];
+    EXPECT_LE(stagePosition(*count).y + count->height() / 2, 262);
+    EXPECT_LT(stagePosition(*test::texts(h.rt, "BOX 4x4")[0]).y + 6,
+              stagePosition(*count).y - count->height() / 2);
     int daysPlayed = 0;  // every fourth day of the 28 holds visual-memory plays only
     for (const auto& d : p->summary().days) daysPlayed += d.lines.drawn > 0;
     EXPECT_EQ(daysPlayed, 21);
