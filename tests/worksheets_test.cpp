@@ -3,6 +3,7 @@
 // millimetres and the lines of the puzzles it was asked for.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -244,6 +245,25 @@ TEST_F(Worksheets, TheMemoryVariantShowsThePatternThenTheEmptyGridOverThePage) {
     fs::create_directories(std::string(QV_BUILD_DIR) + "/screens");
     test::run("pdftoppm -r 60 -png -f 1 -l 2 " + pdf + " " + QV_BUILD_DIR +
               "/screens/worksheet-memory");
+}
+
+// A long name is printed whole, set smaller rather than over the puzzle's title.
+TEST_F(Worksheets, ALongNameIsPrintedWholeClearOfTheTitle) {
+    const std::string pdf = dir.path + "/long.pdf";
+    auto r = report("--worksheets --kind 'DOT 3x3' --puzzles 1 --pdf " + pdf +
+                    " --player 'Maximilian-Alexander Featherstonehaugh-Worthington'");
+    ASSERT_EQ(r.status, 0) << r.out;
+    std::string boxes = test::run("pdftotext -bbox -f 1 -l 1 " + pdf + " -").out;
+    auto edge = [&](const std::string& word, const char* which) {
+        size_t at = boxes.find(">" + word + "</word>");
+        EXPECT_NE(at, std::string::npos) << word << "\n" << boxes;
+        if (at == std::string::npos) return 0.0;
+        size_t tag = boxes.rfind("<word", at);
+        size_t v = boxes.find(std::string(which) + "=\"", tag) + std::strlen(which) + 2;
+        return std::stod(boxes.substr(v));
+    };
+    EXPECT_LT(edge("Featherstonehaugh-Worthington", "xMax") + 5, edge("DOT", "xMin"));
+    EXPECT_GT(edge("Maximilian-Alexander", "xMin"), 0);
 }
 
 TEST_F(Worksheets, RefusalsSayWhyWithStatusTwoAndWriteNothing) {

@@ -103,8 +103,21 @@ class Sheet {
 
     // Text with its top at y; align 0 puts its left end at x, 0.5 its middle, 1 its right end.
     // Returns its width in mm.
+    // A text wider than maxMm is set smaller to fit, whole.
     double text(const std::string& s, double x, double y, double points, bool bold = false,
-                Rgb c = kInk, double align = 0) {
+                Rgb c = kInk, double align = 0, double maxMm = 0) {
+        double tw = measure(s, points, bold);
+        if (maxMm > 0 && tw > maxMm) tw = measure(s, points * maxMm / tw * 0.98, bold);
+        cairo_save(cr_);
+        cairo_set_source_rgb(cr_, c.r, c.g, c.b);
+        cairo_move_to(cr_, x - tw * align, y);
+        cairo_scale(cr_, 1 / kPt, 1 / kPt);  // the layout is measured in points
+        pango_cairo_show_layout(cr_, layout_);
+        cairo_restore(cr_);
+        return tw;
+    }
+    // Set s in the layout at that size; its width in mm.
+    double measure(const std::string& s, double points, bool bold) {
         PangoFontDescription* f = pango_font_description_from_string(
             (std::string("Liberation Sans") + (bold ? " Bold " : " ") + std::to_string(points))
                 .c_str());
@@ -113,14 +126,7 @@ class Sheet {
         pango_layout_set_text(layout_, s.c_str(), static_cast<int>(s.size()));
         int w = 0, h = 0;
         pango_layout_get_size(layout_, &w, &h);
-        double tw = static_cast<double>(w) / PANGO_SCALE / kPt;
-        cairo_save(cr_);
-        cairo_set_source_rgb(cr_, c.r, c.g, c.b);
-        cairo_move_to(cr_, x - tw * align, y);
-        cairo_scale(cr_, 1 / kPt, 1 / kPt);  // the layout is measured in points
-        pango_cairo_show_layout(cr_, layout_);
-        cairo_restore(cr_);
-        return tw;
+        return static_cast<double>(w) / PANGO_SCALE / kPt;
     }
     void line(double x0, double y0, double x1, double y1, double width, Rgb c) {
         cairo_set_source_rgb(cr_, c.r, c.g, c.b);
@@ -190,7 +196,8 @@ void furniture(Sheet& s, const WorksheetInput& in, const Layout& l, const std::s
         double tw = s.text("Name", kMargin, y, 13, true);
         s.line(kMargin + tw + 2, y + 5.5, kMargin + 80, y + 5.5, 0.3, kRule);
     } else {
-        s.text(in.player, kMargin, y, 15, true);
+        // A long name shrinks rather than run into the puzzle's title.
+        s.text(in.player, kMargin, y, 15, true, kInk, 0, l.w / 2 - 45 - kMargin);
     }
     s.text(what, l.w / 2, y, 13, true, kInk, 0.5);
     double tw = s.text("Date", l.w - kMargin - 58, y, 13, true);
