@@ -203,6 +203,38 @@ TEST_F(Menus, AFullLoopFromTheMenuToACompletedPuzzleAndBack) {
     EXPECT_EQ(h.scene(), "menu");
 }
 
+// The smallest puzzles there are: one line, drawn once, completes it; the play is kept under
+// the new kind's label, beside a play of an old kind that keeps its own.
+TEST_F(Menus, AOneLineFirstStepsPuzzleCompletesAndIsKeptUnderItsLabel) {
+    ASSERT_TRUE(h.store.addPlayer("Mia"));
+    h.g.player = "Mia";
+    h.store.recordPlay({"Mia", "DOT 3x3", 4, "2026-03-01T08:00:00Z", "2026-03-01T08:01:00Z", 60, 2,
+                        1, 0, true, "left"});
+    h.tap(230, 150);
+    h.tap(230, 275);  // FIRST 3x3
+    h.tap(180, 80);   // tile 1
+    ASSERT_EQ(h.scene(), "level10 3*3");
+    const PuzzleKind& k = *kindByScene(h.g.kinds, "level10 3*3");
+    ASSERT_EQ(k.puzzle(1).size(), 1u);
+    const Segment s = k.puzzle(1)[0];
+    Vec2 a = pointCentre(k, s.a, Side::Answer), b = pointCentre(k, s.b, Side::Answer);
+    h.drag({a, {(a.x + b.x) / 2, (a.y + b.y) / 2}, b});
+    h.advance(2100);  // DOT 3x3's longer pause before leaving
+    EXPECT_EQ(h.scene(), "levelSelect");
+    EXPECT_EQ(h.store.readScore("Mia"), 10);
+    auto plays = h.store.plays("Mia");
+    ASSERT_EQ(plays.size(), 2u);
+    std::vector<std::string> kinds = {plays[0].kind, plays[1].kind};
+    std::sort(kinds.begin(), kinds.end());
+    EXPECT_EQ(kinds, (std::vector<std::string>{"DOT 3x3", "FIRST 3x3"}));
+    for (const auto& p : plays)
+        if (p.kind == "FIRST 3x3") {
+            EXPECT_EQ(p.puzzle, 1);
+            EXPECT_EQ(p.result, "completed");
+            EXPECT_EQ(p.correctLines, 1);
+        }
+}
+
 TEST_F(Menus, StatsRankEveryPlayerByNumericScoreAndTheInfoAlertOpensOnce) {
     sqlite3* db = nullptr;
     sqlite3_open(h.g.files.document("dottodot.sqlite").c_str(), &db);
