@@ -216,6 +216,7 @@ TEST_F(Menus, AOneLineFirstStepsPuzzleCompletesAndIsKeptUnderItsLabel) {
     ASSERT_EQ(h.scene(), "level10 3*3");
     const PuzzleKind& k = *kindByScene(h.g.kinds, "level10 3*3");
     ASSERT_EQ(k.puzzle(1).size(), 1u);
+    h.png("puzzle-first3x3");
     const Segment s = k.puzzle(1)[0];
     Vec2 a = pointCentre(k, s.a, Side::Answer), b = pointCentre(k, s.b, Side::Answer);
     h.drag({a, {(a.x + b.x) / 2, (a.y + b.y) / 2}, b});
