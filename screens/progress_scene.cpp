@@ -105,6 +105,9 @@ void ProgressScene::drawKinds(Group& g) {
     label(g, "Puzzles done", 48, 86, 12, true);
     label(g, "median time", 236, 88, 8, false, 1)->setColor(kMuted);
     float y = 108;
+    // Rows close up a little when more kinds than five share the column.
+    const float pitch =
+        std::min(23.f, 115.f / static_cast<float>(std::max<size_t>(1, summary_.kinds.size())));
     for (const auto& k : summary_.kinds) {
         label(g, k.kind, 48, y, 10);
         const float x0 = 92, w = 40;
@@ -117,7 +120,7 @@ void ProgressScene::drawKinds(Group& g) {
         if (k.medianDrawingSeconds)
             label(g, "drawing " + durationText(*k.medianDrawingSeconds), 236, y + 6, 7, false, 1)
                 ->setColor(kMuted);
-        y += 23;
+        y += pitch;
     }
     label(g,
           std::to_string(summary_.plays) + (summary_.plays == 1 ? " play" : " plays") + " recorded",

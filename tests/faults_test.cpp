@@ -242,10 +242,17 @@ TEST(Faults, OddPuzzleFilesAreRefusedAtOnceAndAByteOrderMarkIsFine) {
     testing::internal::CaptureStderr();
     loadPuzzleSets(ks, dir.path);
     std::string err = testing::internal::GetCapturedStderr();
-    EXPECT_TRUE(ks[0].playable());
-    EXPECT_FALSE(ks[1].playable());
-    EXPECT_FALSE(ks[2].playable());
-    EXPECT_TRUE(ks[3].playable());
+    auto byFile = [&](const std::string& f) {
+        for (const auto& k : ks)
+            if (k.file == f) return k.playable();
+        ADD_FAILURE() << f;
+        return false;
+    };
+    EXPECT_TRUE(byFile("dot3x3.txt"));
+    EXPECT_FALSE(byFile("dot4x4.txt"));
+    EXPECT_FALSE(byFile("dot5x5.txt"));
+    EXPECT_TRUE(byFile("box3x3.txt"));
+    EXPECT_TRUE(byFile("first3x3.txt"));
     EXPECT_NE(err.find("dot4x4.txt: cannot read"), std::string::npos) << err;
     EXPECT_NE(err.find("dot5x5.txt: cannot read"), std::string::npos) << err;
 }

@@ -94,7 +94,8 @@ struct Game {
         h.g.player = "Ann";
     }
     void open(int n) {
-        kind = &h.g.kinds[0];  // DOT 3x3
+        for (const auto& k : h.g.kinds)
+            if (k.label == "DOT 3x3") kind = &k;
         h.g.levelDiagram = n;
         h.rt.scenes().gotoScene(kind->sceneName);
         h.advance(Runtime::kFrameMs);

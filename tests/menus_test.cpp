@@ -113,6 +113,52 @@ TEST_F(Menus, LevelSelectArrowsStopAtBothEndsAndQuickTapsAddUp) {
     EXPECT_EQ(tilesInView(), (std::vector<int>{1, 2, 3, 4, 5, 6, 7, 8, 9}));
 }
 
+// Six kinds on one board: each button at its own place, none over another or off the board,
+// the five where they always were and the first steps in the free place below them.
+TEST_F(Menus, EveryKindHasItsButtonOnThePuzzleSelect) {
+    struct Case {
+        float x, y;
+        const char* scene;
+        const char* label;
+    };
+    const Case cases[] = {
+        {160, 125, "level11 3*3", "DOT 3x3"}, {160, 175, "level11 4*4", "DOT 4x4"},
+        {230, 225, "level11 5*5", "DOT 5x5"}, {300, 125, "level12 3*3", "BOX 3x3"},
+        {300, 175, "level12 4*4", "BOX 4x4"}, {230, 275, "level10 3*3", "FIRST 3x3"},
+    };
+    ASSERT_EQ(h.g.kinds.size(), std::size(cases));
+    h.tap(230, 150);  // Play
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        ASSERT_EQ(h.scene(), "puzzleSelect");
+        EXPECT_TRUE(test::showsText(h.rt, c.label));
+        h.tap(c.x - 50, c.y + 17);  // near a corner of its 110 x 40 button
+        EXPECT_EQ(h.g.puzzleToPlay, c.scene);
+        EXPECT_EQ(h.g.puzzleName, c.label);
+        EXPECT_EQ(h.scene(), "levelSelect");
+        EXPECT_TRUE(test::showsText(h.rt, c.label));  // the level select's title
+        h.tap(20, 290);
+    }
+    // On the board (360 x 270 at 240, 200, cut by the screen's bottom edge), apart from each
+    // other and from the back arrow, with room for a finger between them.
+    for (const auto& a : h.g.kinds) {
+        SCOPED_TRACE(a.label);
+        EXPECT_GE(a.selectAt.x - 55, 60 + 12);
+        EXPECT_LE(a.selectAt.x + 55, 420 - 12);
+        EXPECT_GE(a.selectAt.y - 20, 65 + 12);
+        EXPECT_LE(a.selectAt.y + 20, 320 - 12);
+        if (a.selectAt.y + 20 > 270) {
+            EXPECT_GT(a.selectAt.x - 55, 90);  // clear of "Back"
+        }
+        for (const auto& b : h.g.kinds) {
+            if (&a == &b) continue;
+            EXPECT_TRUE(std::abs(a.selectAt.x - b.selectAt.x) >= 110 + 10 ||
+                        std::abs(a.selectAt.y - b.selectAt.y) >= 40 + 10)
+                << b.label;
+        }
+    }
+}
+
 TEST_F(Menus, ATileOpensItsPuzzleAndTheStripKeepsItsColumnUntilBack) {
     h.tap(230, 150);
     h.tap(160, 125);  // DOT 3x3
@@ -156,6 +202,39 @@ TEST_F(Menus, AFullLoopFromTheMenuToACompletedPuzzleAndBack) {
     h.tap(20, 290);
     h.tap(20, 290);
     EXPECT_EQ(h.scene(), "menu");
+}
+
+// The smallest puzzles there are: one line, drawn once, completes it; the play is kept under
+// the new kind's label, beside a play of an old kind that keeps its own.
+TEST_F(Menus, AOneLineFirstStepsPuzzleCompletesAndIsKeptUnderItsLabel) {
+    ASSERT_TRUE(h.store.addPlayer("Mia"));
+    h.g.player = "Mia";
+    h.store.recordPlay({"Mia", "DOT 3x3", 4, "2026-03-01T08:00:00Z", "2026-03-01T08:01:00Z", 60, 2,
+                        1, 0, true, "left"});
+    h.tap(230, 150);
+    h.tap(230, 275);  // FIRST 3x3
+    h.tap(180, 80);   // tile 1
+    ASSERT_EQ(h.scene(), "level10 3*3");
+    const PuzzleKind& k = *kindByScene(h.g.kinds, "level10 3*3");
+    ASSERT_EQ(k.puzzle(1).size(), 1u);
+    h.png("puzzle-first3x3");
+    const Segment s = k.puzzle(1)[0];
+    Vec2 a = pointCentre(k, s.a, Side::Answer), b = pointCentre(k, s.b, Side::Answer);
+    h.drag({a, {(a.x + b.x) / 2, (a.y + b.y) / 2}, b});
+    h.advance(2100);  // DOT 3x3's longer pause before leaving
+    EXPECT_EQ(h.scene(), "levelSelect");
+    EXPECT_EQ(h.store.readScore("Mia"), 10);
+    auto plays = h.store.plays("Mia");
+    ASSERT_EQ(plays.size(), 2u);
+    std::vector<std::string> kinds = {plays[0].kind, plays[1].kind};
+    std::sort(kinds.begin(), kinds.end());
+    EXPECT_EQ(kinds, (std::vector<std::string>{"DOT 3x3", "FIRST 3x3"}));
+    for (const auto& p : plays)
+        if (p.kind == "FIRST 3x3") {
+            EXPECT_EQ(p.puzzle, 1);
+            EXPECT_EQ(p.result, "completed");
+            EXPECT_EQ(p.correctLines, 1);
+        }
 }
 
 TEST_F(Menus, StatsRankEveryPlayerByNumericScoreAndTheInfoAlertOpensOnce) {

@@ -25,4 +25,7 @@ XDG_DATA_HOME="$scratch/data" "$prefix/bin/quorvel-report" --help | grep -q -- "
 sqlite3 "$scratch/data/quorvel/dottodot.sqlite" "INSERT INTO player VALUES ('Ann', '0')"
 XDG_DATA_HOME="$scratch/data" "$prefix/bin/quorvel-report" --player Ann --csv "$scratch/ann.csv"
 head -1 "$scratch/ann.csv" | grep -q $'^\xEF\xBB\xBFplayer,kind,puzzle,started'  # after the byte-order mark
+# And prints worksheets from the puzzles installed beside it.
+(cd "$scratch/cwd" && "$prefix/bin/quorvel-report" --worksheets --kind "FIRST 3x3" --puzzles 1-2 --pdf "$scratch/w.pdf")
+pdfinfo "$scratch/w.pdf" | grep -q "^Pages: *3$"
 echo "package: 1 passed, 0 failed"

@@ -133,8 +133,11 @@ TEST(PracticePath, BandsNeverSplitEqualDifficultiesNorLeaveAStubAtTheTop) {
 TEST(PracticePath, RecordedPlaysAsThePathSeesThem) {
     auto kinds = makeKinds(test::resources() + "/puzzles/kinds.txt");
     loadPuzzleSets(kinds, test::resources() + "/puzzles");
-    ASSERT_EQ(kinds[0].label, "DOT 3x3");
-    ASSERT_EQ(kinds[0].puzzle(1).size(), 4u);
+    int dot = -1;  // found by its label: the kinds' order is data
+    for (size_t k = 0; k < kinds.size(); ++k)
+        if (kinds[k].label == "DOT 3x3") dot = static_cast<int>(k);
+    ASSERT_GE(dot, 0);
+    ASSERT_EQ(kinds[static_cast<size_t>(dot)].puzzle(1).size(), 4u);
     struct Case {
         const char* what;
         std::string kind;
@@ -144,11 +147,11 @@ TEST(PracticePath, RecordedPlaysAsThePathSeesThem) {
         std::optional<double> accuracy;
     };
     const Case cases[] = {
-        {"completed with a wrong line", "DOT 3x3", 1, 4, 1, "completed", 0, 0.8},
-        {"left halfway, nothing wrong", "DOT 3x3", 1, 2, 0, "left", 0, 0.5},
-        {"left with more wrong than right", "DOT 3x3", 1, 1, 2, "left", 0, 1.0 / 6},
-        {"opened and left at once", "DOT 3x3", 1, 0, 0, "left", 0, std::nullopt},
-        {"more right lines than the puzzle has", "DOT 3x3", 1, 9, 0, "completed", 0, 1.0},
+        {"completed with a wrong line", "DOT 3x3", 1, 4, 1, "completed", dot, 0.8},
+        {"left halfway, nothing wrong", "DOT 3x3", 1, 2, 0, "left", dot, 0.5},
+        {"left with more wrong than right", "DOT 3x3", 1, 1, 2, "left", dot, 1.0 / 6},
+        {"opened and left at once", "DOT 3x3", 1, 0, 0, "left", dot, std::nullopt},
+        {"more right lines than the puzzle has", "DOT 3x3", 1, 9, 0, "completed", dot, 1.0},
         {"a kind no longer shipped", "TRIANGLES", 1, 4, 0, "completed", -1, std::nullopt},
         {"a puzzle past the set", "DOT 3x3", 41, 4, 0, "completed", -1, std::nullopt},
     };

@@ -34,7 +34,7 @@ struct History : ::testing::Test {
         ASSERT_TRUE(h.store.addPlayer("Ann"));
     }
     void open(int n) {
-        kind = &h.g.kinds[0];  // DOT 3x3
+        kind = kindByScene(h.g.kinds, "level11 3*3");  // DOT 3x3
         h.g.puzzleToPlay = kind->sceneName;
         h.g.puzzleName = kind->label;
         h.g.levelDiagram = n;
@@ -308,7 +308,8 @@ TEST_F(History, TheProgressScreenWithNoneOneAndManyPlays) {
     h.tap(262, 38);  // the next player
     EXPECT_EQ(p->shownPlayer(), "Bo");
     EXPECT_EQ(p->summary().plays, 1);
-    EXPECT_EQ(p->summary().kinds[1].completed, 1);
+    EXPECT_EQ(p->summary().kinds[2].completed, 1);  // DOT 4x4
+    EXPECT_EQ(p->summary().kinds[2].kind, "DOT 4x4");
     EXPECT_TRUE(test::showsText(h.rt, "70 % of 10 lines right"));
     EXPECT_TRUE(test::showsText(h.rt, "1/40"));
     EXPECT_TRUE(test::showsText(h.rt, "40 s"));
@@ -329,7 +330,15 @@ TEST_F(History, TheProgressScreenWithNoneOneAndManyPlays) {
     h.tap(262, 38);
     EXPECT_EQ(p->shownPlayer(), "Cy");
     EXPECT_EQ(p->summary().plays, 10000);
-    EXPECT_EQ(p->summary().kinds[0].completed, 37);
+    EXPECT_EQ(p->summary().kinds[1].completed, 37);  // DOT 3x3
+    EXPECT_EQ(p->summary().kinds[0].completed, 0);   // FIRST 3x3, never played by Cy
+    EXPECT_EQ(p->summary().kinds[1].kind, "DOT 3x3");
+    // Six kinds' rows and the count under them, all inside the panel (its white ends near 262).
+    ASSERT_EQ(test::texts(h.rt, "10000 plays recorded").size(), 1u);
+    const TextObj* count = test::texts(h.rt, "10000 plays recorded")[0];
+    EXPECT_LE(stagePosition(*count).y + count->height() / 2, 262);
+    EXPECT_LT(stagePosition(*test::texts(h.rt, "BOX 4x4")[0]).y + 6,
+              stagePosition(*count).y - count->height() / 2);
     int daysPlayed = 0;  // every fourth day of the 28 holds visual-memory plays only
     for (const auto& d : p->summary().days) daysPlayed += d.lines.drawn > 0;
     EXPECT_EQ(daysPlayed, 21);

@@ -95,7 +95,7 @@ Figures figures(const PuzzleKind& k) {
 // reads the same file).
 TEST(PuzzleSets, EveryShippedSetLoadsAndMeetsItsShapeFigures) {
     auto ks = makeKinds(test::resources() + "/puzzles/kinds.txt");
-    ASSERT_EQ(ks.size(), 5u);
+    ASSERT_EQ(ks.size(), 6u);
     testing::internal::CaptureStderr();
     loadPuzzleSets(ks, test::resources() + "/puzzles");
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
@@ -110,13 +110,57 @@ TEST(PuzzleSets, EveryShippedSetLoadsAndMeetsItsShapeFigures) {
         EXPECT_EQ(f.pieces, k.figures.pieces);
         EXPECT_EQ(f.steps, k.figures.steps);
     }
-    // What the game reads of the kinds, in the order of the puzzle select.
-    EXPECT_EQ(ks[0].sceneName, "level11 3*3");
-    EXPECT_EQ(ks[4].label, "BOX 4x4");
-    EXPECT_EQ(ks[3].boxedDesign.size(), 24u);
-    EXPECT_EQ(ks[0].plainDelay, 2000);
-    EXPECT_EQ(ks[2].backgroundWidth, 500);
-    EXPECT_FLOAT_EQ(ks[3].pointFill.a, 0.01f);
+    // What the game reads of the kinds, in the order of the puzzle select: the first steps
+    // ahead of the five, which keep their order, names and labels (plays in old saves carry them).
+    std::vector<std::string> order;
+    for (const auto& k : ks) order.push_back(k.sceneName + " = " + k.label);
+    EXPECT_EQ(order, (std::vector<std::string>{"level10 3*3 = FIRST 3x3", "level11 3*3 = DOT 3x3",
+                                               "level11 4*4 = DOT 4x4", "level11 5*5 = DOT 5x5",
+                                               "level12 3*3 = BOX 3x3", "level12 4*4 = BOX 4x4"}));
+    EXPECT_EQ(ks[4].boxedDesign.size(), 24u);
+    EXPECT_EQ(ks[1].plainDelay, 2000);
+    EXPECT_EQ(ks[3].backgroundWidth, 500);
+    EXPECT_FLOAT_EQ(ks[4].pointFill.a, 0.01f);
+}
+
+// The first steps are graded gently: one line, then two, then three, and no diagonal at all
+// in the first twenty, so the youngest meet a slope only once straight lines are easy.
+TEST(PuzzleSets, FirstStepsGrowFromOneLineAndHoldDiagonalsBack) {
+    auto ks = makeKinds(test::resources() + "/puzzles/kinds.txt");
+    loadPuzzleSets(ks, test::resources() + "/puzzles");
+    const PuzzleKind& f = kind(ks, "FIRST 3x3");
+    ASSERT_TRUE(f.playable());
+    EXPECT_EQ(f.pointsPerRow, 3);
+    size_t before = 0;
+    for (int n = 1; n <= kPuzzlesPerKind; ++n) {
+        SCOPED_TRACE(n);
+        const Puzzle& p = f.puzzle(n);
+        EXPECT_GE(p.size(), 1u);
+        EXPECT_LE(p.size(), 3u);
+        // Within each half the lines never fall back (the second half starts again at one).
+        if (n != 21) {
+            EXPECT_GE(p.size(), before);
+        }
+        before = p.size();
+        int diagonals = 0;
+        for (const auto& s : p) {
+            std::string st = step(f, s);
+            EXPECT_TRUE(st == "row" || st == "column" || st == "tl-br" || st == "tr-bl") << st;
+            diagonals += st == "tl-br" || st == "tr-bl";
+        }
+        if (n <= 20) {
+            EXPECT_EQ(diagonals, 0);
+        } else {
+            EXPECT_GT(diagonals, 0);
+        }
+    }
+    // Every puzzle of the file is named for the adult, in its comment.
+    auto text = *Files::readAll(test::resources() + "/puzzles/" + f.file);
+    for (int n = 1; n <= kPuzzlesPerKind; ++n) {
+        auto at = text.find("# " + std::to_string(n) + ": ");
+        ASSERT_NE(at, std::string::npos) << n;
+        EXPECT_TRUE(std::isalpha(static_cast<unsigned char>(text[text.find(": ", at) + 2]))) << n;
+    }
 }
 
 TEST(PuzzleKinds, ABrokenKindsFileIsRefusedNamingFileLineAndRule) {

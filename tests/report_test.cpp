@@ -233,10 +233,11 @@ TEST_F(Report, EveryPlayerOrSeveralAtOnce) {
         if (!w.empty() && (w[0] == "Ann" || w[0] == "Bo") && words.count(w[0]) == 0)
             words[w[0]] = w;
     }
-    EXPECT_EQ(words["Ann"], (std::vector<std::string>{"Ann", "3", "3", "0", "0", "0", "0", "83",
-                                                      "%", "2026-03-01"}));  // 15 of 18 lines
-    EXPECT_EQ(words["Bo"], (std::vector<std::string>{"Bo", "70", "40", "0", "0", "0", "0", "84",
-                                                     "%", "2026-03-01"}));  // 350 of 419
+    // FIRST 3x3 comes first, then the five, as on the puzzle select.
+    EXPECT_EQ(words["Ann"], (std::vector<std::string>{"Ann", "3", "0", "3", "0", "0", "0", "0",
+                                                      "83", "%", "2026-03-01"}));  // 15 of 18
+    EXPECT_EQ(words["Bo"], (std::vector<std::string>{"Bo", "70", "0", "40", "0", "0", "0", "0",
+                                                     "84", "%", "2026-03-01"}));  // 350 of 419
     auto rows = csvRows(csvPath);
     ASSERT_EQ(rows.size(), 1u + 3 + 3 + 70);
     EXPECT_EQ(rows[1][0], kOdd);

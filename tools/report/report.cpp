@@ -23,6 +23,7 @@
 
 #include "platform/files.h"
 #include "puzzle/puzzle_kind.h"  // the puzzles a kind has, nothing of the game itself
+#include "tools/report/worksheets.h"
 
 namespace qv::report {
 
@@ -390,8 +391,11 @@ void caseloadPages(Doc& doc, const PdfInput& in) {
     std::vector<std::string> kinds;
     if (!in.players.empty())
         for (const auto& k : in.players[0].summary.kinds) kinds.push_back(k.kind);
-    const size_t shown = std::min<size_t>(kinds.size(), 5);  // as many kinds as the width holds
-    const double nameW = 100, playsAt = kMargin + nameW + 30, kindAt = playsAt + 8, kindW = 48;
+    // Every kind the game has, in the width six columns of 42 points take (the kinds.txt a
+    // later version ships may hold more; past eight they would be too narrow to read).
+    const size_t shown = std::min<size_t>(kinds.size(), 8);
+    const double nameW = 100, playsAt = kMargin + nameW + 30, kindAt = playsAt + 8;
+    const double kindW = std::min(48.0, 252.0 / static_cast<double>(std::max<size_t>(shown, 1)));
     const double accAt = kindAt + kindW * static_cast<double>(shown) + 50, lastAt = accAt + 8;
     size_t i = 0;
     do {
@@ -905,8 +909,10 @@ int run(const std::vector<std::string>& args) {
         }
         in.players[at->second].plays.push_back(std::move(p));
     }
-    // The game's kinds in their usual order first, then any other name the history holds.
-    std::vector<std::string> kinds = {"DOT 3x3", "DOT 4x4", "DOT 5x5", "BOX 3x3", "BOX 4x4"};
+    // The game's kinds in the order of its puzzle select first, then any other name the
+    // history holds.
+    std::vector<std::string> kinds = shippedKindLabels();
+    if (kinds.empty()) kinds = {"DOT 3x3", "DOT 4x4", "DOT 5x5", "BOX 3x3", "BOX 4x4"};
     for (const auto& r : in.players)
         for (const auto& p : r.plays)
             if (std::find(kinds.begin(), kinds.end(), p.kind) == kinds.end())
