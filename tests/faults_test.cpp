@@ -15,6 +15,7 @@
 #include "platform/sdl/sdl_window.h"
 #include "puzzle/puzzle_scene.h"
 #include "puzzle/puzzle_set.h"
+#include "screens/player_scene.h"
 #include "tests/test_support.h"
 
 namespace qv {
@@ -147,6 +148,46 @@ TEST(Faults, LosingTheWindowMidStrokeCancelsTheStrokeAndMouseUnitsAreContentUnit
     EXPECT_EQ(test::countKind(h.rt, DisplayObject::Kind::Line), lines - 1);  // the trace went
     EXPECT_EQ(s->noOfLines(), 0);
     EXPECT_FALSE(h.rt.hasFocus());
+}
+
+// Left alone, the puzzle screen and an open name field let the window's loop sleep: the
+// puzzle's completion check asks for no frame by itself, the caret wakes the loop only to blink,
+// and no sleep ends short of its frame to spin until the frame is due.
+TEST(Faults, UntouchedScreensLetTheWindowLoopSleep) {
+    test::Harness h;
+    h.startQuietly();
+    SdlWindow window("Quorvel", 960, 640, test::fonts(), test::resources());
+    ASSERT_TRUE(window.ok());
+    h.g.memoryonoff = true;
+    h.g.levelDiagram = 1;
+    h.rt.scenes().gotoScene(h.g.kinds[0].sceneName);
+    h.advance(200);
+    std::uint64_t frames = h.rt.frameCount();
+    window.run(h.rt, 1000);
+    EXPECT_LE(h.rt.frameCount() - frames, 2u) << "frames on an untouched puzzle";
+    EXPECT_LE(window.passes(), 15u) << "wakes on an untouched puzzle";
+
+    h.rt.scenes().gotoScene("menu");
+    h.tap(160, 200);  // Settings
+    h.tap(230, 279);  // Select Player
+    h.tap(230, 200);  // Add New
+    h.tap(230, 150);  // the name field takes the keyboard
+    auto* player = dynamic_cast<PlayerScene*>(h.rt.scenes().get("player"));
+    ASSERT_TRUE(player && player->nameField() && player->nameField()->editing());
+    const RectShape* caret = nullptr;
+    for (const auto& c : player->nameField()->root()->children())
+        if (c->kind() == DisplayObject::Kind::Rect && c->width() < 2)
+            caret = static_cast<const RectShape*>(c.get());
+    ASSERT_NE(caret, nullptr);
+    h.advance(500);  // the buttons' answers to the taps are over
+    frames = h.rt.frameCount();
+    const std::uint64_t passes = window.passes();
+    bool shown = false, hidden = false;  // looked at in the frames that run, asking for none
+    h.rt.onFrameCheck([&] { (caret->visible() ? shown : hidden) = true; });
+    window.run(h.rt, 1200);
+    EXPECT_TRUE(shown && hidden) << "the caret blinks";
+    EXPECT_LE(h.rt.frameCount() - frames, 5u) << "frames with the name field open";
+    EXPECT_LE(window.passes() - passes, 8u) << "wakes with the name field open";
 }
 
 TEST(Faults, NoAudioDeviceRunsSilentlyAndSaysSoOnce) {
