@@ -84,7 +84,11 @@ void PlayerScene::onAddAndUseTapped() {
     if (state_ != State::NameEntry) return;
     std::cout << "new player added" << std::endl;
     if (pendingName_.empty() || pendingName_ == "guest") {
-        Alert::show(rt(), "Quorvel", "Name Cannot be blank", {"OK"});
+        // Once it is closed the child types the name again: the field has the keyboard, whether
+        // or not it had it before (it may never have been tapped, or Return put it away).
+        Alert::show(rt(), "Quorvel", "Name Cannot be blank", {"OK"}, [this](int) {
+            if (field_ && state_ == State::NameEntry) field_->beginEditing();
+        });
         return;
     }
     if (!g_.db.addPlayer(pendingName_)) return;  // refused: the screen stays as it is
