@@ -19,6 +19,12 @@
 #include "tests/test_support.h"
 
 namespace qv {
+
+// Pieces of laid-out text, as failures print them.
+void PrintTo(const SdlFonts::Piece& p, std::ostream* os) {
+    *os << "{\"" << p.text << "\"" << (p.rtl ? " rtl" : "") << "}";
+}
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -292,6 +298,60 @@ TEST(Faults, TextTheFontCannotDrawComesFromTheFallbackChain) {
     SDL_FreeSurface(boxes);
     SDL_FreeSurface(arabic);
     SDL_FreeSurface(emoji);
+}
+
+// A line that starts in Arabic is set from the right: its runs go right to left, so a shortened
+// name's ellipsis, at its logical end, is at its left, and the space between a name and a number
+// stays between them. A line that starts in a left-to-right script is set as before.
+TEST(Faults, RightToLeftNamesAreSetFromTheRightWithTheirSpaces) {
+    auto& f = test::fonts();
+    const std::string ahmad = "\xD8\xA3\xD8\xAD\xD9\x85\xD8\xAF", ali = "\xD8\xB9\xD9\x84\xD9\x8A";
+    const std::string dots = "\xE2\x80\xA6";
+    using P = SdlFonts::Piece;
+    struct Case {
+        const char* what;
+        std::string text;
+        std::vector<P> pieces;  // left to right
+    };
+    const Case cases[] = {
+        {"a name and a number", ahmad + " 12", {{"12", false}, {" ", false}, {ahmad, true}}},
+        {"a number and a name", "12 " + ahmad, {{ahmad, true}, {" ", false}, {"12", false}}},
+        {"two words", ahmad + " " + ali, {{ahmad + " " + ali, true}}},
+        {"shortened", ahmad + ali + dots, {{dots, false}, {ahmad + ali, true}}},
+        {"a name, a number, a name",
+         ahmad + " 2 " + ali,
+         {{ali, true}, {" ", false}, {"2", false}, {" ", false}, {ahmad, true}}},
+        {"Latin first",
+         "Ann " + ahmad + " Bo",
+         {{"Ann ", false}, {ahmad, true}, {" ", false}, {"Bo", false}}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(f.layout(Font::regular(), 32, c.text), c.pieces) << c.what;
+
+    // On the pixels: "أحمد 12" has a space's width of blank columns between its two parts.
+    SDL_Surface* s = f.render(Font::regular(), 32, ahmad + " 12", SDL_Color{0, 0, 0, 255});
+    ASSERT_TRUE(s);
+    SDL_Surface* argb = SDL_ConvertSurfaceFormat(s, SDL_PIXELFORMAT_ARGB8888, 0);
+    std::vector<bool> ink(static_cast<size_t>(argb->w), false);
+    for (int y = 0; y < argb->h; ++y)
+        for (int x = 0; x < argb->w; ++x) {
+            Uint32 p = static_cast<const Uint32*>(argb->pixels)[y * argb->pitch / 4 + x];
+            if ((p >> 24) > 64) ink[static_cast<size_t>(x)] = true;
+        }
+    int first = -1, last = -1, gap = 0, run = 0;
+    for (int x = 0; x < argb->w; ++x)
+        if (ink[static_cast<size_t>(x)]) {
+            if (first < 0) first = x;
+            last = x;
+        }
+    for (int x = first; x <= last; ++x) {
+        run = ink[static_cast<size_t>(x)] ? 0 : run + 1;
+        gap = std::max(gap, run);
+    }
+    EXPECT_GE(gap, 6) << "the space between the name and the number";
+    EXPECT_LE(first, 3) << "no space left over at the left end";
+    SDL_FreeSurface(argb);
+    SDL_FreeSurface(s);
 }
 
 // Groups kept as pictures (the puzzle's board and pattern, the progress panel) never show a

@@ -29,6 +29,14 @@ class SdlFonts : public TextMeasurer {
     // The text drawn at px in colour c. A character the font lacks (another script, an emoji)
     // is drawn with the first font of the fallback chain that has it. Null for empty text.
     SDL_Surface* render(const Font& font, int px, const std::string& text, SDL_Color c);
+    // The text as it is set, left to right: a piece per run of one font and direction, its text
+    // in reading order. A line whose first letter is Arabic or Hebrew is set from the right.
+    struct Piece {
+        std::string text;
+        bool rtl;
+        bool operator==(const Piece&) const = default;
+    };
+    std::vector<Piece> layout(const Font& font, int px, const std::string& text);
 
   private:
     // A stretch of text drawn with one font of the chain.
