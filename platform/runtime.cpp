@@ -4,6 +4,7 @@
 #include <cassert>
 #include <cmath>
 #include <iostream>
+#include <limits>
 
 namespace qv {
 
@@ -18,6 +19,10 @@ Handle Scene::tween(const ObjPtr& obj, float toX, float toY, double ms,
 
 Handle Scene::onFrame(std::function<void()> fn) {
     return rt_->onFrame(std::move(fn), life_);
+}
+
+Handle Scene::onFrameCheck(std::function<void()> fn) {
+    return rt_->onFrameCheck(std::move(fn), life_);
 }
 
 void SceneManager::add(const std::string& name, Factory f) {
@@ -126,11 +131,19 @@ Runtime::~Runtime() {
 }
 
 bool Runtime::busy() const {
-    for (const auto& [_, tm] : timers_)
-        if (alive(tm.owner, tm.owned)) return true;
+    return wakeAt() != std::numeric_limits<double>::infinity();
+}
+
+double Runtime::wakeAt() const {
     for (const auto& [_, tw] : tweens_)
-        if (tw.pausedAt < 0 && alive(tw.owner, tw.owned)) return true;
-    return !sprites_.empty() || !frameFns_.empty();
+        if (tw.pausedAt < 0 && alive(tw.owner, tw.owned)) return now_;
+    if (!sprites_.empty()) return now_;
+    for (const auto& [_, f] : frameFns_)
+        if (alive(f.owner, f.owned) && (!f.check || f.seen != stir_)) return now_;
+    double due = std::numeric_limits<double>::infinity();
+    for (const auto& [_, tm] : timers_)
+        if (alive(tm.owner, tm.owned)) due = std::min(due, tm.due);
+    return due;
 }
 
 bool Runtime::inStage(const DisplayObject* o) const {
@@ -169,7 +182,9 @@ void Runtime::frame(double t) {
             if (it == timers_.end()) continue;
             Timer tm = std::move(it->second);
             timers_.erase(it);
-            if (alive(tm.owner, tm.owned)) handler(tm.fn);
+            if (!alive(tm.owner, tm.owned)) continue;
+            ++stir_;
+            handler(tm.fn);
         }
         // Tweens.
         auto& ids = idScratch_;
@@ -185,6 +200,7 @@ void Runtime::frame(double t) {
                 continue;
             }
             if (tw.pausedAt >= 0) continue;
+            ++stir_;
             double f = tw.ms <= 0 ? 1.0 : std::min(1.0, (now_ - tw.start) / tw.ms);
             if (auto o = tw.obj.lock())
                 o->setPosition(static_cast<float>(tw.x0 + (tw.x1 - tw.x0) * f),
@@ -203,6 +219,7 @@ void Runtime::frame(double t) {
                 s->pause();
                 return true;
             }
+            ++stir_;
             s->update(now_);
             return !s->playing();
         });
@@ -216,8 +233,13 @@ void Runtime::frame(double t) {
                 frameFns_.erase(it);
                 continue;
             }
-            // Keep the listener alive while it runs: it may cancel itself.
+            // Keep the listener alive while it runs: it may cancel itself. A check has seen all
+            // that came before it; anything else may change what a check looks at.
             std::shared_ptr<std::function<void()>> fn = it->second.fn;
+            if (it->second.check)
+                it->second.seen = stir_;
+            else
+                ++stir_;
             handler(*fn);
         }
     });
@@ -241,6 +263,14 @@ Handle Runtime::onFrame(std::function<void()> fn, Lifetime owner) {
     Handle h = next_++;
     frameFns_[h] =
         FrameFn{std::make_shared<std::function<void()>>(std::move(fn)), owner, owner != nullptr};
+    return h;
+}
+
+Handle Runtime::onFrameCheck(std::function<void()> fn, Lifetime owner) {
+    Handle h = onFrame(std::move(fn), std::move(owner));
+    FrameFn& f = frameFns_[h];
+    f.check = true;
+    f.seen = stir_ - 1;  // it runs at least once
     return h;
 }
 
@@ -304,12 +334,14 @@ void Runtime::closeModal(const Modal* m) {
 }
 
 void Runtime::textInput(const std::string& utf8) {
+    ++stir_;
     handler([&] {
         if (textSink_ != nullptr && !modal_) textSink_->onText(utf8);
     });
 }
 
 void Runtime::keyInput(Key k) {
+    ++stir_;
     handler([&] {
         if (modal_) {
             auto m = modal_;  // the key may close it
@@ -360,6 +392,7 @@ void Runtime::pressBack() {
 }
 
 void Runtime::wheel(float x, float y, float dx, float dy) {
+    ++stir_;
     handler([&] {
         std::vector<ObjPtr> hits;
         hitTest(*stage_, x, y, Listen::Wheel, hits);
@@ -438,6 +471,7 @@ bool Runtime::hasFocus(int id) const {
 }
 
 void Runtime::touch(Phase phase, float x, float y, int id) {
+    ++stir_;
     handler([&] {
         if (phase == Phase::Began) {
             TouchState st;

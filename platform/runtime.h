@@ -69,6 +69,8 @@ class Scene {
                  std::function<void()> done = {});
     // Per-frame listener that dies with the scene.
     Handle onFrame(std::function<void()> fn);
+    // Per-frame check that dies with the scene (see Runtime::onFrameCheck).
+    Handle onFrameCheck(std::function<void()> fn);
 
   private:
     friend class SceneManager;
@@ -135,9 +137,15 @@ class Runtime {
     // Tests: run every frame due within the next ms.
     void advance(double ms);
     std::uint64_t frameCount() const { return frames_; }
-    // Whether any live timer, running tween, sprite or frame listener wants the next frame; when
-    // none does, the backend can sleep until input arrives.
+    // Whether anything is pending: a live timer, a running tween, a sprite, a frame listener, or
+    // a frame check with something new to look at. When nothing is, the backend can sleep until
+    // input arrives.
     bool busy() const;
+    // The virtual time of the next frame with work to do: now while a tween runs, a sprite plays,
+    // a frame listener is live or a frame check has not yet seen the latest change; else the
+    // earliest live timer's due time; infinity when nothing is pending. The backend may sleep
+    // until then (or until input arrives): the frames in between would do nothing.
+    double wakeAt() const;
 
     // One-shot timer.
     Handle after(double ms, std::function<void()> fn, Lifetime owner = {});
@@ -145,6 +153,11 @@ class Runtime {
     Handle tween(const ObjPtr& obj, float toX, float toY, double ms,
                  std::function<void()> done = {}, Lifetime owner = {});
     Handle onFrame(std::function<void()> fn, Lifetime owner = {});
+    // A per-frame check of state that only input, timers, tweens, sprites and other frame
+    // listeners change (a puzzle's completion test). It runs in every frame, as onFrame does, but
+    // wants no frame by itself: once it has run after the last such change, the backend may
+    // sleep.
+    Handle onFrameCheck(std::function<void()> fn, Lifetime owner = {});
     // Cancel a timer, tween or frame listener; unknown handles are ignored.
     void cancel(Handle h);
     void pause(Handle tweenHandle);
@@ -222,6 +235,8 @@ class Runtime {
         std::shared_ptr<std::function<void()>> fn;
         std::weak_ptr<int> owner;
         bool owned;
+        bool check = false;
+        std::uint64_t seen = 0;  // a check: the stir_ it last ran after
     };
     struct TouchState {
         std::weak_ptr<DisplayObject> focus;
@@ -245,6 +260,9 @@ class Runtime {
     GroupPtr stage_, scenesLayer_, overlay_;
     double now_ = 0;
     std::uint64_t frames_ = 0;
+    // Counts what may change state a frame check looks at: input, timers, tweens, sprites and
+    // frame listeners run.
+    std::uint64_t stir_ = 0;
     Handle next_ = 1;
     int depth_ = 0;
     std::map<Handle, Timer> timers_;

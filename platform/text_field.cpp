@@ -1,5 +1,7 @@
 #include "platform/text_field.h"
 
+#include <cmath>
+
 #include "platform/widgets.h"
 
 namespace qv {
@@ -41,12 +43,23 @@ TextField::~TextField() {
 void TextField::beginEditing() {
     if (editing()) return;
     rt_.setTextInput(this);
-    // A steady caret that blinks while the field has the keyboard.
-    blink_ = rt_.onFrame([this] {
-        bool on = static_cast<long long>(rt_.now() / 500) % 2 == 0;
-        caret_->setVisible(editing() && on);
-    });
+    blink();
     refresh();
+}
+
+void TextField::blink() {
+    // On for the first half of each second of the clock, off for the second, while the field
+    // has the keyboard: one timer a change, so an open field wakes the loop only to blink.
+    constexpr double kHalf = 500;
+    if (!editing()) {  // the keyboard went elsewhere
+        caret_->setVisible(false);
+        blink_ = 0;
+        return;
+    }
+    const double now = rt_.now();
+    const auto half = static_cast<long long>(std::floor((now + 1e-6) / kHalf));
+    caret_->setVisible(half % 2 == 0);
+    blink_ = rt_.after(static_cast<double>(half + 1) * kHalf - now, [this] { blink(); });
 }
 
 void TextField::endEditing() {

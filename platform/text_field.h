@@ -36,6 +36,8 @@ class TextField : public TextInputSink {
 
   private:
     void refresh();
+    // Show or hide the caret for the current half second, and come back at the next.
+    void blink();
     Runtime& rt_;
     float w_, h_;
     std::string placeholder_, text_;

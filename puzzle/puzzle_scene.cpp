@@ -126,7 +126,8 @@ void PuzzleScene::build() {
     } else {
         startInput();
     }
-    frameTest_ = onFrame([this] { gameCopleted(); });
+    // Looks only at what strokes and taps change: the loop may sleep while the child thinks.
+    frameTest_ = onFrameCheck([this] { gameCopleted(); });
 }
 
 void PuzzleScene::createbox(Side side) {

@@ -176,18 +176,21 @@ void PlayerScene::startRename(const std::string& name) {
 }
 
 bool PlayerScene::acceptable(const std::string& name, const std::string& except) {
-    if (name.empty() || name == "guest") {
-        Alert::show(rt(), "Quorvel", "Name Cannot be blank", {"OK"});
+    // Once an alert is closed the name is typed again: the field has the keyboard, whether or
+    // not it had it before (it may never have been tapped, or Return put it away).
+    const State typing = state_;
+    auto refuse = [this, typing](const char* why) {
+        Alert::show(rt(), "Quorvel", why, {"OK"}, [this, typing](int) {
+            if (field_ && state_ == typing) field_->beginEditing();
+        });
         return false;
-    }
+    };
+    if (name.empty() || name == "guest") return refuse("Name Cannot be blank");
     // A second child of one name would share the first one's history and score.
     const std::string key = nameKey(name);
-    for (const auto& n : playerNames_) {
-        if (n != except && nameKey(n) == key) {
-            Alert::show(rt(), "Quorvel", "A player with this name already exists", {"OK"});
-            return false;
-        }
-    }
+    for (const auto& n : playerNames_)
+        if (n != except && nameKey(n) == key)
+            return refuse("A player with this name already exists");
     return true;
 }
 

@@ -18,9 +18,16 @@
 #include "platform/sdl/svg_art.h"
 #include "puzzle/puzzle_scene.h"
 #include "puzzle/puzzle_set.h"
+#include "screens/player_scene.h"
 #include "tests/test_support.h"
 
 namespace qv {
+
+// Pieces of laid-out text, as failures print them.
+void PrintTo(const SdlFonts::Piece& p, std::ostream* os) {
+    *os << "{\"" << p.text << "\"" << (p.rtl ? " rtl" : "") << "}";
+}
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -160,6 +167,46 @@ TEST(Faults, LosingTheWindowMidStrokeCancelsTheStrokeAndMouseUnitsAreContentUnit
     EXPECT_EQ(test::countKind(h.rt, DisplayObject::Kind::Line), lines - 1);  // the trace went
     EXPECT_EQ(s->noOfLines(), 0);
     EXPECT_FALSE(h.rt.hasFocus());
+}
+
+// Left alone, the puzzle screen and an open name field let the window's loop sleep: the
+// puzzle's completion check asks for no frame by itself, the caret wakes the loop only to blink,
+// and no sleep ends short of its frame to spin until the frame is due.
+TEST(Faults, UntouchedScreensLetTheWindowLoopSleep) {
+    test::Harness h;
+    h.startQuietly();
+    SdlWindow window("Quorvel", 960, 640, test::fonts(), test::resources());
+    ASSERT_TRUE(window.ok());
+    h.g.memoryonoff = true;
+    h.g.levelDiagram = 1;
+    h.rt.scenes().gotoScene(h.g.kinds[0].sceneName);
+    h.advance(200);
+    std::uint64_t frames = h.rt.frameCount();
+    window.run(h.rt, 1000);
+    EXPECT_LE(h.rt.frameCount() - frames, 2u) << "frames on an untouched puzzle";
+    EXPECT_LE(window.passes(), 15u) << "wakes on an untouched puzzle";
+
+    h.rt.scenes().gotoScene("menu");
+    h.tap(160, 200);  // Settings
+    h.tap(230, 279);  // Select Player
+    h.tap(230, 200);  // Add New
+    h.tap(230, 150);  // the name field takes the keyboard
+    auto* player = dynamic_cast<PlayerScene*>(h.rt.scenes().get("player"));
+    ASSERT_TRUE(player && player->nameField() && player->nameField()->editing());
+    const RectShape* caret = nullptr;
+    for (const auto& c : player->nameField()->root()->children())
+        if (c->kind() == DisplayObject::Kind::Rect && c->width() < 2)
+            caret = static_cast<const RectShape*>(c.get());
+    ASSERT_NE(caret, nullptr);
+    h.advance(500);  // the buttons' answers to the taps are over
+    frames = h.rt.frameCount();
+    const std::uint64_t passes = window.passes();
+    bool shown = false, hidden = false;  // looked at in the frames that run, asking for none
+    h.rt.onFrameCheck([&] { (caret->visible() ? shown : hidden) = true; });
+    window.run(h.rt, 1200);
+    EXPECT_TRUE(shown && hidden) << "the caret blinks";
+    EXPECT_LE(h.rt.frameCount() - frames, 5u) << "frames with the name field open";
+    EXPECT_LE(window.passes() - passes, 8u) << "wakes with the name field open";
 }
 
 TEST(Faults, NoAudioDeviceRunsSilentlyAndSaysSoOnce) {
@@ -486,6 +533,60 @@ TEST(Faults, TextTheFontCannotDrawComesFromTheFallbackChain) {
     SDL_FreeSurface(boxes);
     SDL_FreeSurface(arabic);
     SDL_FreeSurface(emoji);
+}
+
+// A line that starts in Arabic is set from the right: its runs go right to left, so a shortened
+// name's ellipsis, at its logical end, is at its left, and the space between a name and a number
+// stays between them. A line that starts in a left-to-right script is set as before.
+TEST(Faults, RightToLeftNamesAreSetFromTheRightWithTheirSpaces) {
+    auto& f = test::fonts();
+    const std::string ahmad = "\xD8\xA3\xD8\xAD\xD9\x85\xD8\xAF", ali = "\xD8\xB9\xD9\x84\xD9\x8A";
+    const std::string dots = "\xE2\x80\xA6";
+    using P = SdlFonts::Piece;
+    struct Case {
+        const char* what;
+        std::string text;
+        std::vector<P> pieces;  // left to right
+    };
+    const Case cases[] = {
+        {"a name and a number", ahmad + " 12", {{"12", false}, {" ", false}, {ahmad, true}}},
+        {"a number and a name", "12 " + ahmad, {{ahmad, true}, {" ", false}, {"12", false}}},
+        {"two words", ahmad + " " + ali, {{ahmad + " " + ali, true}}},
+        {"shortened", ahmad + ali + dots, {{dots, false}, {ahmad + ali, true}}},
+        {"a name, a number, a name",
+         ahmad + " 2 " + ali,
+         {{ali, true}, {" ", false}, {"2", false}, {" ", false}, {ahmad, true}}},
+        {"Latin first",
+         "Ann " + ahmad + " Bo",
+         {{"Ann ", false}, {ahmad, true}, {" ", false}, {"Bo", false}}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(f.layout(Font::regular(), 32, c.text), c.pieces) << c.what;
+
+    // On the pixels: "أحمد 12" has a space's width of blank columns between its two parts.
+    SDL_Surface* s = f.render(Font::regular(), 32, ahmad + " 12", SDL_Color{0, 0, 0, 255});
+    ASSERT_TRUE(s);
+    SDL_Surface* argb = SDL_ConvertSurfaceFormat(s, SDL_PIXELFORMAT_ARGB8888, 0);
+    std::vector<bool> ink(static_cast<size_t>(argb->w), false);
+    for (int y = 0; y < argb->h; ++y)
+        for (int x = 0; x < argb->w; ++x) {
+            Uint32 p = static_cast<const Uint32*>(argb->pixels)[y * argb->pitch / 4 + x];
+            if ((p >> 24) > 64) ink[static_cast<size_t>(x)] = true;
+        }
+    int first = -1, last = -1, gap = 0, run = 0;
+    for (int x = 0; x < argb->w; ++x)
+        if (ink[static_cast<size_t>(x)]) {
+            if (first < 0) first = x;
+            last = x;
+        }
+    for (int x = first; x <= last; ++x) {
+        run = ink[static_cast<size_t>(x)] ? 0 : run + 1;
+        gap = std::max(gap, run);
+    }
+    EXPECT_GE(gap, 6) << "the space between the name and the number";
+    EXPECT_LE(first, 3) << "no space left over at the left end";
+    SDL_FreeSurface(argb);
+    SDL_FreeSurface(s);
 }
 
 // Groups kept as pictures (the puzzle's board and pattern, the progress panel) never show a

@@ -237,6 +237,53 @@ TEST_F(Menus, AOneLineFirstStepsPuzzleCompletesAndIsKeptUnderItsLabel) {
         }
 }
 
+// Arabic names on the stats and player lists: a long one is shortened at its logical end, which
+// is its left; "أحمد 12" keeps the space between the name and the number.
+TEST_F(Menus, RightToLeftNamesOnTheListsShortenAtTheirEndAndKeepTheirSpaces) {
+    const std::string ahmad = "\xD8\xA3\xD8\xAD\xD9\x85\xD8\xAF", ali = "\xD8\xB9\xD9\x84\xD9\x8A";
+    const std::string dots = "\xE2\x80\xA6";
+    std::string longName;
+    for (int i = 0; i < 6; ++i) longName += ahmad + " " + ali + " ";
+    longName += "7";
+    for (const std::string& n : {ahmad + " 12", longName, std::string("Ann")})
+        ASSERT_TRUE(h.store.addPlayer(n));
+    auto laidOut = [](const TextObj* t) { return test::fonts().layout(t->font(), 28, t->text()); };
+    auto nameCell = [&](TableView* table, int row) -> const TextObj* {
+        for (auto& c : table->row(row).children())
+            if (c->kind() == DisplayObject::Kind::Text) {
+                auto* t = static_cast<const TextObj*>(c.get());
+                if (t->text().find(ahmad) == 0) return t;
+            }
+        return nullptr;
+    };
+    auto check = [&](TableView* table, int firstRow) {
+        const TextObj* plain = nameCell(table, firstRow);
+        const TextObj* shortened = nameCell(table, firstRow + 1);
+        ASSERT_TRUE(plain && shortened);
+        EXPECT_EQ(plain->text(), ahmad + " 12");
+        auto pieces = laidOut(plain);
+        ASSERT_EQ(pieces.size(), 3u);
+        EXPECT_EQ(pieces[1].text, " ");  // between "12" on the left and the name on the right
+        EXPECT_EQ(pieces.front().text, "12");
+        ASSERT_GT(shortened->text().size(), dots.size());
+        EXPECT_EQ(shortened->text().substr(shortened->text().size() - dots.size()), dots);
+        EXPECT_EQ(shortened->text().find(ahmad), 0u);      // the name's start is kept
+        EXPECT_EQ(laidOut(shortened).front().text, dots);  // and the ellipsis is at the left
+    };
+    h.tap(300, 200);
+    ASSERT_EQ(h.scene(), "leaderboard");
+    check(dynamic_cast<LeaderboardScene*>(h.rt.scenes().get("leaderboard"))->tableView(), 1);
+    h.png("leaderboard-rtl");
+    h.tap(20, 290);
+    h.tap(160, 200);  // Settings
+    h.tap(230, 279);  // Select Player
+    h.tap(230, 150);  // the list
+    auto* player = dynamic_cast<PlayerScene*>(h.rt.scenes().get("player"));
+    ASSERT_TRUE(player && player->playerList());
+    check(player->playerList(), 0);
+    h.png("player-list-rtl");
+}
+
 TEST_F(Menus, StatsRankEveryPlayerByNumericScoreAndTheInfoAlertOpensOnce) {
     sqlite3* db = nullptr;
     sqlite3_open(h.g.files.document("dottodot.sqlite").c_str(), &db);

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <limits>
+
 #include "tests/test_support.h"
 
 namespace qv {
@@ -238,6 +240,30 @@ TEST_F(PuzzlePlay, AWrongLineLeftOnScreenHoldsCompletionUntilItsMarkIsTapped) {
     EXPECT_FALSE(s->complete());
     auto m = marks();
     h.tap(m[0]->x(), m[0]->y());
+    h.advance(Runtime::kFrameMs);
+    EXPECT_TRUE(s->complete());
+}
+
+// An untouched puzzle wants no frame, so the window can sleep while the child thinks; the
+// completion check looks again after every stroke and tap, and still finishes the puzzle in the
+// frame after its last line.
+TEST_F(PuzzlePlay, AnUntouchedPuzzleWantsNoFrameYetItsCheckFollowsEveryChange) {
+    auto* s = open("DOT 3x3", 1, kSquareish);
+    h.advance(Runtime::kFrameMs);
+    EXPECT_FALSE(h.rt.busy());
+    EXPECT_EQ(h.rt.wakeAt(), std::numeric_limits<double>::infinity());
+    stroke({1, 2, 3});
+    EXPECT_EQ(h.rt.wakeAt(), h.rt.now());  // one more look, at the next frame
+    h.advance(Runtime::kFrameMs);
+    EXPECT_FALSE(h.rt.busy());
+    stroke({6, 5});  // wrong; its mark taken away again
+    h.advance(Runtime::kFrameMs);
+    h.tap(marks()[0]->x(), marks()[0]->y());
+    EXPECT_TRUE(h.rt.busy());
+    h.advance(Runtime::kFrameMs);
+    EXPECT_FALSE(h.rt.busy());
+    stroke({3, 6, 9});
+    EXPECT_FALSE(s->complete());
     h.advance(Runtime::kFrameMs);
     EXPECT_TRUE(s->complete());
 }

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "platform/alert.h"
 #include "platform/switch.h"
 #include "platform/table_view.h"
@@ -234,6 +236,73 @@ TEST_F(RuntimeTest, WidgetsTakeTheirObjectsAndListenersAlongWhenTheyGo) {
     rt.touch(Phase::Ended, 10, 205);
     rt.advance(1000);
     EXPECT_FALSE(rt.busy());
+}
+
+// The caret blinks on the clock's half seconds while the field has the keyboard. Between blinks
+// nothing is due, so a window sleeps until the next one instead of waking at every frame.
+TEST_F(RuntimeTest, TheCaretBlinksOnTheClockAndNothingIsDueBetweenBlinks) {
+    TextField field(rt, rt.overlay(), 100, 100, 100, 30, "Name");
+    const RectShape* caret = nullptr;
+    for (const auto& c : field.root()->children())
+        if (c->kind() == DisplayObject::Kind::Rect && c->width() < 2)
+            caret = static_cast<const RectShape*>(c.get());
+    ASSERT_NE(caret, nullptr);
+    rt.advance(200);
+    EXPECT_FALSE(caret->visible());
+    field.beginEditing();
+    for (int f = 0; f < 60; ++f) {  // two seconds, frame by frame
+        const double t = rt.now();
+        EXPECT_EQ(caret->visible(), static_cast<long long>(t / 500) % 2 == 0) << "at " << t;
+        const double next = std::floor(t / 500 + 1) * 500;
+        EXPECT_GE(rt.wakeAt(), next - 1e-6) << "at " << t;
+        EXPECT_LE(rt.wakeAt(), next + Runtime::kFrameMs) << "at " << t;
+        rt.advance(Runtime::kFrameMs);
+    }
+    field.endEditing();
+    EXPECT_FALSE(caret->visible());
+    EXPECT_FALSE(rt.busy());
+    rt.advance(1000);
+    EXPECT_FALSE(caret->visible());
+}
+
+// Frame checks run in every frame, as listeners do, but ask for none by themselves: only input,
+// a timer, a tween, a sprite or another listener makes them worth running again.
+TEST_F(RuntimeTest, AFrameCheckRunsEveryFrameButWantsOnlyTheOneAfterAChange) {
+    int looks = 0;
+    rt.onFrameCheck([&] { ++looks; });
+    EXPECT_TRUE(rt.busy());  // it has not looked yet
+    rt.advance(Runtime::kFrameMs * 3);
+    EXPECT_EQ(looks, 3);
+    EXPECT_FALSE(rt.busy());
+    struct Case {
+        const char* what;
+        std::function<void()> stir;
+    };
+    auto target = rect(rt.overlay(), 50, 50, 20, 20, "target");
+    const Case cases[] = {
+        {"a touch", [&] { rt.touch(Phase::Began, 5, 5); }},
+        {"a key", [&] { rt.keyInput(Key::Return); }},
+        {"typed text", [&] { rt.textInput("a"); }},
+        {"the wheel", [&] { rt.wheel(5, 5, 0, 10); }},
+        {"a timer", [&] { rt.after(100, [] {}); }},
+        {"a tween", [&] { rt.tween(target, 60, 60, 100); }},
+        {"a listener that goes",
+         [&] {
+             auto once = std::make_shared<Handle>();
+             *once = rt.onFrame([this, once] { rt.cancel(*once); });
+         }},
+    };
+    for (const auto& c : cases) {
+        c.stir();
+        rt.advance(200);
+        looks = 0;
+        EXPECT_FALSE(rt.busy()) << c.what;
+        rt.advance(Runtime::kFrameMs);
+        EXPECT_EQ(looks, 1) << c.what;  // still every frame
+        EXPECT_FALSE(rt.busy()) << c.what;
+    }
+    rt.touch(Phase::Ended, 5, 5);
+    EXPECT_TRUE(rt.busy());
 }
 
 // The open alert lives in the runtime's modal slot: nothing else holds it, and it goes with

@@ -245,6 +245,60 @@ TEST_F(Players, AnOpenAlertTakesTheKeyboardAndGivesItBack) {
     h->rt.onTextInputChanged = nullptr;  // it refers to this test's locals
 }
 
+// However the name field stood when "Name Cannot be blank" came, and however the alert is
+// closed, the field then has the keyboard: what the child types next goes into it.
+TEST_F(Players, ClosingTheBlankNameAlertGivesTheKeyboardToTheField) {
+    struct Case {
+        const char* what;
+        const char* typedBefore;  // nullptr: the field is never tapped
+        bool returnFirst;         // Return puts the keyboard away before "Add & Use"
+        const char* close;        // "tap", "return" or "escape"
+    };
+    const Case cases[] = {
+        {"never tapped, OK tapped", nullptr, false, "tap"},
+        {"never tapped, Return", nullptr, false, "return"},
+        {"put away by Return, OK tapped", "", true, "tap"},
+        {"put away by Return, Escape", "", true, "escape"},
+        {"typing, OK tapped", "", false, "tap"},
+        {"guest typed, OK tapped", "guest", false, "tap"},
+        {"guest put away by Return, Return", "guest", true, "return"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string name = "Bo" + std::to_string(&c - cases);
+        std::vector<bool> keyboard;
+        h->rt.onTextInputChanged = [&](bool on) { keyboard.push_back(on); };
+        h->tap(230, 200);  // Add New
+        ASSERT_EQ(player()->state(), PlayerScene::State::NameEntry);
+        if (c.typedBefore != nullptr) type(c.typedBefore);
+        if (c.returnFirst) h->rt.keyInput(Key::Return);
+        h->tap(230, 200);  // Add & Use
+        ASSERT_TRUE(Alert::current(h->rt));
+        EXPECT_EQ(Alert::current(h->rt)->message(), "Name Cannot be blank");
+        if (std::string(c.close) == "tap") {
+            auto ok = test::texts(h->rt, "OK");
+            ASSERT_EQ(ok.size(), 1u);
+            h->tap(ok[0]->x(), ok[0]->y());
+        } else {
+            h->rt.keyInput(std::string(c.close) == "return" ? Key::Return : Key::Escape);
+        }
+        ASSERT_FALSE(Alert::current(h->rt));
+        EXPECT_TRUE(player()->nameField()->editing());
+        EXPECT_EQ(h->rt.textInputSink(), player()->nameField());
+        ASSERT_FALSE(keyboard.empty());
+        EXPECT_TRUE(keyboard.back()) << "the backend was told to show the keyboard";
+        h->rt.textInput(name);
+        EXPECT_EQ(player()->nameField()->text(),
+                  std::string(c.typedBefore != nullptr ? c.typedBefore : "") + name);
+        h->tap(230, 200);  // and the name is added
+        EXPECT_EQ(h->scene(), "menu");
+        h->rt.onTextInputChanged = nullptr;  // it refers to this loop's locals
+        h->tap(160, 200);
+        h->tap(230, 279);
+    }
+    EXPECT_EQ(h->store.listPlayers().size(), std::size(cases));
+}
+
 // A touch that slid off the list before it ended chooses nobody.
 TEST_F(Players, ARowIsChosenOnlyWhenTheTouchEndsOverIt) {
     ASSERT_TRUE(h->store.addPlayer("Ann"));

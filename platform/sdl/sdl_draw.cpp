@@ -254,6 +254,25 @@ bool neutral(Uint32 cp) {
     return cp == ' ' || cp == '-' || cp == '.' || cp == ',' || cp == 0x200D || cp == 0xFE0F;
 }
 
+// A letter of a left-to-right script: with the right-to-left ones, what sets the direction of a
+// line that starts with it (digits, spaces, punctuation and emoji go either way).
+bool leftToRight(Uint32 cp) {
+    return (cp >= 'A' && cp <= 'Z') || (cp >= 'a' && cp <= 'z') ||
+           (cp >= 0xC0 && cp < 0x2000 && cp != 0xD7 && cp != 0xF7 && !rightToLeft(cp)) ||
+           (cp >= 0x3040 && cp < 0xD800);
+}
+
+// Whether the first letter with a direction is Arabic or Hebrew: the line is then set from the
+// right, its runs placed right to left.
+bool startsRightToLeft(const std::string& text) {
+    for (size_t i = 0; i < text.size();) {
+        Uint32 cp = nextCodePoint(text, i);
+        if (rightToLeft(cp)) return true;
+        if (leftToRight(cp)) return false;
+    }
+    return false;
+}
+
 }  // namespace
 
 void SdlFonts::runs(const Font& font, int px, const std::string& text, std::vector<Run>& out) {
@@ -276,6 +295,7 @@ void SdlFonts::runs(const Font& font, int px, const std::string& text, std::vect
     const float emojiScale = chain[2] != nullptr ? static_cast<float>(TTF_FontHeight(primary)) /
                                                        static_cast<float>(TTF_FontHeight(chain[2]))
                                                  : 1;
+    const bool fromRight = startsRightToLeft(text);
     int current = -1;
     for (size_t i = 0; i < text.size();) {
         size_t at = i;
@@ -291,12 +311,35 @@ void SdlFonts::runs(const Font& font, int px, const std::string& text, std::vect
             pick = current;
         }
         if (pick != current) {
+            // Spaces between two runs stand between them: set inside a right-to-left run they
+            // would go to its far side (or, in a line set from the right, to the wrong side of
+            // the run before), and the two runs would touch.
+            if (!out.empty() && (out.back().rtl || fromRight)) {
+                Run& last = out.back();
+                size_t keep = last.text.size();
+                while (keep > 0 && neutral(static_cast<unsigned char>(last.text[keep - 1]))) --keep;
+                if (keep > 0 && keep < last.text.size()) {
+                    Run spaces{last.font, last.text.substr(keep), false, last.scale};
+                    last.text.resize(keep);
+                    out.push_back(std::move(spaces));
+                }
+            }
             out.push_back({chain[pick], {}, false, pick == 2 ? emojiScale : 1});
             current = pick;
         }
         out.back().text.append(text, at, i - at);
         if (rightToLeft(cp)) out.back().rtl = true;
     }
+    // A line set from the right: its runs go right to left (an ellipsis at its logical end is
+    // then at its left), each run still set in its own direction.
+    if (fromRight) std::reverse(out.begin(), out.end());
+}
+
+std::vector<SdlFonts::Piece> SdlFonts::layout(const Font& font, int px, const std::string& text) {
+    runs(font, px, text, runs_);
+    std::vector<Piece> out;
+    for (const Run& r : runs_) out.push_back({r.text, r.rtl});
+    return out;
 }
 
 TextSize SdlFonts::measure(const Font& font, float size, const std::string& text) {

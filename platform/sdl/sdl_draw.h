@@ -39,6 +39,14 @@ class SdlFonts : public TextMeasurer {
     // Sizes open now, over every file (a check for tests).
     size_t openSizes() const;
     static constexpr size_t kSizesPerFile = 6;
+    // The text as it is set, left to right: a piece per run of one font and direction, its text
+    // in reading order. A line whose first letter is Arabic or Hebrew is set from the right.
+    struct Piece {
+        std::string text;
+        bool rtl;
+        bool operator==(const Piece&) const = default;
+    };
+    std::vector<Piece> layout(const Font& font, int px, const std::string& text);
 
   private:
     // A stretch of text drawn with one font of the chain.

@@ -3,10 +3,12 @@
 #include <SDL_image.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <iostream>
+#include <limits>
 
 #ifdef __linux__
 #include <sys/mman.h>
@@ -297,15 +299,21 @@ void SdlWindow::begin(Runtime& rt) {
 #else
     rt.onTextInputChanged = [](bool on) { on ? SDL_StartTextInput() : SDL_StopTextInput(); };
 #endif
-    start_ = SDL_GetTicks64();
+    start_ = SDL_GetPerformanceCounter();
+    origin_ = rt.now();
     next_ = rt.now() + Runtime::kFrameMs;
 }
 
 bool SdlWindow::step(Runtime& rt) {
     // The clock first, so that input after a long sleep meets the current time.
-    double now = elapsed();
+    const double now = clock();
     if (now - next_ > 10 * Runtime::kFrameMs)
         next_ = now;  // after a stall or a sleep, do not race to catch up
+    // Frames before the next one with work to do would do nothing (the loop slept through them):
+    // the next frame is the one at the due time, or now if that has passed, when a timer fires as
+    // it would have in the first frame after its time.
+    if (const double due = rt.wakeAt(); next_ <= now && next_ + 1e-6 < due)
+        next_ = due <= now ? now : std::min(due, now + Runtime::kFrameMs);
     while (next_ <= now) {
         rt.frame(next_);
         next_ += Runtime::kFrameMs;
@@ -355,6 +363,7 @@ bool SdlWindow::step(Runtime& rt) {
             onFirstFrame = nullptr;
         }
     }
+    art_ = art;
     bool idle = !rt.busy() && !art;
     if (idle && !idle_) draw_->trimIdle();  // once as the screen settles
     idle_ = idle;
@@ -362,19 +371,31 @@ bool SdlWindow::step(Runtime& rt) {
 }
 
 double SdlWindow::elapsed() const {
-    return static_cast<double>(SDL_GetTicks64() - start_);
+    return static_cast<double>(SDL_GetPerformanceCounter() - start_) * 1000.0 /
+           static_cast<double>(SDL_GetPerformanceFrequency());
+}
+
+double SdlWindow::clock() const {
+    return origin_ + elapsed();
 }
 
 void SdlWindow::run(Runtime& rt, double quitAfterMs) {
     if (!ok()) return;
     begin(rt);
     while (step(rt)) {
+        ++passes_;
         if (quitAfterMs > 0 && elapsed() >= quitAfterMs) break;
-        // Sleep until the next frame unless an event arrives first; with nothing animating, sleep
-        // until input comes (an untouched screen then costs next to nothing).
-        int wait = static_cast<int>(next_ - elapsed());
-        if (idle_) wait = quitAfterMs > 0 ? 100 : 1000;
-        if (wait > 0) SDL_WaitEventTimeout(nullptr, wait);  // the event stays queued for pumpEvents
+        // Sleep until the next frame with work to do, unless an event arrives first: while only a
+        // timer is pending (a caret's blink), until it is due; with nothing pending, until input
+        // comes (an untouched screen then costs next to nothing). Pictures being rasterised are
+        // looked for at every frame.
+        const double due = art_ ? next_ : std::max(next_, rt.wakeAt());
+        const double wait = due == std::numeric_limits<double>::infinity()
+                                ? (quitAfterMs > 0 ? 100 : 1000)
+                                : due - clock();
+        // Rounded up: waking a fraction of a millisecond early would only spin until it is time.
+        if (wait > 0)  // the event stays queued for pumpEvents
+            SDL_WaitEventTimeout(nullptr, static_cast<int>(std::ceil(std::min(wait, 1000.0))));
     }
 }
 

@@ -3,6 +3,7 @@
 
 #include <SDL.h>
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -30,6 +31,9 @@ class SdlWindow {
     // Translate every queued SDL event into runtime input (run does this each frame).
     void pumpEvents(Runtime& rt);
     bool quitRequested() const { return quit_; }
+    // How many times run's loop has come round (each a wake from its sleep): an untouched
+    // screen should cost a few a second, not one a frame or more.
+    std::uint64_t passes() const { return passes_; }
     // Called once, right after the first frame is presented.
     std::function<void()> onFirstFrame;
     // Say on stderr how long the first frame after each change of size took (a benchmark's).
@@ -42,6 +46,7 @@ class SdlWindow {
     // Draw on the window's own surface (made again after a resize); false when it has none.
     bool attachSurface();
     double elapsed() const;  // ms since begin
+    double clock() const;    // the runtime's time that the real clock has reached
     SdlFonts& fonts_;
     std::string resourceDir_;
     SDL_Window* window_ = nullptr;
@@ -53,11 +58,13 @@ class SdlWindow {
     bool quit_ = false, mouseDown_ = false, fingerDown_ = false, redraw_ = true;
     SDL_FingerID finger_ = 0;
     enum class Full { None, Managed, Borderless } full_ = Full::None;
-    bool gesture_ = false, idle_ = false;
+    bool gesture_ = false, idle_ = false, art_ = false;
     float gestureX_ = 0, gestureY_ = 0;
     SDL_Rect windowed_{0, 0, 0, 0};
     Uint64 start_ = 0, resizedAt_ = 0;
-    double next_ = 0;  // when the next runtime frame is due
+    double origin_ = 0;  // the runtime's time at begin
+    double next_ = 0;    // when the next runtime frame is due
+    std::uint64_t passes_ = 0;
     int artFrames_ = 0;
 };
 
