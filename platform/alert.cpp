@@ -7,11 +7,7 @@
 namespace qv {
 
 namespace {
-const Color kPanel{1.0f, 0.973f, 0.902f, 1};
-const Color kBorder{0.949f, 0.62f, 0.298f, 1};
-const Color kInk{0.114f, 0.208f, 0.341f, 1};
-const Color kButton{1.0f, 0.82f, 0.4f, 1};
-const Color kButtonEdge{0.851f, 0.541f, 0.11f, 1};
+using namespace alert_colors;
 constexpr float kCX = kContentWidth / 2, kCY = kContentHeight / 2;
 }  // namespace
 

@@ -10,6 +10,15 @@
 
 namespace qv {
 
+// The alerts' look, shared with other panels that open over a screen.
+namespace alert_colors {
+inline const Color kPanel{1.0f, 0.973f, 0.902f, 1};
+inline const Color kBorder{0.949f, 0.62f, 0.298f, 1};
+inline const Color kInk{0.114f, 0.208f, 0.341f, 1};
+inline const Color kButton{1.0f, 0.82f, 0.4f, 1};
+inline const Color kButtonEdge{0.851f, 0.541f, 0.11f, 1};
+}  // namespace alert_colors
+
 class Alert : public Modal {
   public:
     // Opens above everything, in the runtime's modal slot; onButton gets the pressed button's

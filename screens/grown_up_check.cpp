@@ -1,15 +1,13 @@
 #include "screens/grown_up_check.h"
 
+#include "platform/alert.h"
 #include "platform/widgets.h"
 
 namespace qv {
 
 namespace {
-const Color kPanel{1.0f, 0.973f, 0.902f, 1};
-const Color kBorder{0.949f, 0.62f, 0.298f, 1};
-const Color kInk{0.114f, 0.208f, 0.341f, 1};
-const Color kKey{1.0f, 0.82f, 0.4f, 1};
-const Color kKeyEdge{0.851f, 0.541f, 0.11f, 1};
+using namespace alert_colors;
+const Color kKey = kButton, kKeyEdge = kButtonEdge;
 constexpr float kCX = kContentWidth / 2;
 // Three wrong answers in a row rest the pad for a while, so that tapping at random cannot
 // stumble on the answer in a minute of trying.
