@@ -36,8 +36,17 @@ struct Page {
     qv::SdlWindow window{"Quorvel", 960, 640, fonts, kResources};
     bool started = false;
     long long saved = 0;  // the store's change count at the last sync asked for
+    std::string scene;    // the scene the page was last told of
 };
 Page* page = nullptr;
+
+// Every write reaches the browser's storage soon after it happens.
+void syncWrites() {
+    if (long long n = page->store.changeCount(); n != page->saved) {
+        page->saved = n;
+        qv::web::requestSync();
+    }
+}
 
 void frame(void*) {
     if (!page->started) {
@@ -49,10 +58,10 @@ void frame(void*) {
         qv::web::requestSync();  // a first-run copy, a migration
     }
     page->window.step(page->rt);
-    // Every write reaches the browser's storage soon after it happens.
-    if (long long n = page->store.changeCount(); n != page->saved) {
-        page->saved = n;
-        qv::web::requestSync();
+    syncWrites();
+    if (const std::string& s = page->rt.scenes().current(); s != page->scene) {
+        page->scene = s;
+        qv::web::sceneShown(s);
     }
 }
 
@@ -61,6 +70,16 @@ void frame(void*) {
 // The page's text field, which brings up a tablet's keyboard, types through these.
 extern "C" EMSCRIPTEN_KEEPALIVE void qv_web_text(const char* utf8) {
     if (page != nullptr && page->started) page->rt.textInput(utf8);
+}
+
+// The page is being hidden or closed, and no frame may come again: the input already given is
+// taken in and the frame checks run once more without moving the clock, so that a completion
+// drawn in the last frame is recorded, and what was written goes to storage.
+extern "C" EMSCRIPTEN_KEEPALIVE void qv_web_flush() {
+    if (page == nullptr || !page->started) return;
+    page->window.step(page->rt);
+    page->rt.frame(page->rt.now());
+    syncWrites();
 }
 
 extern "C" EMSCRIPTEN_KEEPALIVE void qv_web_key(int key) {
