@@ -40,13 +40,18 @@ self.addEventListener('message', (event) => {
 self.addEventListener('fetch', (event) => {
   const request = event.request;
   if (request.method !== 'GET') return;
+  const url = new URL(request.url);
+  url.search = '';
+  const own = OWN.has(url.href);
   event.respondWith(caches.open(CACHE).then((cache) =>
-      cache.match(request, {ignoreSearch: true}).then((hit) => hit || fetch(request).then((response) => {
-        // A file of this build that the install did not get is kept once it has come whole.
-        const url = new URL(request.url);
-        url.search = '';
-        if (response.status === 200 && !request.headers.has('range') && OWN.has(url.href))
-          cache.put(url.href, response.clone()).catch(() => {});
-        return response;
-      }))));
+      cache.match(request, {ignoreSearch: true}).then((hit) => {
+        if (hit) return hit;
+        // A file of this build that the install did not get is fetched whole (a page resuming a
+        // cut download gets all of it, and starts over) and kept.
+        if (!own) return fetch(request);
+        return fetch(url.href, {cache: 'no-cache'}).then((response) => {
+          if (response.status === 200) cache.put(url.href, response.clone()).catch(() => {});
+          return response;
+        });
+      })));
 });
