@@ -139,7 +139,14 @@ mergeInto(LibraryManager.library, {
       req.onerror = function () { callback(reqError(req, 'removing ' + path + ' failed')); };
     };
     IDBFS.reconcile = function (src, dst, callback) {
-      var create = [], remove = [];
+      var create = [], remove = [], after = {};
+      Object.keys(src.entries).forEach(function (key) { after[key] = src.entries[key]['timestamp'].getTime(); });
+      var inner = callback;
+      // What the storage holds once this succeeds, for a write that cannot wait (writeNow).
+      callback = function (e) {
+        if (!e) save.known = after;
+        inner(e);
+      };
       Object.keys(src.entries).forEach(function (key) {
         var e2 = dst.entries[key];
         if (!e2 || src.entries[key]['timestamp'].getTime() != e2['timestamp'].getTime()) create.push(key);
@@ -240,13 +247,44 @@ mergeInto(LibraryManager.library, {
       var guard = setTimeout(function () { finish(new Error('the storage did not answer')); }, 20000);
       try { FS.syncfs(false, finish); } catch (e) { finish(e); }
     };
-    // The game's pending checks (a completion already drawn is recorded), then a sync.
-    save.flush = function () {
+    // A page being closed has no time for a sync's first read: the files changed since the last
+    // sync are written in one transaction begun at once, which the browser finishes after the
+    // page has gone.
+    save.writeNow = function () {
+      var db = IDBFS.dbs[dir], known = save.known;
+      if (save.state !== 1 || !db || !known) return false;
+      try {
+        var mount = FS.lookupPath(dir).node.mount, changed = [];
+        IDBFS.getLocalSet(mount, function (e, local) {
+          if (e) throw e;
+          Object.keys(local.entries).forEach(function (key) {
+            var t = local.entries[key]['timestamp'].getTime();
+            if (known[key] !== t) changed.push([key, t]);
+          });
+        });
+        if (!changed.length) return true;
+        var tx = db.transaction([STORE], 'readwrite'), store = tx.objectStore(STORE);
+        changed.forEach(function (c) {
+          IDBFS.loadLocalEntry(c[0], function (e, entry) {
+            if (!e) IDBFS.storeRemoteEntry(store, c[0], entry, function () {});
+          });
+        });
+        tx.oncomplete = function () { changed.forEach(function (c) { known[c[0]] = c[1]; }); };
+        // Nothing more comes: the browser may finish it without this page.
+        if (tx.commit) tx.commit();
+        return true;
+      } catch (e) {
+        return false;
+      }
+    };
+    // The game's pending checks (a completion already drawn is recorded), then a sync; when the
+    // page is going away, the write is begun at once.
+    save.flush = function (going) {
       if (save.state !== 1) return;
       if (Module._qv_web_flush) {
         try { Module._qv_web_flush(); } catch (e) { err('flushing the game failed: ' + e); }
       }
-      save.sync();
+      if (going !== true || !save.writeNow()) save.sync();
     };
     // cb once everything asked for has been tried (or after a few seconds at most).
     save.whenIdle = function (cb) {
@@ -347,9 +385,9 @@ mergeInto(LibraryManager.library, {
     // Whatever is written when the page goes away reaches the storage too, a completion drawn
     // in the last frame included.
     document.addEventListener('visibilitychange', function () {
-      if (document.visibilityState === 'hidden') save.flush();
+      if (document.visibilityState === 'hidden') save.flush(true);
     });
-    window.addEventListener('pagehide', save.flush);
+    window.addEventListener('pagehide', function () { save.flush(true); });
   },
 
   qvSaveState: function () { return Module.qvSave ? Module.qvSave.state : 0; },

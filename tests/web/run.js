@@ -579,20 +579,21 @@ test('three pages, the owner closed without cleanup: its lock is freed and one w
 });
 
 test('full storage: said on screen, saving goes on once there is room, nothing lost', async () => {
-  await inBrowser('full', async (page) => {
-    await saved(page);
-    const cdp = await page.context().newCDPSession(page);
+  const context = await launch('full');
+  try {
+    // The device is full from the first visit on: even the first copy of the save is refused.
+    const first = context.pages()[0] || await context.newPage();
+    const cdp = await context.newCDPSession(first);
     const origin = base.replace(/\/$/, '');
     await cdp.send('Storage.overrideQuotaForOrigin', { origin, quotaSize: 1 });
-    await addPlayer(page, 'Ada');
+    const page = await open(context);
     await noticeShown(page, 'full');
     await shot(page, 'notice-out-of-space');
     check(!await page.evaluate(() => Module.qvSave.busy), 'the sync is stuck after a refused write');
-    // The adult carries on; more is played while the device is full.
+    // The adult carries on; a player is added and plays while the device is full.
     await page.locator('#notice-full button').click();
-    await click(page, 230, 150);
-    await click(page, 160, 125);
-    await click(page, 180, 80);
+    await addPlayer(page, 'Ada');
+    await openPuzzle1(page);
     await playPuzzle1(page);
     // Space is freed: the kept writes land by themselves.
     await cdp.send('Storage.overrideQuotaForOrigin', { origin });
@@ -602,7 +603,9 @@ test('full storage: said on screen, saving goes on once there is room, nothing l
     await reload(page);
     check(await sql(page, "SELECT score FROM player WHERE name = 'Ada'") === '10',
       'the writes made while the device was full were lost: ' + await sql(page, 'SELECT * FROM player'));
-  });
+  } finally {
+    await context.close();
+  }
 });
 
 test('site data cleared while the game is open: the whole game is written back', async () => {
@@ -644,6 +647,7 @@ test('a completion the tab closes on at once is recorded, three times out of thr
       await page.mouse.move(q[0] * s.x, q[1] * s.y, { steps: 8 });
       await page.mouse.up();
       await page.close();
+      await sleep(1000);  // the tab is gone; the browser lives on
     } finally {
       await context.close();
     }
