@@ -124,7 +124,7 @@ function afterNotice() {
 // the style sheet on touch screens only, so a desktop window of any shape stretches as before.
 (function turnPicture() {
   var el = document.getElementById('turn');
-  el.innerHTML = '<svg viewBox="0 0 200 160" width="200" height="160" aria-hidden="true">' +
+  el.innerHTML = '<svg viewBox="0 0 200 160" width="280" height="224" aria-hidden="true">' +
       '<rect x="70" y="14" width="60" height="96" rx="10" fill="#fff" stroke="#2c5d8a" stroke-width="5" opacity="0.5"/>' +
       '<rect x="44" y="70" width="112" height="70" rx="10" fill="#fff" stroke="#2c5d8a" stroke-width="5"/>' +
       '<circle cx="78" cy="105" r="7" fill="#f7a829"/><circle cx="122" cy="105" r="7" fill="#f7a829"/>' +

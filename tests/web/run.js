@@ -449,6 +449,7 @@ test('no storage: the game still plays, and says so', async () => {
   await inBrowser('nostorage', async (page) => {
     check(page.lines.some((l) => l.startsWith('browser storage unavailable')),
       'nothing said about the storage: ' + page.lines);
+    await page.locator('#notice-blocked button').click();
     await click(page, 230, 150);
     await click(page, 160, 125);
     await click(page, 180, 80);
