@@ -615,17 +615,20 @@ test('site data cleared while the game is open: the whole game is written back',
     await saved(page);
     const cdp = await page.context().newCDPSession(page);
     await cdp.send('Storage.clearDataForOrigin', { origin: base.replace(/\/$/, ''), storageTypes: 'indexeddb' });
-    await page.waitForFunction(() => Module.qvSave.syncs > 0 && !Module.qvSave.busy && !Module.qvSave.reopened,
-      null, { timeout: 10000 });
-    await backToMenu(page);
-    await click(page, 160, 200);
-    await click(page, 325, 118);  // sound off, after the clearing
-    await saved(page);
-    check(page.lines.includes('browser storage reopened: the whole game was written back to it'),
-      'nothing said on the console: ' + page.lines);
+    // With nothing more played, the save goes back by itself.
+    await page.waitForTimeout(2000);
+    const said = page.lines.includes('browser storage reopened: the whole game was written back to it');
     await reload(page);
-    check(await sql(page, "SELECT count(*) FROM player WHERE name = 'Cleo'") === '1', 'the player was lost');
-    check(await sql(page, 'SELECT sound FROM setting') === '0', 'the setting made after clearing was lost');
+    check(await sql(page, "SELECT count(*) FROM player WHERE name = 'Cleo'") === '1',
+      'the save was not written back after the clearing: ' + await sql(page, 'SELECT * FROM player'));
+    // And what is played afterwards is kept as well.
+    await pickPlayer1(page);
+    await playPuzzle1(page);
+    await saved(page);
+    await reload(page);
+    check(await sql(page, "SELECT score FROM player WHERE name = 'Cleo'") === '10',
+      'the play after the clearing was lost: ' + await sql(page, 'SELECT * FROM player'));
+    check(said, 'nothing said on the console about the reopened storage');
   });
 });
 
