@@ -247,6 +247,38 @@ mergeInto(LibraryManager.library, {
       var guard = setTimeout(function () { finish(new Error('the storage did not answer')); }, 20000);
       try { FS.syncfs(false, finish); } catch (e) { finish(e); }
     };
+    // The browser may drop a transaction begun as its page closes; the same files also go to the
+    // page's small synchronous storage, and the next start takes back what is newer there.
+    var BACKUP = 'quorvel-closing-write';
+    function backUp(changed) {
+      try {
+        localStorage.setItem(BACKUP, JSON.stringify(changed.map(function (c) {
+          var bytes = FS.readFile(c[0]), text = '';
+          for (var i = 0; i < bytes.length; i += 0x8000)
+            text += String.fromCharCode.apply(null, bytes.subarray(i, i + 0x8000));
+          return [c[0], c[1], btoa(text)];
+        })));
+      } catch (e) {
+        /* too big for it, or no such storage: the transaction alone */
+      }
+    }
+    function takeBack() {
+      var kept = null, taken = 0;
+      try { kept = JSON.parse(localStorage.getItem(BACKUP) || 'null'); } catch (e) { return; }
+      if (!kept) return;
+      kept.forEach(function (c) {
+        var now = -1;
+        try { now = FS.stat(c[0]).mtime.getTime(); } catch (e) { /* not there */ }
+        if (!(c[1] > now)) return;
+        var text = atob(c[2]), bytes = new Uint8Array(text.length);
+        for (var i = 0; i < text.length; i++) bytes[i] = text.charCodeAt(i);
+        FS.writeFile(c[0], bytes);
+        FS.utime(c[0], c[1], c[1]);
+        taken++;
+      });
+      try { localStorage.removeItem(BACKUP); } catch (e) { /* stays; older next time */ }
+      if (taken) out('the last write before the page closed was taken back (' + taken + ' file)');
+    }
     // A page being closed has no time for a sync's first read: the files changed since the last
     // sync are written in one transaction begun at once, which the browser finishes after the
     // page has gone.
@@ -263,13 +295,17 @@ mergeInto(LibraryManager.library, {
           });
         });
         if (!changed.length) return true;
+        backUp(changed);
         var tx = db.transaction([STORE], 'readwrite'), store = tx.objectStore(STORE);
         changed.forEach(function (c) {
           IDBFS.loadLocalEntry(c[0], function (e, entry) {
             if (!e) IDBFS.storeRemoteEntry(store, c[0], entry, function () {});
           });
         });
-        tx.oncomplete = function () { changed.forEach(function (c) { known[c[0]] = c[1]; }); };
+        tx.oncomplete = function () {
+          changed.forEach(function (c) { known[c[0]] = c[1]; });
+          try { localStorage.removeItem(BACKUP); } catch (e) { /* none kept */ }
+        };
         // Nothing more comes: the browser may finish it without this page.
         if (tx.commit) tx.commit();
         return true;
@@ -309,6 +345,7 @@ mergeInto(LibraryManager.library, {
           fallBack(String((e && e.message) || e));
           return;
         }
+        takeBack();
         save.state = 1;
       });
       // Ask the browser to keep the storage when it runs short of space.
@@ -318,6 +355,7 @@ mergeInto(LibraryManager.library, {
     function own() {
       if (save.owned || save.state === 2) return undefined;
       save.owned = true;
+      clearInterval(save.poll);
       notice('elsewhere', false);
       return new Promise(function (resolve) { save.release = resolve; start(); });
     }
@@ -365,11 +403,14 @@ mergeInto(LibraryManager.library, {
       }, 8000);
     }
     function elsewhere() {
-      notice('elsewhere', true, playHere);
+      // A reload finds its own page's lock not let go yet for a moment: said only if it stays.
+      var since = Date.now();
       // When the other page closes (or crashes), this one goes on by itself.
       save.poll = setInterval(function () {
-        if (!save.asking && !save.owned) ask({ ifAvailable: true }, function (lock) { return lock ? own() : undefined; });
-      }, 1000);
+        if (save.asking || save.owned) return;
+        if (Date.now() - since > 1000) notice('elsewhere', true, playHere);
+        ask({ ifAvailable: true }, function (lock) { return lock ? own() : undefined; });
+      }, 250);
     }
     var take = false;
     try { take = sessionStorage.getItem('qvTakeSave') === '1'; sessionStorage.removeItem('qvTakeSave'); } catch (e) { /* none */ }
