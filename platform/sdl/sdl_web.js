@@ -375,7 +375,11 @@ mergeInto(LibraryManager.library, {
       if (save.leaving) return;
       save.leaving = true;
       save.flush();
-      save.whenIdle(moved);
+      save.whenIdle(function () {
+        // Writes the storage refused (a full device) go over through the page's backup.
+        if (save.failures) save.writeNow();
+        moved();
+      });
     }
     if (channel) {
       channel.onmessage = function (ev) {

@@ -663,6 +663,39 @@ test('a completion the tab closes on at once is recorded, three times out of thr
   });
 });
 
+test('a closing write that the browser drops is taken back at the next start', async () => {
+  await inBrowser('dropped', async (page) => {
+    await addPlayer(page, 'Drew');
+    await openPuzzle1(page);
+    for (const [a, b] of puzzle1.slice(0, -1)) await drag(page, [point(a), point(b)]);
+    await saved(page);
+    // From the last line on, every write to IndexedDB is thrown away, as a browser may do with
+    // one begun while its page closes.
+    await page.evaluate(() => {
+      const begin = IDBDatabase.prototype.transaction;
+      IDBDatabase.prototype.transaction = function (...args) {
+        const tx = begin.apply(this, args);
+        if (args[1] === 'readwrite') tx.abort();
+        return tx;
+      };
+    });
+    const s = await scale(page);
+    const [p, q] = puzzle1[puzzle1.length - 1].map(point);
+    await page.mouse.move(p[0] * s.x, p[1] * s.y);
+    await page.mouse.down();
+    await page.mouse.move(q[0] * s.x, q[1] * s.y, { steps: 8 });
+    await page.mouse.up();
+    await page.close();
+    await sleep(1000);
+  });
+  await inBrowser('dropped', async (page) => {
+    check(await sql(page, "SELECT score FROM player WHERE name = 'Drew'") === '10',
+      'the completion was lost with the dropped write: ' + await sql(page, 'SELECT * FROM player'));
+    check(page.lines.includes('the last write before the page closed was taken back (1 file)'),
+      'nothing taken back: ' + page.lines);
+  });
+});
+
 test('blocked storage: said on screen before a name is typed, the game still plays', async () => {
   const blocks = {
     'no IndexedDB': () => Object.defineProperty(window, 'indexedDB', { value: undefined }),
