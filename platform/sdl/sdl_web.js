@@ -277,7 +277,7 @@ mergeInto(LibraryManager.library, {
         taken++;
       });
       try { localStorage.removeItem(BACKUP); } catch (e) { /* stays; older next time */ }
-      if (taken) out('the last write before the page closed was taken back (' + taken + ' file)');
+      if (taken) out('the last writes before the page closed or moved were taken back (' + taken + ' file)');
     }
     // A page being closed has no time for a sync's first read: the files changed since the last
     // sync are written in one transaction begun at once, which the browser finishes after the

@@ -609,6 +609,37 @@ test('full storage: said on screen, saving goes on once there is room, nothing l
   }
 });
 
+test('full storage and a second page: the save moves with the writes that were refused', async () => {
+  const context = await launch('full-moved');
+  try {
+    const first = context.pages()[0] || await context.newPage();
+    const cdp = await context.newCDPSession(first);
+    const origin = base.replace(/\/$/, '');
+    await cdp.send('Storage.overrideQuotaForOrigin', { origin, quotaSize: 1 });
+    const a = await open(context);
+    await noticeShown(a, 'full');
+    await a.locator('#notice-full button').click();
+    await addPlayer(a, 'Fay');
+    await openPuzzle1(a);
+    await playPuzzle1(a);
+    const b = await openSecond(context);
+    await noticeShown(b, 'elsewhere');
+    await b.locator('#notice-elsewhere button').click();
+    await noticeShown(a, 'moved');
+    await shown(b);
+    check(b.lines.includes('the last writes before the page closed or moved were taken back (1 file)'),
+      'the refused writes did not come over: ' + b.lines);
+    await cdp.send('Storage.overrideQuotaForOrigin', { origin });
+    await b.waitForFunction(() => Module.qvSave.failures === 0 && !Module.qvSave.busy && Module.qvSave.syncs > 1,
+      null, { timeout: 40000 });
+    await reload(b);
+    check(await sql(b, "SELECT score FROM player WHERE name = 'Fay'") === '10',
+      'the player of the full device was lost in the move: ' + await sql(b, 'SELECT * FROM player'));
+  } finally {
+    await context.close();
+  }
+});
+
 test('site data cleared while the game is open: the whole game is written back', async () => {
   await inBrowser('cleared', async (page) => {
     await addPlayer(page, 'Cleo');
@@ -691,7 +722,7 @@ test('a closing write that the browser drops is taken back at the next start', a
   await inBrowser('dropped', async (page) => {
     check(await sql(page, "SELECT score FROM player WHERE name = 'Drew'") === '10',
       'the completion was lost with the dropped write: ' + await sql(page, 'SELECT * FROM player'));
-    check(page.lines.includes('the last write before the page closed was taken back (1 file)'),
+    check(page.lines.includes('the last writes before the page closed or moved were taken back (1 file)'),
       'nothing taken back: ' + page.lines);
   });
 });
