@@ -556,10 +556,11 @@ test('three pages, the owner closed without cleanup: its lock is freed and one w
       Module.qvSave.release = () => {};
     });
     await a.close();
-    await b.waitForFunction(() => Module.qvSave && Module.qvSave.owned, null, { timeout: 15000 })
-      .catch(() => {});
-    const [ob, oc] = [await owner(b), await owner(c)];
-    check(ob !== oc, `after the crash: second page owns ${ob}, third owns ${oc}`);
+    let [ob, oc] = [false, false];
+    for (let t0 = Date.now(); !ob && !oc && Date.now() - t0 < 20000; await sleep(250))
+      [ob, oc] = [await owner(b), await owner(c)];
+    const state = (p) => p.evaluate(() => JSON.stringify(Module.qvSave || null));
+    check(ob !== oc, `after the close: second page owns ${ob}, third owns ${oc} (${await state(b)}, ${await state(c)})`);
     const [next, last] = ob ? [b, c] : [c, b];
     await next.bringToFront();
     await shown(next);
