@@ -37,8 +37,17 @@ struct Page {
     qv::SdlWindow window{"Quorvel", 960, 640, fonts, kResources};
     bool started = false, ended = false;
     long long saved = 0;  // the store's change count at the last sync asked for
+    std::string scene;    // the scene the page was last told of
 };
 Page* page = nullptr;
+
+// Every write reaches the browser's storage soon after it happens.
+void syncWrites() {
+    if (long long n = page->store.changeCount(); n != page->saved) {
+        page->saved = n;
+        qv::web::requestSync();
+    }
+}
 
 void frame(void*) {
     if (page->ended) return;
@@ -54,10 +63,10 @@ void frame(void*) {
     // No threads in a page: a backup advances a few pages a frame, and once in place it is
     // copied to the browser's storage like any write.
     if (page->g.backups && page->g.backups->pump()) qv::web::requestSync();
-    // Every write reaches the browser's storage soon after it happens.
-    if (long long n = page->store.changeCount(); n != page->saved) {
-        page->saved = n;
-        qv::web::requestSync();
+    syncWrites();
+    if (const std::string& s = page->rt.scenes().current(); s != page->scene) {
+        page->scene = s;
+        qv::web::sceneShown(s);
     }
 }
 
@@ -65,6 +74,10 @@ void frame(void*) {
 // before the page's own sync on hiding writes the folder back.
 const char* onUnload(int, const void*, void*) {
     if (page != nullptr && page->started && !page->ended) {
+        // A puzzle completed in the last frame is recorded as completed, not as left: its
+        // frame check runs first.
+        page->window.step(page->rt);
+        page->rt.frame(page->rt.now());
         page->ended = true;
         qv::shutDown(page->g);
         qv::web::requestSync();
@@ -77,6 +90,18 @@ const char* onUnload(int, const void*, void*) {
 // The page's text field, which brings up a tablet's keyboard, types through these.
 extern "C" EMSCRIPTEN_KEEPALIVE void qv_web_text(const char* utf8) {
     if (page != nullptr && page->started) page->rt.textInput(utf8);
+}
+
+// The page is being hidden or closed, and no frame may come again: the input already given is
+// taken in and the frame checks run once more without moving the clock, so that a completion
+// drawn in the last frame is recorded, and what was written goes to storage.
+extern "C" EMSCRIPTEN_KEEPALIVE void qv_web_flush() {
+    if (page == nullptr || !page->started) return;
+    if (!page->ended) {  // after the tab's end only the writes are left to go
+        page->window.step(page->rt);
+        page->rt.frame(page->rt.now());
+    }
+    syncWrites();
 }
 
 extern "C" EMSCRIPTEN_KEEPALIVE void qv_web_key(int key) {

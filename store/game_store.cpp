@@ -105,11 +105,14 @@ namespace {
 // A failure worth trying again: the file is busy or locked for now, or the disk is full.
 bool passing(int rc) {
     int primary = rc & 0xFF;
+    // A save whose name another program moved away and back (a backup or sync tool replacing
+    // it) is written again through a connection opened anew: see retryKeptWrites.
     return primary == SQLITE_BUSY || primary == SQLITE_LOCKED || primary == SQLITE_FULL ||
-           primary == SQLITE_IOERR;
+           primary == SQLITE_IOERR || rc == SQLITE_READONLY_DBMOVED;
 }
 
 constexpr int kWaitMs = 250;  // how long a read or write waits for a file busy for a moment
+constexpr int kQuickWaitMs = 10;  // the same for a timer's retry, which must not hold a frame up
 
 // Another program holds the file: worth waiting for, never a reason to give the file up.
 bool busy(int rc) {
@@ -807,6 +810,8 @@ int GameStore::flushKept() {
         landed(upsertPreference(it->first, it->second), "the choice " + it->first);
     if (rc == SQLITE_OK)
         rc = sqlite3_exec(db_, nested ? "RELEASE kept" : "COMMIT", nullptr, nullptr, nullptr);
+    if (rc == SQLITE_READONLY_DBMOVED || sqlite3_extended_errcode(db_) == SQLITE_READONLY_DBMOVED)
+        moved_ = !nested && !dir_.empty();
     noteBusy(rc);
     if (rc != SQLITE_OK) {
         if (nested)
@@ -829,10 +834,27 @@ int GameStore::flushKept() {
 
 void GameStore::retryKeptWrites(bool quick) {
     if (db_ == nullptr || (!hasKeptWrites() && !waitingForFile())) return;
-    if (quick) sqlite3_busy_timeout(db_, 0);
+    if (moved_) reopen();
+    // A quick retry waits a few milliseconds, no more: enough for the game's own backup to finish
+    // the step it is reading, too little for a frame to be missed.
+    if (quick) sqlite3_busy_timeout(db_, kQuickWaitMs);
     if (!waitingForFile() || finishOpen(true)) flushKept();
     if (quick && db_ != nullptr) sqlite3_busy_timeout(db_, held_ ? 0 : kWaitMs);
     saveHeld(false);
+}
+
+void GameStore::reopen() {
+    sqlite3* fresh = nullptr;
+    const std::string path = Files::join(dir_, kFileName);
+    if (sqlite3_open_v2(path.c_str(), &fresh, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
+        sqlite3_close(fresh);  // the old connection stays, to try again later
+        return;
+    }
+    std::cerr << path << ": the file was replaced under the game; it is opened again\n";
+    sqlite3_close(db_);
+    db_ = fresh;
+    sqlite3_busy_timeout(db_, kWaitMs);
+    moved_ = false;
 }
 
 void GameStore::readPlayers() {

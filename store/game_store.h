@@ -161,6 +161,8 @@ class GameStore {
     void kept();
     // The player list from the file into lastPlayers_, in the order they were added.
     void readPlayers();
+    // A connection opened anew on the save, for a file whose name was moved under the old one.
+    void reopen();
     // Learns from a result whether another program holds the file just now.
     void noteBusy(int rc);
     // One write: 0 when it landed, else SQLite's result code (said on the console unless quiet).
@@ -174,7 +176,9 @@ class GameStore {
     bool changeWhole(const std::vector<std::pair<const char*, std::vector<std::string>>>& steps);
     sqlite3* db_ = nullptr;
     bool inMemory_ = false;
-    bool held_ = false;        // the last read or write found the file held by another program
+    bool held_ = false;
+    bool moved_ = false;  // the last write found the save's name moved under the connection // the
+                          // last read or write found the file held by another program
     std::string pendingPath_;  // the save, while it was busy at opening
     std::string seedSql_;
     std::string dir_, heldPath_;

@@ -1,32 +1,156 @@
-// The page around the game: the module's settings, typing through the hidden field, and the
-// service worker that keeps the game playable offline.
+// The page around the game: the module's settings, the download of the game's files, typing
+// through the hidden field, the notices the page shows over the game, and the service worker
+// that keeps the game playable offline and brings new versions.
 'use strict';
+
+// Every English text the page itself shows, in one place for translation.
+var TEXTS = {
+  loading: 'Loading… ',
+  noWasm: 'Quorvel could not start in this browser. Please try an up-to-date browser.',
+  cut: 'Quorvel could not start: the download was cut off. Check the internet connection, then try again.',
+  retry: 'Try again',
+  retrying: 'Trying again…',
+  elsewhere: {
+    title: 'Quorvel is already open',
+    body: 'It is open in another tab or window on this device. Only one of them can keep the ' +
+        'players and scores. Play here instead? The other one saves everything first.',
+    button: 'Play here instead',
+    busy: 'One moment…',
+  },
+  moved: {
+    title: 'Quorvel moved to another tab',
+    body: 'Everything played here is saved, and the game goes on in the other tab or window.',
+    button: 'Play here instead',
+  },
+  full: {
+    title: 'This device is out of space',
+    body: 'New players, scores and settings are not being saved. Please free some space on ' +
+        'this device (old photos, videos or apps). Quorvel keeps trying, and saves them as ' +
+        'soon as there is room, as long as this page stays open.',
+    button: 'Keep playing',
+  },
+  unsaved: {
+    title: 'Quorvel cannot save right now',
+    body: 'New players, scores and settings are not being saved yet. Quorvel keeps trying, ' +
+        'as long as this page stays open.',
+    button: 'Keep playing',
+  },
+  blocked: {
+    title: 'Nothing will be kept on this device',
+    body: 'This browser does not let Quorvel store anything here: site data may be blocked, ' +
+        'this may be a private window, or the school may have turned storage off. Children ' +
+        'can play, but their names, scores and settings are gone once this page is closed.',
+    button: 'Play without saving',
+  },
+  turn: 'Please turn the tablet on its side',
+  update: 'new version: tap to update',
+  updating: 'Updating…',
+};
+
 var Module = {
   canvas: document.getElementById('canvas'),
   print: function (line) { console.log(line); },
   printErr: function (line) { console.error(line); },
-  setStatus: function (s) {
-    var m = !Module.qvFailed && /\((\d+)\/(\d+)\)/.exec(s || '');
-    if (m) document.getElementById('status').textContent =
-        'Loading… ' + Math.round(100 * m[1] / Math.max(1, m[2])) + '%';
-  },
+  setStatus: function () { /* the page's own download shows the progress */ },
   // Said on the loading screen rather than left at "Loading…" for ever.
   onAbort: function () {
     Module.qvFailed = true;
-    document.getElementById('status').textContent =
-        'Quorvel could not start in this browser. Please try an up-to-date browser.';
+    document.getElementById('status').textContent = TEXTS.noWasm;
   },
   // The first picture on the canvas takes the loading screen away.
   qvShown: function () {
     window.qvFirstFrame = performance.now();  // ms since navigation began
     document.getElementById('loading').style.display = 'none';
+    giveKeys();
   },
 };
 
-if (typeof WebAssembly !== 'object') Module.onAbort();
+// ---- notices over the game ----
+
+var pictures = {
+  // Two windows, one of them in front.
+  elsewhere: '<svg viewBox="0 0 120 80" width="120" height="80"><rect x="8" y="6" width="70" height="50" rx="8" fill="#bfe6fb" stroke="#2c5d8a" stroke-width="4"/><rect x="40" y="24" width="72" height="50" rx="8" fill="#fff" stroke="#2c5d8a" stroke-width="4"/><circle cx="62" cy="49" r="6" fill="#f7a829"/><circle cx="90" cy="49" r="6" fill="#f7a829"/><path d="M62 49 L90 49" stroke="#f7a829" stroke-width="4"/></svg>',
+  // A box too full to close.
+  full: '<svg viewBox="0 0 120 80" width="120" height="80"><rect x="24" y="30" width="72" height="44" rx="6" fill="#fbd38a" stroke="#2c5d8a" stroke-width="4"/><circle cx="44" cy="24" r="12" fill="#ff8f8f" stroke="#2c5d8a" stroke-width="3"/><circle cx="68" cy="18" r="12" fill="#8fd18f" stroke="#2c5d8a" stroke-width="3"/><circle cx="84" cy="28" r="10" fill="#8fb8ff" stroke="#2c5d8a" stroke-width="3"/></svg>',
+  // A notebook crossed out.
+  blocked: '<svg viewBox="0 0 120 80" width="120" height="80"><rect x="34" y="6" width="52" height="68" rx="6" fill="#fff" stroke="#2c5d8a" stroke-width="4"/><path d="M44 24h32M44 38h32M44 52h20" stroke="#bfe6fb" stroke-width="5" stroke-linecap="round"/><path d="M22 72L98 8" stroke="#e8505b" stroke-width="7" stroke-linecap="round"/></svg>',
+};
+pictures.moved = pictures.elsewhere;
+pictures.unsaved = pictures.full;
+
+var notices = {}, dismissed = {};
+// Shows (on) or takes away a notice of a kind; action, when given, is its button's; without one
+// the button only closes the notice, which then stays away until the trouble has passed.
+Module.qvNotice = function (kind, on, action) {
+  var el = notices[kind];
+  if (!on) {
+    delete dismissed[kind];
+    if (el) { el.remove(); delete notices[kind]; afterNotice(); }
+    return;
+  }
+  if (el || dismissed[kind] || !TEXTS[kind]) return;
+  var t = TEXTS[kind];
+  el = notices[kind] = document.createElement('div');
+  el.className = 'qv-veil';
+  el.id = 'notice-' + kind;
+  el.innerHTML = '<div class="qv-card" role="alertdialog" aria-live="assertive">' +
+      (pictures[kind] || '') + '<h2></h2><p></p><button type="button"></button></div>';
+  el.querySelector('h2').textContent = t.title;
+  el.querySelector('p').textContent = t.body;
+  var button = el.querySelector('button');
+  button.textContent = t.button;
+  button.addEventListener('click', function () {
+    if (action) {
+      button.disabled = true;
+      if (t.busy) button.textContent = t.busy;
+      action();
+    } else {
+      dismissed[kind] = true;
+      el.remove();
+      delete notices[kind];
+      afterNotice();
+    }
+  });
+  document.body.appendChild(el);
+  button.focus({ preventScroll: true });
+  showUpdate();
+};
+function afterNotice() {
+  showUpdate();
+  giveKeys();
+}
+
+// A tablet held upright: a picture asks for it to be turned; the game waits underneath. Shown by
+// the style sheet on touch screens only, so a desktop window of any shape stretches as before.
+(function turnPicture() {
+  var el = document.getElementById('turn');
+  el.innerHTML = '<svg viewBox="0 0 200 160" width="280" height="224" aria-hidden="true">' +
+      '<rect x="70" y="14" width="60" height="96" rx="10" fill="#fff" stroke="#2c5d8a" stroke-width="5" opacity="0.5"/>' +
+      '<rect x="44" y="70" width="112" height="70" rx="10" fill="#fff" stroke="#2c5d8a" stroke-width="5"/>' +
+      '<circle cx="78" cy="105" r="7" fill="#f7a829"/><circle cx="122" cy="105" r="7" fill="#f7a829"/>' +
+      '<path d="M78 105H122" stroke="#f7a829" stroke-width="5"/>' +
+      '<path d="M150 30 A52 52 0 0 1 176 78" fill="none" stroke="#2c5d8a" stroke-width="6" stroke-linecap="round"/>' +
+      '<path d="M164 74 L177 84 L186 68" fill="none" stroke="#2c5d8a" stroke-width="6" stroke-linecap="round" stroke-linejoin="round"/>' +
+      '</svg><p></p>';
+  el.querySelector('p').textContent = TEXTS.turn;
+})();
+
+// ---- typing and the keyboard ----
+
+var field = document.getElementById('typing');
+var editing = function () { return document.activeElement === field || Module.qvEditing; };
+// The game hears keys on its canvas: a tap or click anywhere on the page gives it the keyboard
+// (unless a name is being typed, or the tap is on one of the page's own notices).
+function giveKeys(e) {
+  if (editing()) return;
+  if (e && e.target && e.target.closest && e.target.closest('.qv-veil, #update')) return;
+  if (document.querySelector('.qv-veil')) return;
+  Module.canvas.focus({ preventScroll: true });
+}
+document.addEventListener('pointerdown', giveKeys, true);
+document.addEventListener('click', giveKeys, true);
 
 (function typing() {
-  var field = document.getElementById('typing');
   var canvas = Module.canvas;
   Module.qvTyped = '';
   function key(k) { if (Module._qv_web_key) Module._qv_web_key(k); }
@@ -45,7 +169,6 @@ if (typeof WebAssembly !== 'object') Module.onAbort();
     else if (e.key === 'Escape') { key(2); e.preventDefault(); }
     else if (e.key === 'Backspace' && field.value === '') key(0);
   });
-  var editing = function () { return document.activeElement === field || Module.qvEditing; };
   // A tap on the game while a name is typed keeps the keyboard up (and brings it back if the
   // child put it away); the tap itself still reaches the game.
   canvas.addEventListener('mousedown', function (e) { if (editing()) e.preventDefault(); });
@@ -57,9 +180,158 @@ if (typeof WebAssembly !== 'object') Module.onAbort();
 // Safari zooms on a pinch even where the page says not to, unless its gesture is refused.
 document.addEventListener('gesturestart', function (e) { e.preventDefault(); });
 
+// ---- the download ----
+
+// The game's files are fetched by the page, side by side: their progress is shown, a
+// download that fails or stops is said on screen with a retry, and a retry goes on from where
+// the cut came when the server allows it (else it starts that file again).
+var download = (function () {
+  var status = document.getElementById('status');
+  var files = [{ name: 'index.data' }, { name: 'index.wasm' }, { name: 'index.js' }];
+  var failed = false, retryButton = null;
+  files.forEach(function (f) { f.chunks = []; f.loaded = 0; f.total = 0; f.done = false; });
+  function show() {
+    if (failed || Module.qvFailed) return;
+    var loaded = 0, total = 0;
+    files.forEach(function (f) { loaded += f.loaded; total += Math.max(f.total, f.loaded); });
+    var pct = total ? Math.min(99, Math.floor(100 * loaded / total)) : 0;
+    status.textContent = TEXTS.loading + pct + '%';
+  }
+  function fetchFile(f) {
+    var headers = {};
+    if (f.loaded && f.validator) {
+      headers['Range'] = 'bytes=' + f.loaded + '-';
+      headers['If-Range'] = f.validator;
+    }
+    var controller = typeof AbortController === 'function' ? new AbortController() : null;
+    var last = Date.now(), stalled = false;
+    var stallMs = window.qvStallMs || 20000;
+    var watch = setInterval(function () {
+      if (Date.now() - last > stallMs && controller) { stalled = true; controller.abort(); }
+    }, 250);
+    return fetch(f.name, { headers: headers, signal: controller && controller.signal })
+      .then(function (r) {
+        if (r.status === 206 && new RegExp('^bytes ' + f.loaded + '-').test(r.headers.get('Content-Range') || '')) {
+          // Goes on from the cut.
+        } else if (r.ok) {
+          f.chunks = []; f.loaded = 0;
+        } else {
+          throw new Error(f.name + ': ' + r.status);
+        }
+        // Only a whole, unencoded file can be asked for again from the middle.
+        var plain = !r.headers.get('Content-Encoding');
+        f.validator = plain && (r.headers.get('ETag') || r.headers.get('Last-Modified'));
+        var length = Number(r.headers.get('Content-Length')) || 0;
+        if (length) f.total = f.loaded + length;
+        var reader = r.body.getReader();
+        return (function next() {
+          return reader.read().then(function (part) {
+            last = Date.now();
+            if (part.done) return;
+            f.chunks.push(part.value);
+            f.loaded += part.value.length;
+            show();
+            return next();
+          });
+        })();
+      })
+      .then(function () {
+        clearInterval(watch);
+        var all = new Uint8Array(f.loaded), at = 0;
+        f.chunks.forEach(function (c) { all.set(c, at); at += c.length; });
+        f.chunks = [];
+        f.bytes = all.buffer;
+        f.done = true;
+      }, function (e) {
+        clearInterval(watch);
+        throw new Error(f.name + (stalled ? ': no data for ' + stallMs + ' ms' : ': ' + e.message));
+      });
+  }
+  function fail(why) {
+    if (failed) return;
+    failed = true;
+    console.error('the download failed: ' + why);
+    status.textContent = TEXTS.cut;
+    if (!retryButton) {
+      retryButton = document.createElement('button');
+      retryButton.type = 'button';
+      retryButton.id = 'retry';
+      retryButton.addEventListener('click', start);
+      status.after(retryButton);
+    }
+    retryButton.textContent = TEXTS.retry;
+    retryButton.disabled = false;
+    retryButton.hidden = false;
+  }
+  function runGame() {
+    Module.getPreloadedPackage = function (name) {
+      var data = files[0].bytes;
+      files[0].bytes = null;  // handed over: not kept twice
+      return /index\.data$/.test(name) ? data : null;
+    };
+    Module.wasmBinary = files[1].bytes;
+    files[1].bytes = null;
+    var script = document.createElement('script');
+    script.textContent = new TextDecoder().decode(files[2].bytes);
+    files[2].bytes = null;
+    document.body.appendChild(script);
+    Module.wasmBinary = null;  // compiled from here on
+  }
+  function start() {
+    if (retryButton) { retryButton.disabled = true; retryButton.textContent = TEXTS.retrying; }
+    failed = false;
+    show();
+    Promise.all(files.map(function (f) { return f.done ? null : fetchFile(f); }))
+      .then(runGame, function (e) { fail(e.message); });
+  }
+  // A connection that comes back tries again by itself.
+  window.addEventListener('online', function () { if (failed) start(); });
+  return { start: start, fail: fail };
+})();
+
+if (typeof WebAssembly !== 'object') Module.onAbort();
+else download.start();
+
+// ---- new versions and offline play ----
+
+var updateButton = document.getElementById('update');
+var updateReady = false;
+updateButton.textContent = TEXTS.update;
+// Offered on the menu only, never in the middle of a puzzle, and not under a notice.
+function showUpdate() {
+  updateButton.hidden = !(updateReady && Module.qvSceneName === 'menu' &&
+                          !document.querySelector('.qv-veil'));
+}
+Module.qvSceneChanged = showUpdate;
+// Everything played is written before the page reloads into the new version.
+updateButton.addEventListener('click', function () {
+  updateButton.disabled = true;
+  updateButton.textContent = TEXTS.updating;
+  var save = Module.qvSave;
+  if (!save || save.state !== 1) { location.reload(); return; }
+  save.flush();
+  save.whenIdle(function () { location.reload(); });
+});
+
 if ('serviceWorker' in navigator && location.protocol !== 'file:') {
+  var sw = navigator.serviceWorker;
+  // A page that the worker served is an older version once another worker takes over; a first
+  // visit is taken over by the first worker, which is the same version.
+  var served = !!sw.controller;
+  sw.addEventListener('controllerchange', function () {
+    if (served) { updateReady = true; showUpdate(); }
+    served = true;
+  });
   window.addEventListener('load', function () {
-    navigator.serviceWorker.register('sw.js').catch(function (e) {
+    sw.register('sw.js').then(function (reg) {
+      // A tablet left on all day still hears of a new version.
+      var check = function () { reg.update().catch(function () {}); };
+      setInterval(check, 30 * 60 * 1000);
+      document.addEventListener('visibilitychange', function () {
+        if (document.visibilityState === 'visible') check();
+      });
+      if (reg.waiting && served) reg.waiting.postMessage('skip-waiting');
+    }).catch(function (e) {
       console.warn('offline play unavailable: ' + e);
     });
   });

@@ -1,14 +1,29 @@
 // Keeps every file of the game, so that a second visit plays with no network and the game can
 // live on a tablet's home screen. Each build has its own cache; an older one is dropped once the
-// new one is complete.
+// new one has taken over.
 'use strict';
 const CACHE = 'quorvel-@VERSION@';
 const FILES = @FILES@;
+const OWN = new Set(FILES.map((f) => new URL(f, self.location).href));
 
+// Files already in this build's cache (from an install that was cut off) are not fetched again.
+// A new version must be whole before it replaces one that works; a first visit keeps what it
+// got and fetches the rest as the page asks for it.
 self.addEventListener('install', (event) => {
-  event.waitUntil(caches.open(CACHE)
-      .then((cache) => cache.addAll(FILES.map((f) => new Request(f, {cache: 'no-cache'}))))
-      .then(() => self.skipWaiting()));
+  event.waitUntil((async () => {
+    const cache = await caches.open(CACHE);
+    const updating = !!self.registration.active;
+    const results = await Promise.allSettled(FILES.map(async (f) => {
+      if (await cache.match(f)) return;
+      const response = await fetch(new Request(f, {cache: 'no-cache'}));
+      if (!response.ok) throw new Error(f + ': ' + response.status);
+      await cache.put(f, response);
+    }));
+    if (updating && results.some((r) => r.status === 'rejected'))
+      throw new Error('the new version is not complete yet');
+    // The page offers the new version on its menu once this one has taken over.
+    await self.skipWaiting();
+  })());
 });
 
 self.addEventListener('activate', (event) => {
@@ -18,8 +33,25 @@ self.addEventListener('activate', (event) => {
       .then(() => self.clients.claim()));
 });
 
+self.addEventListener('message', (event) => {
+  if (event.data === 'skip-waiting') self.skipWaiting();
+});
+
 self.addEventListener('fetch', (event) => {
-  if (event.request.method !== 'GET') return;
+  const request = event.request;
+  if (request.method !== 'GET') return;
+  const url = new URL(request.url);
+  url.search = '';
+  const own = OWN.has(url.href);
   event.respondWith(caches.open(CACHE).then((cache) =>
-      cache.match(event.request, {ignoreSearch: true}).then((hit) => hit || fetch(event.request))));
+      cache.match(request, {ignoreSearch: true}).then((hit) => {
+        if (hit) return hit;
+        // A file of this build that the install did not get is fetched whole (a page resuming a
+        // cut download gets all of it, and starts over) and kept.
+        if (!own) return fetch(request);
+        return fetch(url.href, {cache: 'no-cache'}).then((response) => {
+          if (response.status === 200) cache.put(url.href, response.clone()).catch(() => {});
+          return response;
+        });
+      })));
 });

@@ -13,6 +13,7 @@ int qvAudioUnlocked();
 void qvMountSave(const char* dir);
 int qvSaveState();
 void qvRequestSync();
+void qvSceneShown(const char* name);
 }
 
 namespace qv::web {
@@ -62,6 +63,10 @@ int saveState() {
 
 void requestSync() {
     qvRequestSync();
+}
+
+void sceneShown(const std::string& name) {
+    qvSceneShown(name.c_str());
 }
 
 }  // namespace qv::web

@@ -18,13 +18,16 @@ void textInput(bool on);
 // Whether the page's audio may sound yet: browsers keep it locked until the first tap.
 bool audioUnlocked();
 
-// The save folder on IndexedDB: mounted and read back asynchronously; saveState() is 0 while
-// that runs, 1 when the folder is persistent, -1 when the browser gives no storage (the folder
-// then lives in memory for the session).
+// The save folder on IndexedDB, owned by one page of the game at a time: mounted and read back
+// asynchronously once this page owns it; saveState() is 0 until then, 1 when the folder is
+// persistent, -1 when the browser gives no storage (the folder then lives in memory for the
+// session), 2 once the save has moved to another page (nothing more is written here).
 void mountSave(const std::string& dir);
 int saveState();
 // Write the folder back to storage soon: one sync at a time, requests meanwhile folded into one
 // more sync after it. The page also syncs when it is hidden or closed.
 void requestSync();
+// Tell the page which scene is on screen.
+void sceneShown(const std::string& name);
 
 }  // namespace qv::web

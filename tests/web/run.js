@@ -5,8 +5,9 @@
 //   node run.js BUILD_DIR   (screenshots go to BUILD_DIR/screens)
 'use strict';
 const { chromium } = require('playwright-core');
-const { spawn, execFileSync } = require('child_process');
+const { execFileSync } = require('child_process');
 const fs = require('fs');
+const http = require('http');
 const net = require('net');
 const os = require('os');
 const path = require('path');
@@ -38,23 +39,56 @@ async function freePort() {
   });
 }
 
+// The page's files from a folder that a test may switch (two builds on one origin), with the
+// types a browser wants, byte ranges, and downloads a test cuts off or stalls on purpose.
+const types = { '.html': 'text/html; charset=utf-8', '.js': 'text/javascript', '.wasm': 'application/wasm',
+  '.webmanifest': 'application/manifest+json', '.png': 'image/png', '.svg': 'image/svg+xml' };
 let server = null;
+let serverPort = 0;
 let base = '';
+let root = buildDir;
+const cuts = new Map();  // path -> 'cut' (the connection drops at 40%) or 'stall' (stops there)
+let requests = [];       // { path, range } of every request served
+const held = new Set();
+function serve(req, res) {
+  let p = decodeURIComponent(new URL(req.url, 'http://here').pathname);
+  if (p.endsWith('/')) p += 'index.html';
+  const file = path.join(root, path.normalize(p));
+  let st = null;
+  try { st = file.startsWith(root) && fs.statSync(file); } catch (e) { st = null; }
+  if (!st || !st.isFile()) { res.writeHead(404); res.end(); return; }
+  requests.push({ path: p, range: req.headers.range || '' });
+  const etag = `"${st.size}-${Math.round(st.mtimeMs)}"`;
+  let start = 0;
+  const range = /^bytes=(\d+)-$/.exec(req.headers.range || '');
+  const ifRange = req.headers['if-range'];
+  if (range && (!ifRange || ifRange === etag) && +range[1] < st.size) start = +range[1];
+  const headers = { 'Content-Type': types[path.extname(p)] || 'application/octet-stream',
+    'Content-Length': st.size - start, 'ETag': etag, 'Accept-Ranges': 'bytes', 'Cache-Control': 'no-cache' };
+  if (start) headers['Content-Range'] = `bytes ${start}-${st.size - 1}/${st.size}`;
+  res.writeHead(start ? 206 : 200, headers);
+  const cut = cuts.get(p);
+  if (!cut) { fs.createReadStream(file, { start }).pipe(res); return; }
+  const part = fs.readFileSync(file).subarray(start, start + Math.floor(0.4 * (st.size - start)));
+  res.write(part, () => {
+    if (cut === 'cut') setTimeout(() => req.socket.destroy(), 50);
+    else held.add(req.socket);
+  });
+}
 async function startServer() {
-  const port = await freePort();
-  server = spawn('python3', ['-m', 'http.server', String(port), '--bind', '127.0.0.1',
-    '--directory', buildDir], { stdio: 'ignore' });
-  base = `http://127.0.0.1:${port}/`;
-  for (let i = 0; i < 100; i++) {
-    if (await new Promise((r) => net.connect(port, '127.0.0.1').on('connect', function () {
-      this.end(); r(true);
-    }).on('error', () => r(false)))) return;
-    await sleep(100);
-  }
-  throw new Error('the server did not start');
+  if (!serverPort) serverPort = await freePort();
+  await new Promise((resolve, reject) => {
+    server = http.createServer(serve).listen(serverPort, '127.0.0.1', resolve).on('error', reject);
+  });
+  base = `http://127.0.0.1:${serverPort}/`;
 }
 function stopServer() {
-  if (server) server.kill();
+  for (const s of held) s.destroy();
+  held.clear();
+  if (server) {
+    server.close();
+    server.closeAllConnections();
+  }
   server = null;
 }
 
@@ -69,7 +103,8 @@ async function launch(profile, options = {}) {
   const context = await chromium.launchPersistentContext(path.join(work, profile), {
     executablePath: chromiumPath(), headless: true, args,
     viewport: options.viewport || { width: 960, height: 640 },
-    deviceScaleFactor: options.scale || 1, hasTouch: true,
+    deviceScaleFactor: options.scale || 1, hasTouch: options.touch !== false,
+    isMobile: !!options.mobile, serviceWorkers: options.serviceWorkers || 'allow',
   });
   if (options.initScript) await context.addInitScript(options.initScript);
   return context;
@@ -229,6 +264,55 @@ async function drawn(page) {
 }
 const has = (page, line) => page.lines.includes(line);
 
+// The canvas in 48 x 32 cells of colour, to tell one screen from another.
+async function picture(page) {
+  return page.evaluate(() => {
+    const c = document.createElement('canvas');
+    c.width = 48; c.height = 32;
+    const g = c.getContext('2d');
+    g.drawImage(Module.canvas, 0, 0, 48, 32);
+    return Array.from(g.getImageData(0, 0, 48, 32).data);
+  });
+}
+// The share of cells that differ clearly between two pictures.
+function difference(a, b) {
+  let n = 0;
+  for (let i = 0; i < a.length; i += 4)
+    if (Math.abs(a[i] - b[i]) + Math.abs(a[i + 1] - b[i + 1]) + Math.abs(a[i + 2] - b[i + 2]) > 60) n++;
+  return n / (a.length / 4);
+}
+const visible = (page, selector) => page.locator(selector).isVisible();
+async function noticeShown(page, kind, timeout = 10000) {
+  await page.locator('#notice-' + kind).waitFor({ state: 'visible', timeout });
+}
+// A page of the game that is not the save's owner: it waits, with a notice on screen.
+async function openSecond(context) {
+  const page = await context.newPage();
+  page.lines = [];
+  page.on('console', (m) => page.lines.push(m.text()));
+  await page.goto(base);
+  return page;
+}
+const owner = (page) => page.evaluate(() => !!(window.Module && Module.qvSave && Module.qvSave.owned &&
+  Module.qvSave.state === 1));
+// From the menu after a start (which plays as the guest): the first player on the list, then
+// DOT 3x3 puzzle 1.
+async function pickPlayer1(page) {
+  await click(page, 160, 200);
+  await click(page, 230, 279);
+  await click(page, 230, 150);  // Select Player
+  await click(page, 230, 98);   // the first on the list: back to the menu as that player
+  await openPuzzle1(page);      // Play, the kind, the puzzle
+}
+// Escape until the menu is on screen.
+async function backToMenu(page) {
+  for (let i = 0; i < 8 && await page.evaluate(() => Module.qvSceneName) !== 'menu'; i++) {
+    await page.keyboard.press('Escape');
+    await page.waitForTimeout(400);
+  }
+  check(await page.evaluate(() => Module.qvSceneName) === 'menu', 'Escape did not lead back to the menu');
+}
+
 // ---- the tests ----
 
 const tests = [];
@@ -372,6 +456,7 @@ test('no storage: the game still plays, and says so', async () => {
   await inBrowser('nostorage', async (page) => {
     check(page.lines.some((l) => l.startsWith('browser storage unavailable')),
       'nothing said about the storage: ' + page.lines);
+    await page.locator('#notice-blocked button').click();
     await click(page, 230, 150);
     await click(page, 160, 125);
     await click(page, 180, 80);
@@ -411,6 +496,417 @@ test('offline: a visited page comes back with the server gone', async () => {
   } finally {
     await startServer();
   }
+});
+
+
+test('one page owns the save: two pages take turns and no play is lost', async () => {
+  const context = await launch('twin');
+  try {
+    const a = await open(context);
+    await addPlayer(a, 'Twin');
+    await openPuzzle1(a);
+    await playPuzzle1(a);
+    await saved(a);
+    // A second page of the game waits for its turn and says why, on screen.
+    const b = await openSecond(context);
+    await noticeShown(b, 'elsewhere');
+    await shot(b, 'notice-open-elsewhere');
+    check(!await owner(b), 'the second page took the save as well');
+    // Meanwhile the first goes on playing.
+    await a.bringToFront();
+    await a.waitForTimeout(3000);
+    await click(a, 180, 80);
+    await playPuzzle1(a);
+    await saved(a);
+    // Play here instead: the first page writes what it has, lets go and says so.
+    await b.bringToFront();
+    await b.locator('#notice-elsewhere button').click();
+    await noticeShown(a, 'moved');
+    await shot(a, 'notice-moved');
+    await shown(b);
+    check(await owner(b) && !await owner(a), 'the save did not move to the second page');
+    check(await sql(b, "SELECT score || '/' || (SELECT count(*) FROM play) FROM player WHERE name = 'Twin'") ===
+      '20/2', 'the second page does not have both plays: ' + await sql(b, 'SELECT * FROM play'));
+    await pickPlayer1(b);
+    await playPuzzle1(b);
+    await saved(b);
+    // And back: the first page reloads and takes the save again, with the third play.
+    await a.bringToFront();
+    await a.locator('#notice-moved button').click();
+    await a.waitForFunction(() => window.Module && Module.qvSave && Module.qvSave.owned &&
+      Module.qvSave.state === 1, null, { timeout: 20000 });
+    await noticeShown(b, 'moved');
+    await a.waitForTimeout(300);
+    check(await sql(a, "SELECT score || '/' || (SELECT count(*) FROM play) FROM player WHERE name = 'Twin'") ===
+      '30/3', 'a play was lost between the pages: ' + await sql(a, 'SELECT * FROM play'));
+  } finally {
+    await context.close();
+  }
+});
+
+test('three pages, the owner closed without cleanup: its lock is freed and one waiting page goes on', async () => {
+  const context = await launch('three');
+  try {
+    const a = await open(context);
+    await addPlayer(a, 'Tri');
+    await openPuzzle1(a);
+    await playPuzzle1(a);
+    await saved(a);
+    const b = await openSecond(context), c = await openSecond(context);
+    await noticeShown(b, 'elsewhere');
+    await noticeShown(c, 'elsewhere');
+    // The owner goes as a crash would: nothing of its own runs on the way out, and only the
+    // browser lets its lock go.
+    await a.evaluate(() => {
+      for (const [target, type] of [[window, 'pagehide'], [document, 'visibilitychange'], [window, 'beforeunload']])
+        target.addEventListener(type, (e) => e.stopImmediatePropagation(), true);
+      Module.qvSave.release = () => {};
+    });
+    await a.close();
+    let [ob, oc] = [false, false];
+    for (let t0 = Date.now(); !ob && !oc && Date.now() - t0 < 20000; await sleep(250))
+      [ob, oc] = [await owner(b), await owner(c)];
+    const state = (p) => p.evaluate(() => JSON.stringify(Module.qvSave || null));
+    check(ob !== oc, `after the close: second page owns ${ob}, third owns ${oc} (${await state(b)}, ${await state(c)})`);
+    const [next, last] = ob ? [b, c] : [c, b];
+    await next.bringToFront();
+    await shown(next);
+    check(await visible(last, '#notice-elsewhere'), 'the page still waiting shows nothing');
+    check(await sql(next, "SELECT score FROM player WHERE name = 'Tri'") === '10', 'the crashed page\'s play was lost');
+    await pickPlayer1(next);
+    await playPuzzle1(next);
+    await saved(next);
+    await last.bringToFront();
+    await last.locator('#notice-elsewhere button').click();
+    await noticeShown(next, 'moved');
+    await shown(last);
+    check(await sql(last, "SELECT score || '/' || (SELECT count(*) FROM play) FROM player WHERE name = 'Tri'") ===
+      '20/2', 'a play was lost: ' + await sql(last, 'SELECT * FROM play'));
+  } finally {
+    await context.close();
+  }
+});
+
+test('full storage: said on screen, saving goes on once there is room, nothing lost', async () => {
+  const context = await launch('full');
+  try {
+    // The device is full from the first visit on: even the first copy of the save is refused.
+    const first = context.pages()[0] || await context.newPage();
+    const cdp = await context.newCDPSession(first);
+    const origin = base.replace(/\/$/, '');
+    await cdp.send('Storage.overrideQuotaForOrigin', { origin, quotaSize: 1 });
+    const page = await open(context);
+    await noticeShown(page, 'full');
+    await shot(page, 'notice-out-of-space');
+    check(!await page.evaluate(() => Module.qvSave.busy), 'the sync is stuck after a refused write');
+    // The adult carries on; a player is added and plays while the device is full.
+    await page.locator('#notice-full button').click();
+    await addPlayer(page, 'Ada');
+    await openPuzzle1(page);
+    await playPuzzle1(page);
+    // Space is freed: the kept writes land by themselves.
+    await cdp.send('Storage.overrideQuotaForOrigin', { origin });
+    await page.waitForFunction(() => Module.qvSave.failures === 0 && !Module.qvSave.busy, null,
+      { timeout: 40000 });
+    check(page.lines.includes('saving to browser storage works again'), 'nothing said when saving came back');
+    await reload(page);
+    check(await sql(page, "SELECT score FROM player WHERE name = 'Ada'") === '10',
+      'the writes made while the device was full were lost: ' + await sql(page, 'SELECT * FROM player'));
+  } finally {
+    await context.close();
+  }
+});
+
+test('full storage and a second page: the save moves with the writes that were refused', async () => {
+  const context = await launch('full-moved');
+  try {
+    const first = context.pages()[0] || await context.newPage();
+    const cdp = await context.newCDPSession(first);
+    const origin = base.replace(/\/$/, '');
+    await cdp.send('Storage.overrideQuotaForOrigin', { origin, quotaSize: 1 });
+    const a = await open(context);
+    await noticeShown(a, 'full');
+    await a.locator('#notice-full button').click();
+    await addPlayer(a, 'Fay');
+    await openPuzzle1(a);
+    await playPuzzle1(a);
+    const b = await openSecond(context);
+    await noticeShown(b, 'elsewhere');
+    await b.locator('#notice-elsewhere button').click();
+    await noticeShown(a, 'moved');
+    await shown(b);
+    check(b.lines.includes('the last writes before the page closed or moved were taken back (1 file)'),
+      'the refused writes did not come over: ' + b.lines);
+    await cdp.send('Storage.overrideQuotaForOrigin', { origin });
+    await b.waitForFunction(() => Module.qvSave.failures === 0 && !Module.qvSave.busy && Module.qvSave.syncs > 1,
+      null, { timeout: 40000 });
+    await reload(b);
+    check(await sql(b, "SELECT score FROM player WHERE name = 'Fay'") === '10',
+      'the player of the full device was lost in the move: ' + await sql(b, 'SELECT * FROM player'));
+  } finally {
+    await context.close();
+  }
+});
+
+test('site data cleared while the game is open: the whole game is written back', async () => {
+  await inBrowser('cleared', async (page) => {
+    await addPlayer(page, 'Cleo');
+    await saved(page);
+    const cdp = await page.context().newCDPSession(page);
+    await cdp.send('Storage.clearDataForOrigin', { origin: base.replace(/\/$/, ''), storageTypes: 'indexeddb' });
+    // With nothing more played, the save goes back by itself.
+    await page.waitForTimeout(2000);
+    const said = page.lines.includes('browser storage reopened: the whole game was written back to it');
+    await reload(page);
+    check(await sql(page, "SELECT count(*) FROM player WHERE name = 'Cleo'") === '1',
+      'the save was not written back after the clearing: ' + await sql(page, 'SELECT * FROM player'));
+    // And what is played afterwards is kept as well.
+    await pickPlayer1(page);
+    await playPuzzle1(page);
+    await saved(page);
+    await reload(page);
+    check(await sql(page, "SELECT score FROM player WHERE name = 'Cleo'") === '10',
+      'the play after the clearing was lost: ' + await sql(page, 'SELECT * FROM player'));
+    check(said, 'nothing said on the console about the reopened storage');
+  });
+});
+
+test('a completion the tab closes on at once is recorded, three times out of three', async () => {
+  await inBrowser('quick', async (page) => {
+    await addPlayer(page, 'Quick');
+    await saved(page);
+  });
+  for (let round = 0; round < 3; round++) {
+    const context = await launch('quick');
+    try {
+      const page = await open(context);
+      await pickPlayer1(page);
+      for (const [a, b] of puzzle1.slice(0, -1)) await drag(page, [point(a), point(b)]);
+      // The last line, and the tab closed as the finger lifts.
+      const s = await scale(page);
+      const [p, q] = puzzle1[puzzle1.length - 1].map(point);
+      await page.mouse.move(p[0] * s.x, p[1] * s.y);
+      await page.mouse.down();
+      await page.mouse.move(q[0] * s.x, q[1] * s.y, { steps: 8 });
+      await page.mouse.up();
+      await page.close();
+      await sleep(1000);  // the tab is gone; the browser lives on
+    } finally {
+      await context.close();
+    }
+  }
+  await inBrowser('quick', async (page) => {
+    check(await sql(page, "SELECT score || '/' || (SELECT count(*) FROM play WHERE result = 'completed') " +
+      "FROM player WHERE name = 'Quick'") === '30/3',
+      'completions were lost with the tab: ' + await sql(page, 'SELECT * FROM play'));
+  });
+});
+
+test('a closing write that the browser drops is taken back at the next start', async () => {
+  await inBrowser('dropped', async (page) => {
+    await addPlayer(page, 'Drew');
+    await openPuzzle1(page);
+    for (const [a, b] of puzzle1.slice(0, -1)) await drag(page, [point(a), point(b)]);
+    await saved(page);
+    // From the last line on, every write to IndexedDB is thrown away, as a browser may do with
+    // one begun while its page closes.
+    await page.evaluate(() => {
+      const begin = IDBDatabase.prototype.transaction;
+      IDBDatabase.prototype.transaction = function (...args) {
+        const tx = begin.apply(this, args);
+        if (args[1] === 'readwrite') tx.abort();
+        return tx;
+      };
+    });
+    const s = await scale(page);
+    const [p, q] = puzzle1[puzzle1.length - 1].map(point);
+    await page.mouse.move(p[0] * s.x, p[1] * s.y);
+    await page.mouse.down();
+    await page.mouse.move(q[0] * s.x, q[1] * s.y, { steps: 8 });
+    await page.mouse.up();
+    await page.close();
+    await sleep(1000);
+  });
+  await inBrowser('dropped', async (page) => {
+    check(await sql(page, "SELECT score FROM player WHERE name = 'Drew'") === '10',
+      'the completion was lost with the dropped write: ' + await sql(page, 'SELECT * FROM player'));
+    check(page.lines.includes('the last writes before the page closed or moved were taken back (1 file)'),
+      'nothing taken back: ' + page.lines);
+  });
+});
+
+test('blocked storage: said on screen before a name is typed, the game still plays', async () => {
+  const blocks = {
+    'no IndexedDB': () => Object.defineProperty(window, 'indexedDB', { value: undefined }),
+    'refused to open': () => { IDBFactory.prototype.open = () => { throw new DOMException('blocked', 'SecurityError'); }; },
+    'fails on open': () => {
+      IDBFactory.prototype.open = function () {
+        const req = { error: new DOMException('blocked', 'UnknownError') };
+        setTimeout(() => req.onerror && req.onerror({ preventDefault() {}, target: req }), 10);
+        return req;
+      };
+    },
+  };
+  for (const [how, initScript] of Object.entries(blocks)) {
+    await inBrowser('blocked-' + how.replace(/ /g, '-'), async (page) => {
+      await noticeShown(page, 'blocked');
+      if (how === 'no IndexedDB') await shot(page, 'notice-nothing-kept');
+      await page.locator('#notice-blocked button').click();
+      check(!await visible(page, '#notice-blocked'), how + ': the notice stayed');
+      await addPlayer(page, 'Bo');
+      await openPuzzle1(page);
+      await playPuzzle1(page);
+      check(await sql(page, "SELECT score FROM player WHERE name = 'Bo'") === '10', how + ': not playable');
+    }, { initScript });
+  }
+});
+
+test('a cut or stalled first download says so, and a retry starts the game', async () => {
+  const cases = [
+    { file: '/index.data', how: 'cut' },
+    { file: '/index.wasm', how: 'cut' },
+    { file: '/index.js', how: 'cut' },
+    { file: '/index.data', how: 'stall' },
+  ];
+  for (const { file, how } of cases) {
+    // Without a service worker: the page's own download, resumed from the cut where it can be.
+    const context = await launch(`cut-${how}${file.replace(/\W/g, '-')}`, {
+      serviceWorkers: 'block', initScript: () => { window.qvStallMs = 1500; } });
+    try {
+      cuts.set(file, how);
+      requests = [];
+      const page = context.pages()[0] || await context.newPage();
+      page.lines = [];
+      page.on('console', (m) => page.lines.push(m.text()));
+      await page.goto(base);
+      await page.locator('#retry').waitFor({ state: 'visible', timeout: 15000 });
+      check(/could not start/.test(await page.locator('#status').textContent()), `${how} ${file}: no message`);
+      if (file === '/index.data' && how === 'cut') await shot(page, 'download-cut');
+      cuts.clear();
+      await page.locator('#retry').click();
+      await shown(page);
+      check(await drawn(page), `${how} ${file}: the menu did not come after a retry`);
+      if (file === '/index.data')
+        check(requests.some((r) => r.path === file && /^bytes=[1-9]/.test(r.range)),
+          `${how} ${file}: the retry did not go on from the cut`);
+    } finally {
+      cuts.clear();
+      await context.close();
+    }
+  }
+});
+
+test('a service worker that got part of the files serves them and fetches the rest', async () => {
+  const context = await launch('partial');
+  try {
+    cuts.set('/index.data', 'cut');
+    const page = context.pages()[0] || await context.newPage();
+    page.lines = [];
+    page.on('console', (m) => page.lines.push(m.text()));
+    await page.goto(base);
+    await page.locator('#retry').waitFor({ state: 'visible', timeout: 15000 });
+    await page.waitForFunction(() => !!navigator.serviceWorker.controller, null, { timeout: 15000 });
+    cuts.clear();
+    requests = [];
+    await page.locator('#retry').click();
+    await shown(page);
+    const asked = requests.map((r) => r.path);
+    check(asked.includes('/index.data'), 'the missing file was not fetched');
+    check(!asked.includes('/index.wasm') && !asked.includes('/index.js'),
+      'files the worker had were fetched again: ' + asked);
+    // Everything is there now: the game opens with the server gone.
+    stopServer();
+    await reload(page);
+    check(await drawn(page), 'the game did not open offline after the cut first visit');
+  } finally {
+    cuts.clear();
+    if (!server) await startServer();
+    await context.close();
+  }
+});
+
+test('a new version is offered on the menu, never mid-puzzle, and keeps the save', async () => {
+  // A second build of the same game: another page, hence another worker and cache.
+  const second = path.join(work, 'second-build');
+  fs.mkdirSync(path.join(second, 'icons'), { recursive: true });
+  for (const f of ['index.js', 'index.wasm', 'index.data', 'page.js', 'manifest.webmanifest',
+    'icons/192.png', 'icons/512.png', 'icons/quorvel.svg'])
+    fs.copyFileSync(path.join(buildDir, f), path.join(second, f));
+  fs.writeFileSync(path.join(second, 'index.html'), fs.readFileSync(path.join(buildDir, 'index.html'), 'utf8')
+    .replace('<title>', '<meta name="quorvel-build" content="second">\n<title>'));
+  execFileSync('python3', [path.join(__dirname, '../../tools/web/stamp_worker.py'),
+    path.join(__dirname, '../../assets/web/sw.js'), second]);
+  try {
+    await inBrowser('update', async (page) => {
+      await page.evaluate(() => navigator.serviceWorker.ready);
+      await reload(page);  // now under the worker
+      await addPlayer(page, 'Una');
+      await openPuzzle1(page);
+      await playPuzzle1(page);
+      await saved(page);
+      root = second;
+      await page.evaluate(() => navigator.serviceWorker.getRegistration().then((r) => r.update()));
+      await page.waitForFunction(() => updateReady, null, { timeout: 20000 });
+      await page.waitForTimeout(1500);
+      await click(page, 180, 80);  // into a puzzle: no update offered there
+      check(await page.evaluate(() => Module.qvSceneName) !== 'menu' && !await visible(page, '#update'),
+        'the update was offered mid-puzzle');
+      await backToMenu(page);
+      check(await visible(page, '#update'), 'the menu offers no update');
+      await shot(page, 'update-offered');
+      await Promise.all([page.waitForNavigation(), page.locator('#update').click()]);
+      await shown(page);
+      check(await page.evaluate(() => !!document.querySelector('meta[name=quorvel-build]')),
+        'the reload did not bring the new version');
+      check(await sql(page, "SELECT score FROM player WHERE name = 'Una'") === '10', 'the save was lost in the update');
+      check(!await visible(page, '#update'), 'the update is still offered after it');
+    });
+  } finally {
+    root = buildDir;
+  }
+});
+
+test('a click or a tap gives the game the keyboard: Escape goes back at once', async () => {
+  for (const press of [click, tap]) {
+    await inBrowser('keys-' + press.name, async (page) => {
+      const menu = await picture(page);
+      await press(page, 160, 200);  // the settings
+      const settings = await picture(page);
+      check(difference(menu, settings) > 0.1, 'the settings did not open');
+      await page.keyboard.press('Escape');
+      await page.waitForTimeout(600);
+      check(difference(menu, await picture(page)) < 0.05, `${press.name}: Escape did not go back to the menu`);
+    });
+  }
+});
+
+test('a tablet held upright shows a picture to turn it; a tall desktop window stretches', async () => {
+  await inBrowser('upright', async (page) => {
+    await click(page, 230, 150);
+    await click(page, 160, 125);
+    await click(page, 180, 80);
+    const [a, b] = puzzle1[0];
+    await tap(page, ...point(a));
+    await drag(page, [point(a), point(b)]);
+    const scene = await page.evaluate(() => Module.qvSceneName);
+    await page.setViewportSize({ width: 640, height: 960 });
+    await page.waitForTimeout(500);
+    check(await visible(page, '#turn'), 'no picture asking to turn the tablet');
+    await shot(page, 'turn-the-tablet');
+    await page.setViewportSize({ width: 960, height: 640 });
+    await page.waitForTimeout(500);
+    check(!await visible(page, '#turn'), 'the picture stayed after turning');
+    check(await page.evaluate(() => Module.qvSceneName) === scene, 'the game did not wait underneath');
+    // And it goes on where it was: the puzzle is finished.
+    for (const [p, q] of puzzle1.slice(1)) await drag(page, [point(p), point(q)]);
+    await page.waitForFunction(() => Module.qvSceneName === 'levelSelect', null, { timeout: 8000 });
+  }, { mobile: true });
+  await inBrowser('tall-desktop', async (page) => {
+    await page.setViewportSize({ width: 500, height: 900 });
+    await page.waitForTimeout(500);
+    check(!await visible(page, '#turn'), 'a desktop window was asked to turn');
+    check(await drawn(page), 'the tall desktop window shows no game');
+  }, { touch: false });
 });
 
 (async () => {

@@ -16,5 +16,5 @@ if [[ ! -e $out/deps/game/Makefile ]]; then
         -DQUORVEL_WEB_DEPS="$out/deps" -DQUORVEL_WEB_RESOURCES="$out/deps/resources" \
         -DQUORVEL_WEB_OUT="$out" > /dev/null
 fi
-cmake --build "$out/deps/game" -j "$(nproc)"
+cmake --build "$out/deps/game" -j "${JOBS:-$(nproc)}"
 echo "the browser build is in $out"

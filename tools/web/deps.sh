@@ -7,7 +7,7 @@ set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 D=$(mkdir -p "${1:-$here/../../build-web/deps}" && cd "${1:-$here/../../build-web/deps}" && pwd)
 S=$D/src B=$D/build P=$D/prefix L=$D/logs
-JOBS=$(nproc)
+JOBS=${JOBS:-$(nproc)}
 mkdir -p "$S" "$B" "$P" "$L"
 source "$here/env.sh"
 
