@@ -225,6 +225,26 @@ TEST(HeldWrites, APlayerAddedUnderALockIsKeptAndUsed) {
     EXPECT_EQ(query(game.save, "SELECT count(*) FROM player"), 2);
 }
 
+// A sync or backup tool that replaces the save under the game (a copy renamed over it) while a
+// completion waits: the completion lands in the file now under that name, not nowhere.
+TEST(HeldWrites, ASaveReplacedUnderTheGameStillGetsTheHeldCompletion) {
+    Game game;
+    game.start();
+    auto other = std::make_unique<OtherProgram>(game.save, true);
+    testing::internal::CaptureStderr();
+    game.solve(1);
+    other.reset();
+    // The tool's copy of the file, put in place by a rename.
+    fs::copy_file(game.save, game.save + ".sync");
+    fs::rename(game.save + ".sync", game.save);
+    for (int i = 0; i < 6 && query(game.save, "SELECT count(*) FROM play") != 1; ++i)
+        game.h.advance(500);
+    std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(err.find("let go"), std::string::npos) << err;
+    EXPECT_EQ(query(game.save, "SELECT count(*) FROM play"), 1) << err;
+    EXPECT_EQ(query(game.save, "SELECT score FROM player WHERE name = 'Ann'"), 10);
+}
+
 // A save held by another program when the game starts, an old one to be migrated or a current
 // one, does not send the session to memory: the game starts at once, keeps what is done, and
 // opens, migrates and writes once the file is free.
