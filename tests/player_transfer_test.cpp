@@ -6,11 +6,15 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 
+#include "platform/alert.h"
 #include "platform/files.h"
+#include "screens/player_scene.h"
 #include "tests/test_support.h"
 
 namespace qv {
@@ -273,6 +277,160 @@ TEST(PlayerTransfer, TheExportFileNameHoldsOnlyPlainLettersOfTheName) {
         EXPECT_EQ(exportFileName(c.name, "2026-12-24T10:00:00Z"), c.file) << c.name;
     EXPECT_EQ(exportFileName(std::string(5000, 'a'), "2026-12-24T10:00:00Z").size(),
               40 + std::string(" 2026-12-24.quorvel-player").size());
+}
+
+// ---- On the player screen ----
+
+struct TransferScreen : ::testing::Test {
+    test::Harness h;
+    test::TempDir documents;  // the user's documents folder
+    void SetUp() override { h.startQuietly(); }
+    PlayerScene* scene() { return dynamic_cast<PlayerScene*>(h.rt.scenes().get("player")); }
+    void openPlayers() {
+        h.rt.scenes().gotoScene("player");
+        scene()->exportFolder = documents.path;
+    }
+    void tapText(const std::string& label) {
+        auto t = test::texts(h.rt, label);
+        ASSERT_EQ(t.size(), 1u) << label;
+        h.tap(t[0]->x(), t[0]->y());
+    }
+    void tapRow(int i) { h.tap(230, 80 + 18 + 36 * static_cast<float>(i)); }
+    std::shared_ptr<Alert> alert() { return Alert::current(h.rt); }
+    void play(const std::string& who, long long points, int puzzle) {
+        PlayRecord p{
+            who, "DOT 3x3", puzzle,     "2026-12-01T10:00:00Z", "2026-12-01T10:01:00Z", 60, 3, 1,
+            0,   true,      "completed"};
+        h.store.addCompletion(p, points);
+    }
+    std::string save() { return Files::join(h.g.files.documentsDir, GameStore::kFileName); }
+};
+
+TEST_F(TransferScreen, AnExportFromTheListIsANewFileInTheDocumentsFolderWithItsPathShown) {
+    h.store.addPlayer("Zoë/../Ann");
+    play("Zoë/../Ann", 8, 1);
+    openPlayers();
+    h.png("player-start-with-import");
+    std::vector<std::string> paths;
+    for (int i = 0; i < 2; ++i) {
+        tapText("Rename or Delete");
+        tapRow(0);
+        ASSERT_TRUE(alert());
+        if (i == 0) h.png("player-manage-with-export");
+        tapText("Export");
+        ASSERT_TRUE(alert());
+        EXPECT_EQ(alert()->title(), "Exported");
+        if (i == 0) h.png("player-exported");
+        // The folder and the file's name, each on a line of its own.
+        const std::string& m = alert()->message();
+        ASSERT_NE(m.find("\n" + documents.path + "\nas\n"), std::string::npos) << m;
+        auto at = m.find("\nas\n") + 4;
+        paths.push_back(Files::join(documents.path, m.substr(at, m.find('\n', at) - at)));
+        alert()->close();
+        h.rt.scenes().gotoScene("menu");
+        openPlayers();
+    }
+    // The second export beside the first, which stays as it was.
+    EXPECT_NE(paths[0], paths[1]);
+    for (const auto& p : paths) {
+        EXPECT_EQ(fs::path(p).parent_path(), fs::path(documents.path)) << p;
+        std::string why;
+        auto f = loadPlayerFile(p, &why);
+        ASSERT_TRUE(f) << why;
+        EXPECT_EQ(f->name, "Zoë/../Ann");
+        EXPECT_EQ(f->score, 8);
+        EXPECT_EQ(f->plays.size(), 1u);
+    }
+}
+
+TEST_F(TransferScreen, AFileOfAStoredNameMergesIntoItAfterAConfirmationNamingBoth) {
+    Device home;
+    home.store.addPlayer("Ann");
+    home.play("Ann", 5, 1);
+    home.play("Ann", 4, 2);
+    ASSERT_TRUE(Files::writeAll(Files::join(documents.path, "Ann 2026-12-24.quorvel-player"),
+                                writePlayerFile(home.exported("Ann"))));
+    h.store.addPlayer(" ann");
+    play(" ann", 3, 7);
+
+    openPlayers();
+    tapText("Import a Player");
+    ASSERT_EQ(scene()->state(), PlayerScene::State::Import);
+    EXPECT_TRUE(test::showsText(h.rt, "Ann 2026-12-24.quorvel-player"));
+    h.png("player-import-list");
+    tapRow(0);
+    ASSERT_TRUE(alert());
+    // Never exchanged: the adult is asked whether they are one child, both names given.
+    EXPECT_EQ(alert()->title(), "Same child?");
+    EXPECT_NE(alert()->message().find("\u201C ann\u201D"), std::string::npos) << alert()->message();
+    EXPECT_NE(alert()->message().find("\u201CAnn\u201D (2 plays, score 9)"), std::string::npos)
+        << alert()->message();
+    h.png("player-import-same-child");
+    tapText("Merge");
+    ASSERT_TRUE(alert());
+    EXPECT_EQ(alert()->title(), "Imported");
+    EXPECT_EQ(alert()->message(), "\u201C ann\u201D: 2 plays new, score now 12.");
+    alert()->close();
+    EXPECT_EQ(h.store.listPlayers(), (std::vector<std::string>{" ann"}));
+    EXPECT_EQ(h.store.plays(" ann").size(), 3u);
+
+    // The same file again: known now, and it adds nothing.
+    tapText("Import a Player");
+    tapRow(0);
+    ASSERT_TRUE(alert());
+    EXPECT_EQ(alert()->title(), "Merge Ann?");
+    tapText("Merge");
+    EXPECT_EQ(alert()->message(), "\u201C ann\u201D: 0 plays new, score now 12.");
+}
+
+TEST_F(TransferScreen, ARefusedFileOrABusySaveChangesNothingAndTheAdultIsTold) {
+    Device home;
+    home.store.addPlayer("Bo");
+    home.play("Bo", 5, 1);
+    const std::string text = writePlayerFile(home.exported("Bo"));
+    ASSERT_TRUE(Files::writeAll(Files::join(documents.path, "a.quorvel-player"),
+                                text.substr(0, text.size() - 10)));
+    ASSERT_TRUE(Files::writeAll(Files::join(documents.path, "b.quorvel-player"), text));
+    fs::last_write_time(Files::join(documents.path, "b.quorvel-player"),
+                        fs::last_write_time(Files::join(documents.path, "a.quorvel-player")) -
+                            std::chrono::hours(1));
+    openPlayers();
+    tapText("Import a Player");
+    ASSERT_EQ(scene()->importFiles().size(), 2u);
+    tapRow(0);  // the newest: cut short
+    ASSERT_TRUE(alert());
+    EXPECT_EQ(alert()->message(),
+              "This file cannot be imported: the file is damaged or was changed after it was "
+              "exported. Nothing was changed.");
+    h.png("player-import-refused");
+    alert()->close();
+
+    sqlite3* other = nullptr;
+    sqlite3_open(save().c_str(), &other);
+    ASSERT_EQ(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+    tapRow(1);
+    ASSERT_TRUE(alert());
+    EXPECT_EQ(alert()->title(), "Import Bo?");
+    tapText("Import");
+    ASSERT_TRUE(alert());
+    EXPECT_NE(alert()->message().find("The save is busy just now, so nothing was changed"),
+              std::string::npos);
+    sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(other);
+    alert()->close();
+    EXPECT_TRUE(h.store.listPlayers().empty());
+    tapRow(1);
+    tapText("Import");
+    EXPECT_EQ(h.store.readScore("Bo"), 5);
+}
+
+TEST_F(TransferScreen, WithNoExportFilesTheAdultIsToldWhereToPutOne) {
+    openPlayers();
+    tapText("Import a Player");
+    ASSERT_TRUE(alert());
+    EXPECT_NE(alert()->message().find("No exported players were found"), std::string::npos);
+    EXPECT_NE(alert()->message().find(documents.path), std::string::npos);
+    EXPECT_EQ(scene()->state(), PlayerScene::State::Start);
 }
 
 }  // namespace
