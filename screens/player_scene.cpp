@@ -239,7 +239,7 @@ void PlayerScene::exportPlayer(const std::string& name) {
 void PlayerScene::onImportTapped() {
     if (state_ != State::Start) return;
 #ifdef __EMSCRIPTEN__
-    web::pickFile([this](const std::string& path, const std::string& why) {
+    web::pickFile(PlayerFile::kMaxBytes, [this](const std::string& path, const std::string& why) {
         if (!why.empty()) {
             Alert::show(rt(), "Quorvel",
                         "This file cannot be imported: " + why + ". Nothing was changed.", {"OK"});

@@ -547,8 +547,8 @@ const char* const kMigrations[] = {
     "CREATE TABLE IF NOT EXISTS preference (name TEXT PRIMARY KEY, value TEXT NOT NULL);",
     // 3 -> 4: per player, the points earned on each other device as the last file from there
     // said, so that an imported record adds only what is new.
-    "CREATE TABLE IF NOT EXISTS exchange (player TEXT NOT NULL, device TEXT NOT NULL,"
-    " points INTEGER NOT NULL, PRIMARY KEY (player, device));",
+    ("CREATE TABLE IF NOT EXISTS exchange (player TEXT NOT NULL, device TEXT NOT NULL,"
+     " points INTEGER NOT NULL, PRIMARY KEY (player, device));"),
 };
 static_assert(std::size(kMigrations) == GameStore::kSchemaVersion);
 }  // namespace

@@ -13,6 +13,8 @@ int qvAudioUnlocked();
 void qvMountSave(const char* dir);
 int qvSaveState();
 void qvRequestSync();
+void qvDownload(const char* name, const void* bytes, int size);
+void qvPickFile(const char* path, double maxBytes);
 }
 
 namespace qv::web {
@@ -64,4 +66,24 @@ void requestSync() {
     qvRequestSync();
 }
 
+namespace {
+std::function<void(const std::string&, const std::string&)> picked;
+}
+
+void download(const std::string& fileName, const std::string& bytes) {
+    qvDownload(fileName.c_str(), bytes.data(), static_cast<int>(bytes.size()));
+}
+
+void pickFile(size_t maxBytes,
+              std::function<void(const std::string& path, const std::string& why)> done) {
+    picked = std::move(done);
+    qvPickFile("/tmp/import.quorvel-player", static_cast<double>(maxBytes));
+}
+
 }  // namespace qv::web
+
+extern "C" EMSCRIPTEN_KEEPALIVE void qv_web_picked(const char* path, const char* why) {
+    auto done = std::move(qv::web::picked);
+    qv::web::picked = nullptr;
+    if (done) done(path, why);
+}
