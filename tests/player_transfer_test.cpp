@@ -14,6 +14,7 @@
 
 #include "platform/alert.h"
 #include "platform/files.h"
+#include "screens/information_scene.h"
 #include "screens/player_scene.h"
 #include "tests/test_support.h"
 
@@ -431,6 +432,41 @@ TEST_F(TransferScreen, WithNoExportFilesTheAdultIsToldWhereToPutOne) {
     EXPECT_NE(alert()->message().find("No exported players were found"), std::string::npos);
     EXPECT_NE(alert()->message().find(documents.path), std::string::npos);
     EXPECT_EQ(scene()->state(), PlayerScene::State::Start);
+}
+
+}  // namespace
+}  // namespace qv
+
+namespace qv {
+namespace {
+
+// Every line of text under a group, in order, joined by spaces.
+void collect(const DisplayObject& o, std::string& out) {
+    if (auto* t = dynamic_cast<const TextObj*>(&o)) out += t->text() + " ";
+    if (auto* g = dynamic_cast<const Group*>(&o))
+        for (const auto& c : g->children()) collect(*c, out);
+}
+
+TEST(InformationScreen, SaysWhatIsKeptWhereAndHowToDeleteItWithThisDevicesFolder) {
+    test::Harness h;
+    h.startQuietly();
+    h.rt.scenes().gotoScene("information");
+    auto* scene = dynamic_cast<InformationScene*>(h.rt.scenes().get("information"));
+    ASSERT_NE(scene, nullptr);
+    std::string all;
+    collect(scene->text(), all);
+    for (const std::string& s :
+         {std::string("Nothing is sent anywhere"), std::string("no analytics"),
+          std::string("nickname"), std::string("Export"), std::string("Delete"),
+          std::string("dottodot.sqlite.backup-"), std::string("dottodot.sqlite.damaged-"),
+          std::string("dottodot.sqlite.held-"), h.g.files.documentsDir})
+        EXPECT_NE(all.find(s), std::string::npos) << s;
+    EXPECT_EQ(all.find('{'), std::string::npos) << "a place left unfilled";
+    float bottom = 0;  // of the last line
+    for (const auto& c : scene->text().children()) bottom = std::max(bottom, c->y());
+    scene->scrollView().scrollTo(0, -(bottom - 150), 0);
+    h.advance(100);
+    h.png("information-privacy");
 }
 
 }  // namespace
