@@ -412,6 +412,7 @@ TEST_F(TransferScreen, ARefusedFileOrABusySaveChangesNothingAndTheAdultIsTold) {
     tapRow(1);
     ASSERT_TRUE(alert());
     EXPECT_EQ(alert()->title(), "Import Bo?");
+    h.png("player-import-new");
     tapText("Import");
     ASSERT_TRUE(alert());
     EXPECT_NE(alert()->message().find("The save is busy just now, so nothing was changed"),
