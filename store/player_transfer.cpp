@@ -440,12 +440,34 @@ GameStore::ImportResult GameStore::importPlayer(const PlayerFile& file, const st
         run("INSERT INTO player (name, score) VALUES (?, '0')", {into});
         out.created = true;
     }
-    for (size_t i = 0; rc == SQLITE_OK && i < file.plays.size(); ++i) {
-        PlayRecord p = file.plays[i].record;
-        p.player = into;
-        bool inserted = false;
-        rc = insertPlay(p, file.plays[i].uid, true, &inserted);
-        if (inserted) ++out.newPlays;
+    {
+        // One statement for every play: a history of thousands is merged in a blink.
+        Stmt q(db_,
+               "INSERT INTO play (player, kind, puzzle, started, ended, seconds, correct_lines, "
+               "wrong_lines, memory_seconds, outline, result, uid) VALUES (?, ?, ?, ?, ?, ?, ?, "
+               "?, ?, ?, ?, ?) ON CONFLICT (uid) DO NOTHING");
+        ++statements_;
+        if (rc == SQLITE_OK && !q) rc = sqlite3_errcode(db_);
+        for (size_t i = 0; rc == SQLITE_OK && i < file.plays.size(); ++i) {
+            const PlayRecord& p = file.plays[i].record;
+            sqlite3_reset(q.s);
+            q.text(1, into);
+            q.text(2, p.kind);
+            sqlite3_bind_int64(q.s, 3, p.puzzle);
+            q.text(4, p.started);
+            q.text(5, p.ended);
+            sqlite3_bind_double(q.s, 6, p.seconds);
+            sqlite3_bind_int64(q.s, 7, p.correctLines);
+            sqlite3_bind_int64(q.s, 8, p.wrongLines);
+            sqlite3_bind_int64(q.s, 9, p.memorySeconds);
+            sqlite3_bind_int64(q.s, 10, p.outline ? 1 : 0);
+            q.text(11, p.result);
+            q.text(12, file.plays[i].uid);
+            if (sqlite3_step(q.s) != SQLITE_DONE)
+                rc = sqlite3_extended_errcode(db_);
+            else if (sqlite3_changes(db_) > 0)
+                ++out.newPlays;
+        }
     }
     long long added = 0;
     for (const auto& [device, points] : file.points) {
