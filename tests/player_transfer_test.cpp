@@ -246,6 +246,13 @@ TEST(PlayerTransfer, HostileAndDamagedFilesAreRefusedWithAReason) {
         EXPECT_NE(why.find(c.why), std::string::npos) << why;
     }
 
+    // A stored name too long for any file is not exported into one the other device refuses.
+    home.store.addPlayer(std::string(PlayerFile::kMaxNameBytes + 1, 'a'));
+    std::string tooLong;
+    EXPECT_FALSE(
+        home.store.exportPlayer(std::string(PlayerFile::kMaxNameBytes + 1, 'a'), &tooLong));
+    EXPECT_NE(tooLong.find("too long"), std::string::npos) << tooLong;
+
     // From a path: a file too large is not read at all, a folder is no file.
     test::TempDir dir;
     const std::string huge = Files::join(dir.path, "huge.quorvel-player");
