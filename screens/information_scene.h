@@ -16,6 +16,8 @@ class InformationScene : public Scene {
     Group& text() { return *text_; }
 
   private:
+    // The text with where the save is, and how to delete it all, filled in for this platform.
+    std::string withPlaces(std::string text) const;
     AppGlobals& g_;
     std::unique_ptr<ScrollView> scrollView_;
     GroupPtr text_;

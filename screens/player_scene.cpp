@@ -1,10 +1,20 @@
 #include "screens/player_scene.h"
 
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <iostream>
 #include <vector>
 
 #include "platform/alert.h"
 #include "platform/widgets.h"
+#include "store/player_transfer.h"
+#ifdef __EMSCRIPTEN__
+#include "platform/sdl/sdl_web.h"
+#endif
 
 namespace qv {
 
@@ -94,7 +104,7 @@ void PlayerScene::show(ScenePhase phase) {
     Group& v = *visit_;
     state_ = State::Start;
     pendingName_.clear();
-    board_ = furniture::board(v, "images/board.png", 360, 270, 240, 200);
+    board_ = furniture::board(v, "images/board.png", 360, 300, 240, 215);
     tallBoard_ = furniture::board(v, "images/board.png", 360, 340, 240, 200);
     tallBoard_->setVisible(false);
     select_ = furniture::button(v, rt(), "Select Player", 240, 230, 150,
@@ -105,6 +115,8 @@ void PlayerScene::show(ScenePhase phase) {
     addUse_.setVisible(false);
     manage_ = furniture::button(v, rt(), "Rename or Delete", 240, 230, 250,
                                 [this] { showList(State::Manage); });
+    import_ =
+        furniture::button(v, rt(), "Import a Player", 240, 230, 300, [this] { onImportTapped(); });
     saveName_ =
         furniture::button(v, rt(), "Save Name", 240, 230, 200, [this] { onSaveNameTapped(); });
     saveName_.setVisible(false);
@@ -126,19 +138,8 @@ void PlayerScene::showList(State state) {
     select_.setVisible(false);
     addNew_.setVisible(false);
     manage_.setVisible(false);
-    tallBoard_->setVisible(true);
-    TableView::Options opt;
-    opt.rowHeight = 36;
-    opt.pressedColor = {1, 0.5f, 0, 0.2f};
-    list_ = std::make_unique<TableView>(rt(), *visit_, Box{110, 80, 240, 170}, opt);
-    for (const auto& name : playerNames_) {
-        list_->insertRow([this, name](Group& row, int, float w, float h) {
-            // Long names are shortened on screen only.
-            auto t = rt().newText(row, ellipsize(rt().text(), Font::regular(), 14, name, w - 16),
-                                  w / 2, h / 2, Font::regular(), 14);
-            t->setColor({0, 0, 0, 1});
-        });
-    }
+    import_.setVisible(false);
+    makeList(playerNames_);
     list_->onRowTouch = [this](int index) {
         const std::string& name = playerNames_.at(static_cast<size_t>(index));
         if (state_ == State::Manage) {
@@ -150,12 +151,205 @@ void PlayerScene::showList(State state) {
     };
 }
 
+void PlayerScene::makeList(const std::vector<std::string>& labels) {
+    tallBoard_->setVisible(true);
+    TableView::Options opt;
+    opt.rowHeight = 36;
+    opt.pressedColor = {1, 0.5f, 0, 0.2f};
+    list_ = std::make_unique<TableView>(rt(), *visit_, Box{110, 80, 240, 170}, opt);
+    for (const auto& name : labels) {
+        list_->insertRow([this, name](Group& row, int, float w, float h) {
+            // Long names are shortened on screen only.
+            auto t = rt().newText(row, ellipsize(rt().text(), Font::regular(), 14, name, w - 16),
+                                  w / 2, h / 2, Font::regular(), 14);
+            t->setColor({0, 0, 0, 1});
+        });
+    }
+}
+
 void PlayerScene::onManageRowTapped(const std::string& name) {
     Alert::show(rt(), name, "What would you like to do with this player?",
-                {"Rename", "Delete", "Cancel"}, [this, name](int button) {
+                {"Rename", "Delete", "Export", "Cancel"}, [this, name](int button) {
                     if (button == 0) startRename(name);
                     if (button == 1) confirmDelete(name);
+                    if (button == 2) exportPlayer(name);
                 });
+}
+
+std::string PlayerScene::folder() const {
+    return exportFolder.empty() ? userDocumentsFolder() : exportFolder;
+}
+
+namespace {
+std::string quoted(const std::string& name) {
+    return "\u201C" + name + "\u201D";
+}
+
+std::string plays(size_t n) {
+    return std::to_string(n) + (n == 1 ? " play" : " plays");
+}
+}  // namespace
+
+void PlayerScene::exportPlayer(const std::string& name) {
+    std::string why;
+    auto file = g_.db.exportPlayer(name, &why);
+    if (!file) {
+        Alert::show(rt(), "Quorvel", "Nothing was exported: " + why + ".", {"OK"});
+        return;
+    }
+    const std::string text = writePlayerFile(*file);
+    const std::string fileName = exportFileName(name, file->exported);
+    const std::string what = quoted(name) + " (" + plays(file->plays.size()) + ", score " +
+                             std::to_string(file->score) + ")";
+#ifdef __EMSCRIPTEN__
+    web::download(fileName, text);
+    Alert::show(rt(), "Exported",
+                what + " was downloaded as " + fileName +
+                    ". On the other device, choose Import a Player on its player screen.",
+                {"OK"});
+#else
+    const std::string dir = folder();
+    if (dir.empty()) {
+        Alert::show(rt(), "Quorvel", "Nothing was exported: there is no documents folder.", {"OK"});
+        return;
+    }
+    // A new file each time: an earlier export is never overwritten.
+    std::string path = Files::join(dir, fileName);
+    const std::string stem =
+        fileName.substr(0, fileName.size() - std::strlen(PlayerFile::kExtension));
+    for (int n = 2; Files::exists(path) && n < 1000; ++n)
+        path = Files::join(dir, stem + " (" + std::to_string(n) + ")" + PlayerFile::kExtension);
+    if (!Files::writeWhole(path, text)) {
+        Alert::show(
+            rt(), "Quorvel",
+            "Nothing was exported: " + path + " cannot be written (" + std::strerror(errno) + ").",
+            {"OK"});
+        return;
+    }
+    std::cout << "exported a player to " << path << std::endl;
+    Alert::show(rt(), "Exported",
+                what + " is saved in the folder\n" + dir + "\nas\n" +
+                    path.substr(path.rfind('/') + 1) +
+                    "\nOn the other device, put the file in its documents folder and choose "
+                    "Import a Player on its player screen.",
+                {"OK"});
+#endif
+}
+
+void PlayerScene::onImportTapped() {
+    if (state_ != State::Start) return;
+#ifdef __EMSCRIPTEN__
+    web::pickFile(PlayerFile::kMaxBytes, [this](const std::string& path, const std::string& why) {
+        if (!why.empty()) {
+            Alert::show(rt(), "Quorvel",
+                        "This file cannot be imported: " + why + ". Nothing was changed.", {"OK"});
+            return;
+        }
+        if (!path.empty()) offerImport(path);
+    });
+#else
+    // The export files in the documents folder and in the save folder, newest first.
+    std::vector<std::pair<time_t, std::string> > found;
+    std::vector<std::string> dirs{folder(), g_.files.documentsDir};
+    for (size_t d = 0; d < dirs.size(); ++d) {
+        if (dirs[d].empty() || (d == 1 && dirs[1] == dirs[0])) continue;
+        DIR* dir = ::opendir(dirs[d].c_str());
+        if (dir == nullptr) continue;
+        while (dirent* e = ::readdir(dir)) {
+            std::string name = e->d_name;
+            const std::string ext = PlayerFile::kExtension;
+            if (name.size() <= ext.size() ||
+                name.compare(name.size() - ext.size(), ext.size(), ext) != 0)
+                continue;
+            std::string path = Files::join(dirs[d], name);
+            struct stat st {};
+            if (::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode))
+                found.emplace_back(st.st_mtime, path);
+        }
+        ::closedir(dir);
+    }
+    std::sort(found.begin(), found.end(), [](const auto& a, const auto& b) {
+        return a.first != b.first ? a.first > b.first : a.second < b.second;
+    });
+    if (found.empty()) {
+        Alert::show(rt(), "Quorvel",
+                    "No exported players were found. Put the file (its name ends in " +
+                        std::string(PlayerFile::kExtension) + ") in " + folder() +
+                        " and try again.",
+                    {"OK"});
+        return;
+    }
+    state_ = State::Import;
+    board_->setVisible(false);
+    select_.setVisible(false);
+    addNew_.setVisible(false);
+    manage_.setVisible(false);
+    import_.setVisible(false);
+    importFiles_.clear();
+    std::vector<std::string> labels;
+    for (const auto& [when, path] : found) {
+        importFiles_.push_back(path);
+        labels.push_back(path.substr(path.rfind('/') + 1));
+    }
+    makeList(labels);
+    list_->onRowTouch = [this](int index) {
+        offerImport(importFiles_.at(static_cast<size_t>(index)));
+    };
+#endif
+}
+
+void PlayerScene::offerImport(const std::string& path) {
+    std::string why;
+    auto file = loadPlayerFile(path, &why);
+    if (!file) {
+        Alert::show(rt(), "Quorvel",
+                    "This file cannot be imported: " + why + ". Nothing was changed.", {"OK"});
+        return;
+    }
+    // One child's name on both devices, written a little differently, is one player.
+    std::string target;
+    const std::string key = nameKey(file->name);
+    for (const auto& n : playerNames_)
+        if (nameKey(n) == key) {
+            target = n;
+            break;
+        }
+    std::string title, message, yes;
+    const std::string from = quoted(file->name) + " (" + plays(file->plays.size()) + ", score " +
+                             std::to_string(file->score) + ")";
+    if (target.empty()) {
+        title = "Import " + file->name + "?";
+        message = "This adds " + from + " to this device as a new player.";
+        yes = "Import";
+        target = file->name;
+    } else if (g_.db.sharesHistory(*file, target)) {
+        title = "Merge " + file->name + "?";
+        message = "This merges " + from + " from the file into " + quoted(target) +
+                  " on this device. Each play is kept once, and the score adds what was earned "
+                  "on the other device since the last exchange.";
+        yes = "Merge";
+    } else {
+        title = "Same child?";
+        message = "This device already has a player " + quoted(target) + ", and the file's " +
+                  from +
+                  " has never been exchanged with it. Merge them only if they are the same "
+                  "child; if not, cancel and rename one of them first.";
+        yes = "Merge";
+    }
+    PlayerFile taken = std::move(*file);
+    Alert::show(rt(), title, message, {yes, "Cancel"}, [this, taken, target](int button) {
+        if (button != 0) return;
+        auto r = g_.db.importPlayer(taken, target);
+        if (!r.done) {
+            busyAlert();
+            return;
+        }
+        show(ScenePhase::Will);
+        Alert::show(rt(), "Imported",
+                    quoted(target) + ": " + plays(r.newPlays) + " new, score now " +
+                        std::to_string(r.score) + ".",
+                    {"OK"});
+    });
 }
 
 void PlayerScene::startRename(const std::string& name) {
@@ -238,6 +432,7 @@ void PlayerScene::onAddNewTapped() {
     select_.setVisible(false);
     addNew_.setVisible(false);
     manage_.setVisible(false);
+    import_.setVisible(false);
     addUse_.setVisible(true);
     pendingName_.clear();
     backing_ = make<RectShape>(*visit_, 200.f, 35.f);
@@ -265,6 +460,10 @@ void PlayerScene::onAddAndUseTapped() {
 
 void PlayerScene::onBackTapped() {
     closeNameField();
+    if (state_ == State::Import) {  // back to the player screen's start
+        show(ScenePhase::Will);
+        return;
+    }
     rt().scenes().gotoScene(scene::options);
 }
 

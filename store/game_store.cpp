@@ -548,6 +548,10 @@ const char* const kMigrations[] = {
     "CREATE UNIQUE INDEX IF NOT EXISTS play_by_uid ON play (uid);",
     // 2 -> 3: the adults' choices beyond the settings row.
     "CREATE TABLE IF NOT EXISTS preference (name TEXT PRIMARY KEY, value TEXT NOT NULL);",
+    // 3 -> 4: per player, the points earned on each other device as the last file from there
+    // said, so that an imported record adds only what is new.
+    ("CREATE TABLE IF NOT EXISTS exchange (player TEXT NOT NULL, device TEXT NOT NULL,"
+     " points INTEGER NOT NULL, PRIMARY KEY (player, device));"),
 };
 static_assert(std::size(kMigrations) == GameStore::kSchemaVersion);
 }  // namespace
@@ -726,6 +730,7 @@ bool GameStore::renamePlayer(const std::string& from, const std::string& to) {
         {"UPDATE player SET name = ? WHERE name = ?", {to, from}},
         {"UPDATE play SET player = ? WHERE player = ?", {to, from}},
         {"UPDATE preference SET value = ? WHERE name = 'last_player' AND value = ?", {to, from}},
+        {"UPDATE exchange SET player = ? WHERE player = ?", {to, from}},
     });
 }
 
@@ -734,6 +739,7 @@ bool GameStore::deletePlayer(const std::string& name) {
         {"DELETE FROM player WHERE name = ?", {name}},
         {"DELETE FROM play WHERE player = ?", {name}},
         {"DELETE FROM preference WHERE name = 'last_player' AND value = ?", {name}},
+        {"DELETE FROM exchange WHERE player = ?", {name}},
     });
 }
 

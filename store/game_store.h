@@ -12,6 +12,8 @@ struct sqlite3;
 
 namespace qv {
 
+struct PlayerFile;
+
 struct StoredSettings {
     std::optional<long long> sound, memory, outline, timer;
 };
@@ -88,6 +90,24 @@ class GameStore {
     // which must land under the name it was made for).
     bool renamePlayer(const std::string& from, const std::string& to);
     bool deletePlayer(const std::string& name);
+    // Moving one player between devices (store/player_transfer.h). This device's id, made once
+    // and kept in the save.
+    std::string deviceId();
+    // The stored player's record as a file; nothing, and why, when it cannot be read whole.
+    std::optional<PlayerFile> exportPlayer(const std::string& name, std::string* why);
+    struct ImportResult {
+        bool done = false;  // false: nothing was changed (the file busy, or kept writes waiting)
+        bool created = false;
+        size_t newPlays = 0;
+        long long pointsAdded = 0;
+        long long score = 0;  // the stored player's score afterwards
+    };
+    // The file merged into the stored player `into` (added when there is none), in one
+    // transaction: each play once by its uid, the score raised by what the file's devices
+    // earned since their last exchange with this one.
+    ImportResult importPlayer(const PlayerFile& file, const std::string& into);
+    // Whether the stored player already holds a play of the file or took a file from its device.
+    bool sharesHistory(const PlayerFile& file, const std::string& stored);
     // A play left by the back button, or by the end of the run.
     void recordPlay(const PlayRecord& play);
     // Every recorded play of the player, oldest first.
@@ -96,7 +116,7 @@ class GameStore {
     std::vector<int> completedPuzzles(const std::string& player, const std::string& kind);
 
     // The schema this game writes; a save of a later one is left alone.
-    static constexpr int kSchemaVersion = 3;
+    static constexpr int kSchemaVersion = 4;
     // Bring a database of an earlier schema up to this one, in one transaction, adding only
     // (new tables and columns); SQLite's result code. Used on open, and by the build for the
     // shipped copy.

@@ -342,7 +342,7 @@ TEST_F(Menus, TheInstructionsAreLaidOutOnceAndScrollByDragging) {
     ASSERT_EQ(h.scene(), "information");
     auto* info = dynamic_cast<InformationScene*>(h.rt.scenes().get("information"));
     auto& lines = info->text().children();
-    EXPECT_NEAR(static_cast<double>(lines.size()), 57, 4);
+    EXPECT_NEAR(static_cast<double>(lines.size()), 99, 4);  // with what the game keeps, at its end
     EXPECT_EQ(static_cast<TextObj*>(lines[1].get())->text(),
               std::string(25, ' ') + "Instructions:");
     EXPECT_EQ(static_cast<TextObj*>(lines[0].get())->text(), "");

@@ -14,6 +14,8 @@ void qvMountSave(const char* dir);
 int qvSaveState();
 void qvRequestSync();
 void qvSceneShown(const char* name);
+void qvDownload(const char* name, const void* bytes, int size);
+void qvPickFile(const char* path, double maxBytes);
 }
 
 namespace qv::web {
@@ -69,4 +71,24 @@ void sceneShown(const std::string& name) {
     qvSceneShown(name.c_str());
 }
 
+namespace {
+std::function<void(const std::string&, const std::string&)> picked;
+}
+
+void download(const std::string& fileName, const std::string& bytes) {
+    qvDownload(fileName.c_str(), bytes.data(), static_cast<int>(bytes.size()));
+}
+
+void pickFile(size_t maxBytes,
+              std::function<void(const std::string& path, const std::string& why)> done) {
+    picked = std::move(done);
+    qvPickFile("/tmp/import.quorvel-player", static_cast<double>(maxBytes));
+}
+
 }  // namespace qv::web
+
+extern "C" EMSCRIPTEN_KEEPALIVE void qv_web_picked(const char* path, const char* why) {
+    auto done = std::move(qv::web::picked);
+    qv::web::picked = nullptr;
+    if (done) done(path, why);
+}

@@ -5,6 +5,8 @@
 
 #include <SDL.h>
 
+#include <cstddef>
+#include <functional>
 #include <string>
 
 namespace qv::web {
@@ -29,5 +31,13 @@ int saveState();
 void requestSync();
 // Tell the page which scene is on screen.
 void sceneShown(const std::string& name);
+
+// An adult's export of one player, offered as a download.
+void download(const std::string& fileName, const std::string& bytes);
+// The browser's file picker: done(path, why) once the chosen file is in the module's file system
+// at path, or with why it could not be read (one beyond maxBytes is not read); both empty when
+// nothing was chosen.
+void pickFile(size_t maxBytes,
+              std::function<void(const std::string& path, const std::string& why)> done);
 
 }  // namespace qv::web

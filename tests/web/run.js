@@ -909,6 +909,43 @@ test('a tablet held upright shows a picture to turn it; a tall desktop window st
   }, { touch: false });
 });
 
+// Two devices, each a browser of its own: a player exported from one as a download, imported on
+// the other through the browser's file picker, score and play history whole.
+test('a player exported as a download and imported with the file picker on another device', async () => {
+  const file = path.join(work, 'Ann.quorvel-player');
+  await inBrowser('export-home', async (page) => {
+    await addPlayer(page, 'Ann');
+    await openPuzzle1(page);
+    await playPuzzle1(page);
+    await saved(page);
+    await reload(page);
+    await click(page, 160, 200);  // settings
+    await click(page, 230, 279);  // the player screen
+    await click(page, 230, 250);  // Rename or Delete
+    await click(page, 230, 98);   // Ann
+    const [download] = await Promise.all([page.waitForEvent('download'), click(page, 275, 185)]);
+    check(/^Ann \d{4}-\d\d-\d\d\.quorvel-player$/.test(download.suggestedFilename()),
+      'the download is named ' + download.suggestedFilename());
+    await download.saveAs(file);
+    await shot(page, 'player-exported-web');
+  });
+  check(fs.readFileSync(file, 'utf8').startsWith('quorvel player 1\n'), 'the download is no export');
+  await inBrowser('import-clinic', async (page) => {
+    await click(page, 160, 200);
+    await click(page, 230, 279);
+    const [chooser] = await Promise.all([page.waitForEvent('filechooser'), click(page, 230, 300)]);
+    await chooser.setFiles(file);
+    await page.waitForTimeout(500);
+    await shot(page, 'player-import-web');
+    await click(page, 175, 194);  // Import
+    await saved(page);
+    check(await sql(page, "SELECT score FROM player WHERE name = 'Ann'") === '10',
+      'the imported score: ' + await sql(page, 'SELECT * FROM player'));
+    check(await sql(page, "SELECT count(*) FROM play WHERE player = 'Ann'") === '1',
+      'the imported plays: ' + await sql(page, 'SELECT count(*) FROM play'));
+  });
+});
+
 (async () => {
   await startServer();
   let failed = 0, ran = 0;

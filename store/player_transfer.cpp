@@ -1,0 +1,517 @@
+#include "store/player_transfer.h"
+
+#include <sqlite3.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <iostream>
+#include <memory>
+#include <sstream>
+
+#include "platform/files.h"
+
+namespace qv {
+
+namespace {
+
+constexpr const char* kHeader = "quorvel player ";
+
+std::string escaped(const std::string& v) {
+    std::string out;
+    for (char c : v) {
+        if (c == '\\')
+            out += "\\\\";
+        else if (c == '\t')
+            out += "\\t";
+        else if (c == '\n')
+            out += "\\n";
+        else if (c == '\r')
+            out += "\\r";
+        else
+            out += c;
+    }
+    return out;
+}
+
+std::optional<std::string> unescaped(const std::string& v) {
+    std::string out;
+    for (size_t i = 0; i < v.size(); ++i) {
+        if (v[i] != '\\') {
+            out += v[i];
+            continue;
+        }
+        if (++i == v.size()) return std::nullopt;
+        char c = v[i];
+        if (c == '\\')
+            out += '\\';
+        else if (c == 't')
+            out += '\t';
+        else if (c == 'n')
+            out += '\n';
+        else if (c == 'r')
+            out += '\r';
+        else
+            return std::nullopt;
+    }
+    return out;
+}
+
+std::uint64_t fnv1a(const std::string& bytes) {
+    std::uint64_t h = 1469598103934665603ull;
+    for (unsigned char c : bytes) {
+        h ^= c;
+        h *= 1099511628211ull;
+    }
+    return h;
+}
+
+std::string hex64(std::uint64_t v) {
+    char buf[17];
+    std::snprintf(buf, sizeof buf, "%016llx", static_cast<unsigned long long>(v));
+    return buf;
+}
+
+std::optional<long long> whole(const std::string& v, long long lo, long long hi) {
+    if (v.empty() || v.size() > 20) return std::nullopt;
+    errno = 0;
+    char* end = nullptr;
+    long long n = std::strtoll(v.c_str(), &end, 10);
+    if (errno != 0 || end != v.c_str() + v.size() || n < lo || n > hi) return std::nullopt;
+    return n;
+}
+
+bool isHexId(const std::string& v) {
+    if (v.size() != 32) return false;
+    for (char c : v)
+        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
+    return true;
+}
+
+// Valid UTF-8 without control characters: what a typed name or label can be.
+bool plainText(const std::string& v, size_t maxBytes) {
+    if (v.size() > maxBytes) return false;
+    for (size_t i = 0; i < v.size();) {
+        auto b = static_cast<unsigned char>(v[i]);
+        if (b < 0x20 || b == 0x7F) return false;
+        int len = b < 0x80 ? 1 : (b >> 5) == 6 ? 2 : (b >> 4) == 14 ? 3 : (b >> 3) == 30 ? 4 : 0;
+        if (len == 0 || i + static_cast<size_t>(len) > v.size()) return false;
+        for (int k = 1; k < len; ++k)
+            if ((static_cast<unsigned char>(v[i + static_cast<size_t>(k)]) & 0xC0) != 0x80)
+                return false;
+        i += static_cast<size_t>(len);
+    }
+    return true;
+}
+
+// "2026-12-23T13:30:05Z", the form the play history keeps.
+bool isoTime(const std::string& v) {
+    if (v.size() != 20) return false;
+    const char* shape = "dddd-dd-ddTdd:dd:ddZ";
+    for (size_t i = 0; i < 20; ++i) {
+        if (shape[i] == 'd' ? (v[i] < '0' || v[i] > '9') : v[i] != shape[i]) return false;
+    }
+    return true;
+}
+
+std::vector<std::string> fields(const std::string& line) {
+    std::vector<std::string> out(1);
+    for (char c : line) {
+        if (c == '\t')
+            out.emplace_back();
+        else
+            out.back() += c;
+    }
+    return out;
+}
+
+std::optional<PlayerFile> refuse(std::string* why, const std::string& text) {
+    if (why != nullptr) *why = text;
+    return std::nullopt;
+}
+
+struct Stmt {
+    sqlite3_stmt* s = nullptr;
+    Stmt(sqlite3* db, const char* sql) {
+        if (sqlite3_prepare_v2(db, sql, -1, &s, nullptr) != SQLITE_OK) s = nullptr;
+    }
+    ~Stmt() { sqlite3_finalize(s); }
+    explicit operator bool() const { return s != nullptr; }
+    void text(int i, const std::string& v) {
+        sqlite3_bind_text(s, i, v.data(), static_cast<int>(v.size()), SQLITE_TRANSIENT);
+    }
+    std::string str(int col) {
+        const unsigned char* t = sqlite3_column_text(s, col);
+        return t == nullptr ? std::string()
+                            : std::string(reinterpret_cast<const char*>(t),
+                                          static_cast<size_t>(sqlite3_column_bytes(s, col)));
+    }
+};
+
+}  // namespace
+
+std::string writePlayerFile(const PlayerFile& f) {
+    std::ostringstream out;
+    out << kHeader << PlayerFile::kVersion << "\n";
+    out << "device\t" << escaped(f.device) << "\n";
+    out << "exported\t" << escaped(f.exported) << "\n";
+    out << "player\t" << escaped(f.name) << "\n";
+    out << "score\t" << f.score << "\n";
+    for (const auto& [device, points] : f.points)
+        out << "points\t" << escaped(device) << "\t" << points << "\n";
+    for (const auto& play : f.plays) {
+        const PlayRecord& p = play.record;
+        char secs[40];
+        std::snprintf(secs, sizeof secs, "%.17g", p.seconds);
+        out << "play\t" << escaped(play.uid) << "\t" << escaped(p.kind) << "\t" << p.puzzle << "\t"
+            << escaped(p.started) << "\t" << escaped(p.ended) << "\t" << secs << "\t"
+            << p.correctLines << "\t" << p.wrongLines << "\t" << p.memorySeconds << "\t"
+            << (p.outline ? 1 : 0) << "\t" << escaped(p.result) << "\n";
+    }
+    std::string body = out.str();
+    size_t lines = 0;
+    for (char c : body) lines += c == '\n';
+    return body + "end\t" + std::to_string(lines) + "\t" + hex64(fnv1a(body)) + "\n";
+}
+
+std::optional<PlayerFile> readPlayerFile(const std::string& bytes, std::string* why) {
+    constexpr const char* kNotOurs = "it is not a player file exported by Quorvel";
+    constexpr const char* kDamaged = "the file is damaged or was changed after it was exported";
+    if (bytes.size() > PlayerFile::kMaxBytes) return refuse(why, "the file is too large");
+    if (bytes.compare(0, std::strlen(kHeader), kHeader) != 0) return refuse(why, kNotOurs);
+    size_t firstEnd = bytes.find('\n');
+    if (firstEnd == std::string::npos || firstEnd > 40) return refuse(why, kNotOurs);
+    auto version =
+        whole(bytes.substr(std::strlen(kHeader), firstEnd - std::strlen(kHeader)), 1, 1000000);
+    if (!version) return refuse(why, kNotOurs);
+    if (*version > PlayerFile::kVersion)
+        return refuse(why, "it was exported by a newer version of Quorvel; update this one first");
+    // The last line checks the others: a file cut short or changed is refused as a whole.
+    size_t endAt = bytes.rfind("\nend\t");
+    if (endAt == std::string::npos || bytes.back() != '\n') return refuse(why, kDamaged);
+    const std::string body = bytes.substr(0, endAt + 1);
+    auto check = fields(bytes.substr(endAt + 1, bytes.size() - endAt - 2));
+    size_t lines = 0;
+    for (char c : body) lines += c == '\n';
+    if (check.size() != 3 || check[1] != std::to_string(lines) || check[2] != hex64(fnv1a(body)))
+        return refuse(why, kDamaged);
+
+    PlayerFile f;
+    bool hasDevice = false, hasName = false, hasScore = false;
+    std::istringstream in(body);
+    std::string line;
+    std::getline(in, line);  // the header
+    std::map<std::string, bool> uids;
+    while (std::getline(in, line)) {
+        auto raw = fields(line);
+        std::vector<std::string> v;
+        for (size_t i = 1; i < raw.size(); ++i) {
+            auto u = unescaped(raw[i]);
+            if (!u) return refuse(why, kDamaged);
+            v.push_back(std::move(*u));
+        }
+        const std::string& tag = raw[0];
+        if (tag == "device" && v.size() == 1 && isHexId(v[0]) && !hasDevice) {
+            f.device = v[0];
+            hasDevice = true;
+        } else if (tag == "exported" && v.size() == 1 && isoTime(v[0])) {
+            f.exported = v[0];
+        } else if (tag == "player" && v.size() == 1 && !hasName) {
+            if (v[0].size() > PlayerFile::kMaxNameBytes)
+                return refuse(why, "the player's name in it is far too long");
+            if (!plainText(v[0], PlayerFile::kMaxNameBytes) || v[0].empty() || v[0] == "guest")
+                return refuse(why, "the player's name in it is not a name");
+            f.name = v[0];
+            hasName = true;
+        } else if (tag == "score" && v.size() == 1 && whole(v[0], INT64_MIN, INT64_MAX)) {
+            f.score = *whole(v[0], INT64_MIN, INT64_MAX);
+            hasScore = true;
+        } else if (tag == "points" && v.size() == 2 && isHexId(v[0]) &&
+                   whole(v[1], INT64_MIN, INT64_MAX) && f.points.count(v[0]) == 0) {
+            f.points[v[0]] = *whole(v[1], INT64_MIN, INT64_MAX);
+        } else if (tag == "play" && v.size() == 11) {
+            PlayerFile::Play play;
+            PlayRecord& p = play.record;
+            auto puzzle = whole(v[2], 1, 1000), correct = whole(v[6], 0, 1000000),
+                 wrong = whole(v[7], 0, 1000000), memory = whole(v[8], 0, 100000),
+                 outline = whole(v[9], 0, 1);
+            char* end = nullptr;
+            p.seconds = std::strtod(v[5].c_str(), &end);
+            bool ok = isHexId(v[0]) && uids.count(v[0]) == 0 && plainText(v[1], 64) &&
+                      !v[1].empty() && puzzle && isoTime(v[3]) && isoTime(v[4]) &&
+                      end == v[5].c_str() + v[5].size() && !v[5].empty() &&
+                      std::isfinite(p.seconds) && p.seconds >= 0 && p.seconds <= 1e7 && correct &&
+                      wrong && memory && outline && (v[10] == "completed" || v[10] == "left");
+            if (!ok) return refuse(why, kDamaged);
+            uids[v[0]] = true;
+            play.uid = v[0];
+            p.kind = v[1];
+            p.puzzle = static_cast<int>(*puzzle);
+            p.started = v[3];
+            p.ended = v[4];
+            p.correctLines = static_cast<int>(*correct);
+            p.wrongLines = static_cast<int>(*wrong);
+            p.memorySeconds = static_cast<int>(*memory);
+            p.outline = *outline != 0;
+            p.result = v[10];
+            f.plays.push_back(std::move(play));
+        } else {
+            return refuse(why, kDamaged);
+        }
+    }
+    if (!hasDevice || !hasName || !hasScore) return refuse(why, kDamaged);
+    for (auto& play : f.plays) play.record.player = f.name;
+    return f;
+}
+
+std::optional<PlayerFile> loadPlayerFile(const std::string& path, std::string* why) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0)
+        return refuse(why, std::string("it cannot be read (") + std::strerror(errno) + ")");
+    if (!S_ISREG(st.st_mode)) return refuse(why, "it is not a regular file");
+    if (static_cast<unsigned long long>(st.st_size) > PlayerFile::kMaxBytes)
+        return refuse(why, "the file is too large");
+    auto bytes = Files::readAll(path, PlayerFile::kMaxBytes);
+    if (!bytes) return refuse(why, "it cannot be read");
+    return readPlayerFile(*bytes, why);
+}
+
+std::string userDocumentsFolder() {
+    // A fixed command line: nothing from outside goes into it.
+    std::string out;
+    if (FILE* p = ::popen("xdg-user-dir DOCUMENTS 2>/dev/null", "r")) {
+        char buf[4096];
+        while (std::fgets(buf, sizeof buf, p) != nullptr) out += buf;
+        ::pclose(p);
+    }
+    while (!out.empty() && (out.back() == '\n' || out.back() == '\r')) out.pop_back();
+    struct stat st {};
+    if (!out.empty() && out[0] == '/' && ::stat(out.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
+        return out;
+    const char* home = std::getenv("HOME");
+    return home != nullptr && home[0] == '/' ? home : "";
+}
+
+std::string exportFileName(const std::string& player, const std::string& isoDate) {
+    std::string safe;
+    for (char c : player) {
+        if (safe.size() >= 40) break;
+        if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+            c == '-' || c == '_')
+            safe += c;
+    }
+    if (safe.empty()) safe = "player";
+    return safe + " " + isoDate.substr(0, 10) + PlayerFile::kExtension;
+}
+
+// ---- The store's side ----
+
+std::string GameStore::deviceId() {
+    if (auto id = preference("device_id"); id && isHexId(*id)) return *id;
+    std::string id = newPlayId();
+    setPreference("device_id", id);
+    return id;
+}
+
+std::optional<PlayerFile> GameStore::exportPlayer(const std::string& name, std::string* why) {
+    if (db_ == nullptr) return refuse(why, "there is no save");
+    retryKeptWrites(false);
+    if (hasKeptWrites() || waitingForFile())
+        return refuse(why, "the save is busy just now (another program is using it)");
+    if (name.size() > PlayerFile::kMaxNameBytes)
+        return refuse(why, "the name is too long to export; rename the player first");
+    PlayerFile f;
+    f.device = deviceId();
+    f.name = name;
+    auto ms = wallClockMs ? wallClockMs() : static_cast<std::int64_t>(std::time(nullptr)) * 1000;
+    f.exported = isoUtc(ms);
+    // Read in one transaction, so that the score and the history agree.
+    int rc = sqlite3_exec(db_, "BEGIN", nullptr, nullptr, nullptr);
+    f.score = readScore(name).value_or(0);
+    long long others = 0;
+    {
+        Stmt q(db_, "SELECT device, points FROM exchange WHERE player = ?");
+        ++statements_;
+        if (q) {
+            q.text(1, name);
+            while ((rc = sqlite3_step(q.s)) == SQLITE_ROW) {
+                std::string device = q.str(0);
+                if (device == f.device || !isHexId(device)) continue;
+                long long pts = sqlite3_column_int64(q.s, 1);
+                f.points[device] = pts;
+                others = saturatingAdd(others, pts);
+            }
+        }
+    }
+    f.points[f.device] = saturatingAdd(f.score, others == INT64_MIN ? INT64_MAX : -others);
+    if (rc == SQLITE_DONE) {
+        Stmt q(db_,
+               "SELECT uid, kind, puzzle, started, ended, seconds, correct_lines, wrong_lines, "
+               "memory_seconds, outline, result FROM play WHERE player = ? ORDER BY started, "
+               "rowid");
+        ++statements_;
+        if (q) {
+            q.text(1, name);
+            while ((rc = sqlite3_step(q.s)) == SQLITE_ROW) {
+                PlayerFile::Play play;
+                play.uid = q.str(0);
+                PlayRecord& p = play.record;
+                p.player = name;
+                p.kind = q.str(1);
+                p.puzzle = sqlite3_column_int(q.s, 2);
+                p.started = q.str(3);
+                p.ended = q.str(4);
+                p.seconds = sqlite3_column_double(q.s, 5);
+                p.correctLines = sqlite3_column_int(q.s, 6);
+                p.wrongLines = sqlite3_column_int(q.s, 7);
+                p.memorySeconds = sqlite3_column_int(q.s, 8);
+                p.outline = sqlite3_column_int(q.s, 9) != 0;
+                p.result = q.str(10);
+                f.plays.push_back(std::move(play));
+            }
+        }
+    }
+    sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr);
+    noteBusy(rc);
+    if (rc != SQLITE_DONE)
+        return refuse(why, "the save is busy just now (another program is using it)");
+    return f;
+}
+
+bool GameStore::sharesHistory(const PlayerFile& file, const std::string& stored) {
+    if (db_ == nullptr || waitingForFile()) return false;
+    {
+        Stmt q(db_, "SELECT 1 FROM exchange WHERE player = ? AND device = ?");
+        ++statements_;
+        if (!q) return false;
+        q.text(1, stored);
+        q.text(2, file.device);
+        if (sqlite3_step(q.s) == SQLITE_ROW) return true;
+    }
+    Stmt q(db_, "SELECT 1 FROM play WHERE uid = ? AND player = ?");
+    ++statements_;
+    if (!q) return false;
+    for (const auto& play : file.plays) {
+        sqlite3_reset(q.s);
+        q.text(1, play.uid);
+        q.text(2, stored);
+        if (sqlite3_step(q.s) == SQLITE_ROW) return true;
+    }
+    return false;
+}
+
+GameStore::ImportResult GameStore::importPlayer(const PlayerFile& file, const std::string& into) {
+    ImportResult out;
+    if (db_ == nullptr) return out;
+    const std::string self = deviceId();
+    // What was kept must land first, as for a rename: it belongs to the save as it was.
+    retryKeptWrites(false);
+    if (hasKeptWrites() || waitingForFile()) return out;
+    int rc = sqlite3_exec(db_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+    auto run = [&](const char* sql, const std::vector<std::string>& values,
+                   std::vector<long long> numbers = {}) {
+        if (rc != SQLITE_OK) return;
+        Stmt q(db_, sql);
+        ++statements_;
+        if (!q) {
+            rc = sqlite3_errcode(db_);
+            return;
+        }
+        int i = 1;
+        for (const auto& v : values) q.text(i++, v);
+        for (long long n : numbers) sqlite3_bind_int64(q.s, i++, n);
+        int r = sqlite3_step(q.s);
+        if (r != SQLITE_DONE && r != SQLITE_ROW) rc = sqlite3_extended_errcode(db_);
+    };
+    bool exists = false;
+    if (rc == SQLITE_OK) {
+        Stmt q(db_, "SELECT 1 FROM player WHERE name = ?");
+        ++statements_;
+        q.text(1, into);
+        int r = q ? sqlite3_step(q.s) : SQLITE_ERROR;
+        exists = r == SQLITE_ROW;
+        if (r != SQLITE_ROW && r != SQLITE_DONE) rc = sqlite3_extended_errcode(db_);
+    }
+    if (!exists) {
+        run("INSERT INTO player (name, score) VALUES (?, '0')", {into});
+        out.created = true;
+    }
+    {
+        // One statement for every play: a history of thousands is merged in a blink.
+        Stmt q(db_,
+               "INSERT INTO play (player, kind, puzzle, started, ended, seconds, correct_lines, "
+               "wrong_lines, memory_seconds, outline, result, uid) VALUES (?, ?, ?, ?, ?, ?, ?, "
+               "?, ?, ?, ?, ?) ON CONFLICT (uid) DO NOTHING");
+        ++statements_;
+        if (rc == SQLITE_OK && !q) rc = sqlite3_errcode(db_);
+        for (size_t i = 0; rc == SQLITE_OK && i < file.plays.size(); ++i) {
+            const PlayRecord& p = file.plays[i].record;
+            sqlite3_reset(q.s);
+            q.text(1, into);
+            q.text(2, p.kind);
+            sqlite3_bind_int64(q.s, 3, p.puzzle);
+            q.text(4, p.started);
+            q.text(5, p.ended);
+            sqlite3_bind_double(q.s, 6, p.seconds);
+            sqlite3_bind_int64(q.s, 7, p.correctLines);
+            sqlite3_bind_int64(q.s, 8, p.wrongLines);
+            sqlite3_bind_int64(q.s, 9, p.memorySeconds);
+            sqlite3_bind_int64(q.s, 10, p.outline ? 1 : 0);
+            q.text(11, p.result);
+            q.text(12, file.plays[i].uid);
+            if (sqlite3_step(q.s) != SQLITE_DONE)
+                rc = sqlite3_extended_errcode(db_);
+            else if (sqlite3_changes(db_) > 0)
+                ++out.newPlays;
+        }
+    }
+    long long added = 0;
+    for (const auto& [device, points] : file.points) {
+        if (rc != SQLITE_OK) break;
+        if (device == self) {
+            // This device knows its own points best; only a player it no longer holds (deleted,
+            // or a save started afresh) takes them back from the file.
+            if (out.created && points > 0) added = saturatingAdd(added, points);
+            continue;
+        }
+        long long before = 0;
+        {
+            Stmt q(db_, "SELECT points FROM exchange WHERE player = ? AND device = ?");
+            ++statements_;
+            q.text(1, into);
+            q.text(2, device);
+            int r = q ? sqlite3_step(q.s) : SQLITE_ERROR;
+            if (r == SQLITE_ROW) before = sqlite3_column_int64(q.s, 0);
+            if (r != SQLITE_ROW && r != SQLITE_DONE) rc = sqlite3_extended_errcode(db_);
+        }
+        if (points <= before) continue;  // an older or the same file: nothing new from there
+        run("INSERT INTO exchange (player, device, points) VALUES (?, ?, ?) "
+            "ON CONFLICT (player, device) DO UPDATE SET points = excluded.points",
+            {into, device}, {points});
+        // Both are within the 64-bit range and points > before.
+        long long delta = points - before;
+        if ((before < 0 && points > INT64_MAX + before)) delta = INT64_MAX;
+        added = saturatingAdd(added, delta);
+    }
+    if (rc == SQLITE_OK && added != 0) rc = addPoints(into, added);
+    if (rc == SQLITE_OK) rc = sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr);
+    noteBusy(rc);
+    if (rc != SQLITE_OK) {
+        std::cerr << "dottodot.sqlite: the import could not be written (" << sqlite3_errstr(rc)
+                  << "); nothing was changed\n";
+        if (sqlite3_get_autocommit(db_) == 0)
+            sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+        return ImportResult{};
+    }
+    readPlayers();
+    out.done = true;
+    out.pointsAdded = added;
+    out.score = readScore(into).value_or(0);
+    return out;
+}
+
+}  // namespace qv
