@@ -281,7 +281,7 @@ mergeInto(LibraryManager.library, {
         taken++;
       });
       try { localStorage.removeItem(BACKUP); } catch (e) { /* stays; older next time */ }
-      if (taken) out('the last writes before the page closed or moved were taken back (' + taken + ' file)');
+      if (taken) out('the last writes before the page closed or moved were taken back (' + taken + (taken === 1 ? ' file)' : ' files)'));
     }
     // A page being closed has no time for a sync's first read: the files changed since the last
     // sync are written in one transaction begun at once, which the browser finishes after the

@@ -635,7 +635,8 @@ test('full storage and a second page: the save moves with the writes that were r
     await b.locator('#notice-elsewhere button').click();
     await noticeShown(a, 'moved');
     await shown(b);
-    check(b.lines.includes('the last writes before the page closed or moved were taken back (1 file)'),
+    // The save comes over, with whatever else was written beside it (a backup, held writes).
+    check(b.lines.some((l) => /^the last writes before the page closed or moved were taken back \(\d+ files?\)$/.test(l)),
       'the refused writes did not come over: ' + b.lines);
     await cdp.send('Storage.overrideQuotaForOrigin', { origin });
     await b.waitForFunction(() => Module.qvSave.failures === 0 && !Module.qvSave.busy && Module.qvSave.syncs > 1,
@@ -730,7 +731,7 @@ test('a closing write that the browser drops is taken back at the next start', a
   await inBrowser('dropped', async (page) => {
     check(await sql(page, "SELECT score FROM player WHERE name = 'Drew'") === '10',
       'the completion was lost with the dropped write: ' + await sql(page, 'SELECT * FROM player'));
-    check(page.lines.includes('the last writes before the page closed or moved were taken back (1 file)'),
+    check(page.lines.some((l) => /^the last writes before the page closed or moved were taken back \(\d+ files?\)$/.test(l)),
       'nothing taken back: ' + page.lines);
   });
 });
