@@ -122,11 +122,19 @@ TEST_F(Report, TheCsvSurvivesASpreadsheetRoundTrip) {
     auto rows = parseCsv(text.substr(3));
     ASSERT_EQ(rows.size(), 4u) << text;
     // The columns of earlier versions keep their names and places; new ones come after.
-    EXPECT_EQ(rows[0], (std::vector<std::string>{"player", "kind", "puzzle", "started", "seconds",
-                                                 "correct_lines", "wrong_lines", "memory_seconds",
-                                                 "outline", "result", "drawing_seconds"}));
-    EXPECT_EQ(rows[1], (std::vector<std::string>{kOdd, "DOT 3x3", "1", "2026-02-27T09:00:00Z",
-                                                 "41.5", "4", "2", "0", "1", "completed", "41.5"}));
+    auto first = [](const std::vector<std::string>& row) {
+        return std::vector<std::string>(row.begin(),
+                                        row.begin() + std::min<size_t>(11, row.size()));
+    };
+    EXPECT_EQ(first(rows[0]),
+              (std::vector<std::string>{"player", "kind", "puzzle", "started", "seconds",
+                                        "correct_lines", "wrong_lines", "memory_seconds", "outline",
+                                        "result", "drawing_seconds"}));
+    EXPECT_EQ(first(rows[1]),
+              (std::vector<std::string>{kOdd, "DOT 3x3", "1", "2026-02-27T09:00:00Z", "41.5", "4",
+                                        "2", "0", "1", "completed", "41.5"}));
+    // Every row as long as the header.
+    for (const auto& row : rows) EXPECT_EQ(row.size(), rows[0].size());
     EXPECT_EQ(rows[3][10], "110.0");  // 120 s, 10 of them studying
     EXPECT_EQ(rows[2][9], "left");
     EXPECT_EQ(rows[2][7], "10");

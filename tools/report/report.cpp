@@ -57,7 +57,18 @@ std::string csv(const std::vector<PlayRecord>& plays) {
                csvField(p.started) + "," + decimal(p.seconds, 1) + "," +
                std::to_string(p.correctLines) + "," + std::to_string(p.wrongLines) + "," +
                std::to_string(p.memorySeconds) + "," + (p.outline ? "1" : "0") + "," +
-               csvField(p.result) + "," + decimal(drawingSeconds(p), 1) + "\r\n";
+               csvField(p.result) + "," + decimal(drawingSeconds(p), 1);
+        // The mistakes, empty cells for a play recorded before they were counted.
+        for (int i = 0; i < kMistakeColumns; ++i) {
+            out += ",";
+            if (!p.mistakes) continue;
+            const auto at = [](int k) { return static_cast<size_t>(k); };
+            out +=
+                std::to_string(i < kMistakeKinds       ? p.mistakes->wrong[at(i)]
+                               : i < 2 * kMistakeKinds ? p.mistakes->slanted[at(i - kMistakeKinds)]
+                                                       : p.mistakes->missing);
+        }
+        out += "\r\n";
     }
     return out;
 }
@@ -261,7 +272,27 @@ void summaryPage(Page& p, const PdfInput& in, const PlayerReport& pr) {
                false, kInk, drawAt);
         y += 21;
     }
-    y += 12;
+    y += 4;
+
+    // What kind of mistakes, per kind: the two most frequent and the lines never drawn.
+    bool anyMistakes = false;
+    for (const auto& k : s.kinds) anyMistakes |= !mistakeSentences(k.mistakes).empty();
+    if (anyMistakes) {
+        y += p.text("Mistakes per kind", kMargin, y, 11, true) + 3;
+        for (const auto& k : s.kinds) {
+            auto said = mistakeSentences(k.mistakes);
+            if (said.empty()) continue;
+            int wrong = 0;
+            for (int w : k.mistakes.wrong) wrong += w;
+            std::string line = said[0];
+            if (said.size() > 1) line += "; " + said[1];
+            line +=
+                " (" + count(wrong, "wrong line") + " in " + count(k.mistakePlays, "play") + ")";
+            p.text(k.kind, kMargin, y, 9, true);
+            y += p.text(line, kMargin + 70, y, 9, false, kInk, -1, kPageW - 2 * kMargin - 70) + 2;
+        }
+    }
+    y += 8;
 
     // Accuracy per day, the last four weeks, with the plays behind each bar.
     y += p.text("Accuracy per day, four weeks to " + (s.days.empty() ? "" : s.days.back().day),
@@ -332,6 +363,9 @@ void summaryPage(Page& p, const PdfInput& in, const PlayerReport& pr) {
         "whole time.",
         "Durations are written \"41 s\" or \"1 min 04 s\"; a median is the middle value of the "
         "completed plays.",
+        "Mistakes: each wrong line counts once, as the first kind it fits (wrong length, diagonal "
+        "drawn straight, a slant mirrored, one point off, a straight line mirrored, turned, "
+        "other); plays recorded before mistakes were counted are left out.",
     };
     for (const char* m : meaning) y += p.text(m, kMargin, y, 8.5, false, kMuted) + 1;
 }
@@ -620,24 +654,29 @@ class SaveReader {
                   [&](sqlite3_stmt* s) { out.players.push_back(text(s, 0)); });
         if (rc != SQLITE_OK) return why(rc);
         if (version < 1) return {};  // a save from before the play history
-        rc = each(
-            "SELECT player, kind, puzzle, started, ended, seconds, correct_lines, "
-            "wrong_lines, memory_seconds, outline, result FROM play ORDER BY started, rowid",
-            [&](sqlite3_stmt* s) {
-                PlayRecord p;
-                p.player = text(s, 0);
-                p.kind = text(s, 1);
-                p.puzzle = sqlite3_column_int(s, 2);
-                p.started = text(s, 3);
-                p.ended = text(s, 4);
-                p.seconds = sqlite3_column_double(s, 5);
-                p.correctLines = sqlite3_column_int(s, 6);
-                p.wrongLines = sqlite3_column_int(s, 7);
-                p.memorySeconds = sqlite3_column_int(s, 8);
-                p.outline = sqlite3_column_int(s, 9) != 0;
-                p.result = text(s, 10);
-                out.plays.push_back(std::move(p));
-            });
+        // The save is only read, never migrated: one from before the mistakes has none.
+        const bool mistakes = version >= GameStore::kMistakesVersion;
+        const std::string select =
+            "SELECT player, kind, puzzle, started, ended, seconds, correct_lines, wrong_lines, "
+            "memory_seconds, outline, result, " +
+            (mistakes ? mistakeColumnList() : std::string("NULL")) +
+            " FROM play ORDER BY started, rowid";
+        rc = each(select.c_str(), [&](sqlite3_stmt* s) {
+            PlayRecord p;
+            p.player = text(s, 0);
+            p.kind = text(s, 1);
+            p.puzzle = sqlite3_column_int(s, 2);
+            p.started = text(s, 3);
+            p.ended = text(s, 4);
+            p.seconds = sqlite3_column_double(s, 5);
+            p.correctLines = sqlite3_column_int(s, 6);
+            p.wrongLines = sqlite3_column_int(s, 7);
+            p.memorySeconds = sqlite3_column_int(s, 8);
+            p.outline = sqlite3_column_int(s, 9) != 0;
+            p.result = text(s, 10);
+            if (mistakes) p.mistakes = mistakesFrom(s, 11);
+            out.plays.push_back(std::move(p));
+        });
         if (rc != SQLITE_OK) return why(rc);
         exec("COMMIT");
         return {};
@@ -689,8 +728,13 @@ const char* const kUsage =
     "                 accuracy by study time, median times, and every play\n"
     "  --csv FILE     every play, one row each, with the columns\n"
     "                 player,kind,puzzle,started,seconds,correct_lines,wrong_lines,\n"
-    "                 memory_seconds,outline,result,drawing_seconds (UTF-8 with a byte-order\n"
-    "                 mark; RFC 4180 quoting; a text cell that begins with = + - @, a tab\n"
+    "                 memory_seconds,outline,result,drawing_seconds, then the wrong lines\n"
+    "                 by kind of mistake: wrong_length,missed_diagonal,shifted,mirrored,\n"
+    "                 rotated,other_wrong, the same again for the lines drawn on a slant\n"
+    "                 (wrong_length_slanted...), and missing_lines (pattern lines of a left\n"
+    "                 puzzle never drawn); empty for plays recorded before they were counted\n"
+    "                 (UTF-8 with a byte-order mark; RFC 4180 quoting; a text cell that\n"
+    "                 begins with = + - @, a tab\n"
     "                 or a carriage return gets a leading apostrophe; 'started' in UTC)\n"
     "  --from DATE    only plays from this day on (YYYY-MM-DD, local time)\n"
     "  --until DATE   only plays up to this day, the last of the four weeks charted; by\n"
