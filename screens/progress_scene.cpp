@@ -51,6 +51,13 @@ void ProgressScene::create() {
         });
     name_ = rt().newText(v, "", 145, 38, Font::bold(), 15);
     name_->setColor(kInk);
+    toggle_ = label(v, "Show mistakes", 236, 250, 9, true, 1);
+    toggle_->setColor(kDay);
+    toggle_->setTapListener([this](TapEvent&) {
+        mistakesShown_ = !mistakesShown_;
+        showPlayer(index_);
+        return true;
+    });
 }
 
 void ProgressScene::show(ScenePhase phase) {
@@ -102,12 +109,20 @@ void ProgressScene::showPlayer(size_t index) {
 // Left: a bar per kind, filled by the share of its 40 puzzles completed; the count and the
 // median times beside it; what the times mean below.
 void ProgressScene::drawKinds(Group& g) {
-    label(g, "Puzzles done", 48, 86, 12, true);
-    label(g, "median time", 236, 88, 8, false, 1)->setColor(kMuted);
     float y = 108;
     // Rows close up a little when more kinds than five share the column.
     const float pitch =
         std::min(23.f, 115.f / static_cast<float>(std::max<size_t>(1, summary_.kinds.size())));
+    // The switch between the puzzles done and the mistakes, under the rows (kept outside the
+    // rows, which its tap draws again).
+    toggle_->setText(mistakesShown_ ? "Show times" : "Show mistakes");
+    toggle_->setPosition(236, y + pitch * static_cast<float>(summary_.kinds.size()) - 2);
+    if (mistakesShown_) {
+        drawMistakes(g, y, pitch);
+        return;
+    }
+    label(g, "Puzzles done", 48, 86, 12, true);
+    label(g, "median time", 236, 88, 8, false, 1)->setColor(kMuted);
     for (const auto& k : summary_.kinds) {
         label(g, k.kind, 48, y, 10);
         const float x0 = 92, w = 40;
@@ -130,6 +145,30 @@ void ProgressScene::drawKinds(Group& g) {
     const char* notes[] = {"Time: from the puzzle's appearing, study time",
                            "included. Drawing: after the study time only.",
                            "Accuracy: correct lines among all lines drawn."};
+    for (const char* n : notes) {
+        y += 9;
+        label(g, n, 48, y, 7)->setColor(kMuted);
+    }
+}
+
+void ProgressScene::drawMistakes(Group& g, float y, float pitch) {
+    label(g, "Mistakes", 48, 86, 12, true);
+    label(g, "the most frequent, of every play", 236, 88, 8, false, 1)->setColor(kMuted);
+    for (const auto& k : summary_.kinds) {
+        label(g, k.kind, 48, y - 3, 9, true);
+        auto said = mistakeSentences(k.mistakes);
+        std::string what = said.empty() ? (k.mistakePlays > 0 ? "no wrong lines" : "-") : said[0];
+        label(g, ellipsize(rt().text(), Font::regular(), 7, what, 188), 48, y + 6, 7)
+            ->setColor(kMuted);
+        y += pitch;
+    }
+    label(g,
+          std::to_string(summary_.plays) + (summary_.plays == 1 ? " play" : " plays") + " recorded",
+          48, y - 2, 9)
+        ->setColor(kMuted);
+    const char* notes[] = {"Each wrong line counts once, as the first kind",
+                           "of mistake it fits. Plays recorded before",
+                           "mistakes were counted are left out."};
     for (const char* n : notes) {
         y += 9;
         label(g, n, 48, y, 7)->setColor(kMuted);

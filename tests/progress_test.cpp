@@ -536,6 +536,42 @@ TEST_F(History, EveryWrongLineOfAPlayIsRecordedAsItsKindOfMistake) {
     EXPECT_EQ(plays[0].mistakes->wrong[static_cast<size_t>(ErrorClass::Mirrored)], 1);
 }
 
+// The adult switches the kinds' column to the mistakes and back; a kind with no counted play
+// says so with a dash.
+TEST_F(History, TheProgressScreenShowsEachKindsMostFrequentMistake) {
+    PlayRecord p{"Ann", "BOX 4x4", 3, "2026-03-01T08:00:00Z", "", 40, 6, 10, 0, true, "completed"};
+    p.mistakes = PlayMistakes{};
+    p.mistakes->wrong[static_cast<size_t>(ErrorClass::Mirrored)] = 4;
+    p.mistakes->slanted[static_cast<size_t>(ErrorClass::Mirrored)] = 3;
+    p.mistakes->wrong[static_cast<size_t>(ErrorClass::Other)] = 6;
+    h.store.recordPlay(p);
+    p.mistakes = std::nullopt;  // one from before mistakes were counted: left out
+    h.store.recordPlay(p);
+    h.rt.scenes().gotoScene("progress");
+    auto* s = dynamic_cast<ProgressScene*>(h.rt.scenes().get("progress"));
+    auto tapText = [&](const std::string& t) {
+        auto found = test::texts(h.rt, t);
+        ASSERT_EQ(found.size(), 1u) << t;
+        Vec2 at = stagePosition(*found[0]);
+        h.tap(at.x - found[0]->width() / 2, at.y);
+    };
+    EXPECT_TRUE(test::showsText(h.rt, "Puzzles done"));
+    tapText("Show mistakes");
+    EXPECT_TRUE(s->mistakesShown());
+    EXPECT_TRUE(test::showsText(h.rt, "Mistakes"));
+    EXPECT_FALSE(test::showsText(h.rt, "Puzzles done"));
+    const std::string said = "draws other wrong lines in 60 % of wrong lines";
+    EXPECT_TRUE(test::showsText(h.rt, said));
+    EXPECT_EQ(test::texts(h.rt, "-").size(), h.g.kinds.size() - 1);
+    // The sentence stays inside the column, clear of the charts at its right.
+    const TextObj* t = test::texts(h.rt, said)[0];
+    EXPECT_LE(stagePosition(*t).x + t->width(), 250);
+    h.png("progress-mistakes");
+    tapText("Show times");
+    EXPECT_FALSE(s->mistakesShown());
+    EXPECT_TRUE(test::showsText(h.rt, "Puzzles done"));
+}
+
 // A save of the schema before the mistakes keeps every play, which reads as never counted
 // (not as none), and its new plays are counted.
 TEST(HistoryFaults, PlaysFromBeforeTheMistakesOpenAsNeverCounted) {
