@@ -272,27 +272,7 @@ void summaryPage(Page& p, const PdfInput& in, const PlayerReport& pr) {
                false, kInk, drawAt);
         y += 21;
     }
-    y += 4;
-
-    // What kind of mistakes, per kind: the two most frequent and the lines never drawn.
-    bool anyMistakes = false;
-    for (const auto& k : s.kinds) anyMistakes |= !mistakeSentences(k.mistakes).empty();
-    if (anyMistakes) {
-        y += p.text("Mistakes per kind", kMargin, y, 11, true) + 3;
-        for (const auto& k : s.kinds) {
-            auto said = mistakeSentences(k.mistakes);
-            if (said.empty()) continue;
-            int wrong = 0;
-            for (int w : k.mistakes.wrong) wrong += w;
-            std::string line = said[0];
-            if (said.size() > 1) line += "; " + said[1];
-            line +=
-                " (" + count(wrong, "wrong line") + " in " + count(k.mistakePlays, "play") + ")";
-            p.text(k.kind, kMargin, y, 9, true);
-            y += p.text(line, kMargin + 70, y, 9, false, kInk, -1, kPageW - 2 * kMargin - 70) + 2;
-        }
-    }
-    y += 8;
+    y += 12;
 
     // Accuracy per day, the last four weeks, with the plays behind each bar.
     y += p.text("Accuracy per day, four weeks to " + (s.days.empty() ? "" : s.days.back().day),
@@ -363,11 +343,59 @@ void summaryPage(Page& p, const PdfInput& in, const PlayerReport& pr) {
         "whole time.",
         "Durations are written \"41 s\" or \"1 min 04 s\"; a median is the middle value of the "
         "completed plays.",
-        "Mistakes: each wrong line counts once, as the first kind it fits (wrong length, diagonal "
-        "drawn straight, a slant mirrored, one point off, a straight line mirrored, turned, "
-        "other); plays recorded before mistakes were counted are left out.",
     };
     for (const char* m : meaning) y += p.text(m, kMargin, y, 8.5, false, kMuted) + 1;
+}
+
+// Whether the player's plays have mistakes to say anything of: a page of them follows the summary.
+bool hasMistakePage(const PlayerReport& pr) {
+    for (const auto& k : pr.summary.kinds)
+        if (!mistakeSentences(k.mistakes).empty()) return true;
+    return false;
+}
+
+// What kind of mistakes the child makes, per kind, over the period: every kind of mistake seen,
+// the most frequent first, and what each means.
+void mistakePage(Page& p, const PlayerReport& pr) {
+    double y = kMargin;
+    y += p.text(oneLine(pr.player) + ": mistakes per kind", kMargin, y, 12, true, kInk, -1,
+                kPageW - 2 * kMargin) +
+         4;
+    y += p.text("Every wrong line of the period's plays, as the kind of mistake it was.", kMargin,
+                y, 9, false, kMuted) +
+         1;
+    y += p.text("Plays recorded before mistakes were counted are left out.", kMargin, y, 9, false,
+                kMuted) +
+         14;
+    for (const auto& k : pr.summary.kinds) {
+        auto said = mistakeSentences(k.mistakes);
+        if (said.empty()) continue;
+        int wrong = 0;
+        for (int w : k.mistakes.wrong) wrong += w;
+        p.text(k.kind, kMargin, y, 11, true);
+        y += p.text(count(wrong, "wrong line") + " in " + count(k.mistakePlays, "play"),
+                    kMargin + 80, y + 1.5, 9, false, kMuted) +
+             5;
+        for (const auto& line : said)
+            y += p.text(line, kMargin + 12, y, 10, false, kInk, -1, kPageW - 2 * kMargin - 12) + 2;
+        y += 12;
+    }
+    y += 6;
+    y += p.text("What the kinds of mistake mean", kMargin, y, 11, true) + 3;
+    const char* meaning[] = {
+        "Each wrong line counts once, as the first of these it fits against a line of the pattern:",
+        "too short or too long: from the right point the right way, one point short or past the "
+        "end;",
+        "a diagonal drawn straight: a diagonal of the pattern drawn along a side of its box;",
+        "a mirror image of a diagonal: its slant turned over (left-right, top-bottom, or in "
+        "place);",
+        "one point off: the right line moved by one point in any direction;",
+        "a mirror image of a straight line: reflected left-right or top-bottom about the middle;",
+        "turned: a quarter or half turn about the grid's middle; other: none of these.",
+        "Lines undrawn: lines of the pattern never drawn in puzzles left before they were done.",
+    };
+    for (const char* m : meaning)
+        y += p.text(m, kMargin, y, 8.5, false, kMuted, -1, kPageW - 2 * kMargin) + 1;
 }
 
 // The table of every play, as many pages as it takes.
@@ -499,7 +527,8 @@ bool writePdf(const PdfInput& in, const std::string& path, std::string& error) {
     doc.cr = cr;
     doc.madeOn = in.madeOn;
     if (in.caseload) doc.pages += caseloadPageCount(in.players.size());
-    for (const auto& pr : in.players) doc.pages += 1 + tablePages(pr.plays.size());
+    for (const auto& pr : in.players)
+        doc.pages += 1 + (hasMistakePage(pr) ? 1 : 0) + tablePages(pr.plays.size());
     if (in.caseload) caseloadPages(doc, in);
     bool ok = true;
     for (const auto& pr : in.players) {
@@ -508,6 +537,12 @@ bool writePdf(const PdfInput& in, const std::string& path, std::string& error) {
             Page p(cr);
             doc.newPage(p, pr.player);
             summaryPage(p, in, pr);
+        }
+        if (hasMistakePage(pr)) {
+            doc.endPage();
+            Page p(cr);
+            doc.newPage(p, pr.player);
+            mistakePage(p, pr);
         }
         ok = ok && playPages(doc, pr);
     }
