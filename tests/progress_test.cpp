@@ -8,6 +8,7 @@
 #include <csignal>
 #include <filesystem>
 
+#include "puzzle/child_path.h"
 #include "puzzle/error_pattern.h"
 #include "puzzle/puzzle_scene.h"
 #include "screens/level_select_scene.h"
@@ -570,6 +571,89 @@ TEST_F(History, TheProgressScreenShowsEachKindsMostFrequentMistake) {
     tapText("Show times");
     EXPECT_FALSE(s->mistakesShown());
     EXPECT_TRUE(test::showsText(h.rt, "Puzzles done"));
+}
+
+// "Next" on the menu opens the puzzle the path chooses for the named player, with the
+// thresholds set for that child; the guest has no such button and picks by hand.
+TEST_F(History, NextOnTheMenuOpensThePuzzleThePathChoosesForThisChild) {
+    ASSERT_TRUE(h.store.addPlayer("Bo"));
+    const auto* first = kindByScene(h.g.kinds, "level10 3*3");
+    kind = first;
+    auto toMenu = [&] {
+        h.rt.scenes().gotoScene("leaderboard");
+        h.rt.scenes().gotoScene("menu");
+        h.advance(Runtime::kFrameMs);
+    };
+    auto tapNext = [&] {
+        toMenu();
+        h.tap(230, 250);
+        h.advance(Runtime::kFrameMs);
+    };
+    h.g.player = "guest";
+    toMenu();
+    EXPECT_FALSE(test::showsText(h.rt, "Next"));
+    h.tap(230, 250);
+    EXPECT_EQ(h.scene(), "menu");
+
+    // A child who never played starts with the easiest puzzle there is.
+    h.g.player = "Ann";
+    toMenu();
+    EXPECT_TRUE(test::showsText(h.rt, "Next"));
+    h.png("menu-next");
+    tapNext();
+    ASSERT_EQ(h.scene(), first->sceneName);
+    EXPECT_EQ(h.g.puzzleName, "FIRST 3x3");
+    EXPECT_EQ(h.g.levelDiagram, 1);
+    scene()->leave();
+
+    // Three plays of the bottom band at 50 %: the child stays by the usual marks, and steps up
+    // when the adult set the step-up mark at 50 %.
+    const Ladder ladder = makeLadder(rankByDifficulty(h.g.kinds));
+    for (const char* who : {"Ann", "Bo"})
+        for (int i = 0; i < 3; ++i) {
+            const PuzzleRef r = ladder.rungs[static_cast<size_t>(i)].puzzle;
+            const auto& k = h.g.kinds[static_cast<size_t>(r.kind)];
+            int lines = static_cast<int>(k.puzzle(r.number).size());
+            h.store.recordPlay({who, k.label, r.number,
+                                "2026-03-01T08:0" + std::to_string(i) + ":00Z", "", 20, lines,
+                                lines, 0, true, "completed"});
+        }
+    ChildPath eager;
+    eager.rule.upAt = 0.5;
+    eager.rule.downAt = 0.2;
+    saveChildPath(h.store, "Bo", eager);
+    EXPECT_EQ(loadChildPath(h.store, "Bo"), eager);
+    auto bandOf = [&] {
+        for (const auto& r : ladder.rungs) {
+            const auto& k = h.g.kinds[static_cast<size_t>(r.puzzle.kind)];
+            if (k.label == h.g.puzzleName && r.puzzle.number == h.g.levelDiagram) return r.band;
+        }
+        return -1;
+    };
+    h.g.player = "Ann";
+    tapNext();
+    EXPECT_EQ(bandOf(), 0);
+    scene()->leave();
+    h.g.player = "Bo";
+    tapNext();
+    EXPECT_EQ(bandOf(), 1);
+}
+
+// What an adult sets is kept as text that reads back the same; anything else is the defaults.
+TEST(ChildPathSettings, StoredTextReadsBackOrFallsToTheDefaults) {
+    ChildPath set;
+    set.rule.upAt = 0.9;
+    set.rule.downAt = 0.3;
+    set.memorySeconds = 10;
+    EXPECT_EQ(childPathText(set), "up=90 down=30 memory=10");
+    EXPECT_EQ(parseChildPath(childPathText(set)), set);
+    for (const char* bad :
+         {"", "up=90 down=30", "up=90 down=95 memory=0", "up=101 down=30 memory=0",
+          "up=90 down=30 memory=7", "up=90 down=-1 memory=0", "up=90 down=30 memory=0x"})
+        EXPECT_FALSE(parseChildPath(bad)) << bad;
+    // A long name still fits a preference's name, and two names do not share one.
+    EXPECT_EQ(childPathKey(std::string(500, 'a')).size(), childPathKey("Ann").size());
+    EXPECT_NE(childPathKey("Ann"), childPathKey("ann"));
 }
 
 // A save of the schema before the mistakes keeps every play, which reads as never counted
