@@ -639,6 +639,37 @@ TEST_F(History, NextOnTheMenuOpensThePuzzleThePathChoosesForThisChild) {
     EXPECT_EQ(bandOf(), 1);
 }
 
+// On the progress screen the adult sets the shown child's marks: a tap moves a mark to the next
+// five, round its range, the step-down mark kept under the step-up one; each child their own.
+TEST_F(History, TheAdultSetsEachChildsPathMarksOnTheProgressScreen) {
+    ASSERT_TRUE(h.store.addPlayer("Bo"));
+    h.g.player = "Ann";
+    h.rt.scenes().gotoScene("progress");
+    auto* p = dynamic_cast<ProgressScene*>(h.rt.scenes().get("progress"));
+    auto tapMark = [&](bool up) {
+        const TextObj& t = p->pathMark(up);
+        Vec2 at = stagePosition(t);
+        h.tap(at.x + t.width() / 2, at.y);
+    };
+    EXPECT_TRUE(test::showsText(h.rt, "Next steps up at"));
+    EXPECT_EQ(p->pathMark(true).text(), "85 %");
+    EXPECT_EQ(p->pathMark(false).text(), "40 %");
+    tapMark(true);
+    EXPECT_EQ(h.store.preference(childPathKey("Ann")), "up=90 down=40 memory=0");
+    for (int i = 0; i < 3; ++i) tapMark(true);  // 95, 100, then round to the bottom of its range
+    EXPECT_EQ(p->pathMark(true).text(), "60 %");
+    for (int i = 0; i < 3; ++i) tapMark(false);  // 45, 50, 55
+    EXPECT_EQ(p->pathMark(false).text(), "55 %");
+    tapMark(false);  // 60 would reach the step-up mark
+    EXPECT_EQ(p->pathMark(false).text(), "10 %");
+    EXPECT_EQ(loadChildPath(h.store, "Ann").rule.downAt, 0.10);
+    h.png("progress-path-marks");
+    h.tap(262, 38);  // Bo: untouched
+    EXPECT_EQ(p->shownPlayer(), "Bo");
+    EXPECT_EQ(p->pathMark(true).text(), "85 %");
+    EXPECT_FALSE(h.store.preference(childPathKey("Bo")));
+}
+
 // What an adult sets is kept as text that reads back the same; anything else is the defaults.
 TEST(ChildPathSettings, StoredTextReadsBackOrFallsToTheDefaults) {
     ChildPath set;
