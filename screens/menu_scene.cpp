@@ -23,9 +23,10 @@ void MenuScene::create() {
     item("Play", 240, 230, 150, scene::puzzleSelect);
     item("Settings", 120, 160, 200, scene::options);
     item("LeaderBoard", 120, 300, 200, scene::leaderboard);
-    // Under the three, so that they stay where children know them.
+    // Under the three, so that they stay where children know them; as wide as Settings, so the
+    // two share one scaled picture.
     next_ = make<Group>(v);
-    auto next = furniture::button(*next_, rt(), "Next", 140, 230, 250, [this] { onNextTapped(); });
+    auto next = furniture::button(*next_, rt(), "Next", 120, 230, 250, [this] { onNextTapped(); });
     next.image->tag = "next";
     auto info = furniture::infoIcon(v, 460, 300, 30, [this] { onItemTapped(scene::information); });
     // Who is playing, on the board above the buttons.
