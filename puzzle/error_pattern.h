@@ -40,12 +40,14 @@
 #include <vector>
 
 #include "puzzle/puzzle_kind.h"
+#include "store/game_store.h"
 
 namespace qv {
 
 // The order of the play history's counts; the order of precedence is above.
 enum class ErrorClass { WrongLength, MissedDiagonal, Shifted, Mirrored, Rotated, Other };
 constexpr int kErrorClasses = 6;
+static_assert(kErrorClasses == kMistakeKinds, "the play history keeps a count a class");
 
 // "wrong length", "missed diagonal", "shifted", "mirrored", "rotated", "other".
 const char* errorClassName(ErrorClass c);

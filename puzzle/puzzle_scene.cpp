@@ -3,6 +3,8 @@
 #include <cmath>
 #include <iostream>
 
+#include "puzzle/error_pattern.h"
+
 namespace qv {
 
 namespace {
@@ -89,6 +91,7 @@ void PuzzleScene::build() {
 
     trueLine_ = noOfLines_ = 0;
     falseLine_.clear();
+    judged_.clear();
     matchedStartCircle_.clear();
     matchedEndCircle_.clear();
     linesMadeForCompate_.clear();
@@ -203,6 +206,7 @@ bool PuzzleScene::onAnswerTouch(TouchEvent& e) {
 
 void PuzzleScene::judge(int a, int b) {
     Segment s{a, b};
+    judged_.push_back(s);  // closing a wrong line again does not take it out of the play
     bool inPuzzle = false;
     for (const auto& d : linesDefined_) inPuzzle |= d.same(s);
     bool matched = false;
@@ -314,6 +318,13 @@ PlayRecord PuzzleScene::record(const std::string& result) {
     p.memorySeconds = g_.memoryonoff ? 0 : g_.visualTimer;
     p.outline = !g_.outlineonoff;
     p.result = result;
+    ErrorCounts e = classifyPlay(linesDefined_, judged_, kind_.pointsPerRow);
+    PlayMistakes m;
+    m.wrong = e.wrong;
+    m.slanted = e.slanted;
+    // A completed puzzle has every line drawn; only a left one can miss some.
+    m.missing = e.missing;
+    p.mistakes = m;
     return p;
 }
 

@@ -79,6 +79,7 @@ class PuzzleScene : public Scene {
     std::vector<int> matchedStartCircle_, matchedEndCircle_;
     int trueLine_ = 0, noOfLines_ = 0, wrongLineCount_ = 0;
     std::vector<WrongLine> falseLine_;
+    std::vector<Segment> judged_;  // every line judged in this play, in order, for its mistakes
     bool inputOn_ = false, complete_ = false, left_ = false;
     Handle tmr_ = 0, frameTest_ = 0, countdownFn_ = 0;
     double startedAt_ = 0;          // runtime ms when the puzzle appeared

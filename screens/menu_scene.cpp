@@ -1,6 +1,7 @@
 #include "screens/menu_scene.h"
 
 #include "platform/widgets.h"
+#include "puzzle/child_path.h"
 #include "screens/furniture.h"
 #include "screens/grown_up_check.h"
 #include "screens/grown_ups_scene.h"
@@ -22,6 +23,11 @@ void MenuScene::create() {
     item("Play", 240, 230, 150, scene::puzzleSelect);
     item("Settings", 120, 160, 200, scene::options);
     item("LeaderBoard", 120, 300, 200, scene::leaderboard);
+    // Under the three, so that they stay where children know them; as wide as Settings, so the
+    // two share one scaled picture.
+    next_ = make<Group>(v);
+    auto next = furniture::button(*next_, rt(), "Next", 120, 230, 250, [this] { onNextTapped(); });
+    next.image->tag = "next";
     auto info = furniture::infoIcon(v, 460, 300, 30, [this] { onItemTapped(scene::information); });
     // Who is playing, on the board above the buttons.
     playerText_ = rt().newText(v, "", 230, 112, Font::bold(), 15);
@@ -39,7 +45,20 @@ void MenuScene::show(ScenePhase phase) {
     playerText_->setText(guest ? std::string()
                                : ellipsize(rt().text(), Font::bold(), 15, g_.player, 200));
     guestNote_->setVisible(guest);
+    next_->setVisible(!guest);
     rememberPlayer(g_, g_.player);
+}
+
+void MenuScene::onNextTapped() {
+    if (g_.player == "guest") return;
+    auto next = nextForChild(g_.kinds, g_.db.plays(g_.player), loadChildPath(g_.db, g_.player));
+    if (!next) return;
+    const PuzzleKind& k = g_.kinds[static_cast<size_t>(next->puzzle.kind)];
+    if (!rt().scenes().has(k.sceneName)) return;
+    g_.puzzleToPlay = k.sceneName;
+    g_.puzzleName = k.label;
+    g_.levelDiagram = next->puzzle.number;
+    rt().scenes().gotoScene(k.sceneName);
 }
 
 void MenuScene::onItemTapped(const std::string& sceneName) {

@@ -1,4 +1,4 @@
-// The main menu: Play, Settings, LeaderBoard and the info icon.
+// The main menu: Play, Settings, LeaderBoard, Next for a named player and the info icon.
 #pragma once
 
 #include "app/app.h"
@@ -15,9 +15,12 @@ class MenuScene : public Scene {
 
   private:
     void onItemTapped(const std::string& sceneName);
+    // A named player's way into the practice path: the puzzle it chooses for them.
+    void onNextTapped();
     AppGlobals& g_;
     std::shared_ptr<TextObj> playerText_;
     std::shared_ptr<TextObj> guestNote_;  // shown instead of a name while the guest plays
+    GroupPtr next_;                       // the Next button, hidden for the guest
 };
 
 }  // namespace qv

@@ -5,6 +5,7 @@
 #include <unordered_set>
 
 #include "platform/widgets.h"
+#include "puzzle/child_path.h"
 #include "screens/furniture.h"
 
 namespace qv {
@@ -51,6 +52,25 @@ void ProgressScene::create() {
         });
     name_ = rt().newText(v, "", 145, 38, Font::bold(), 15);
     name_->setColor(kInk);
+    // The child's practice path: when Next steps up and down, set by the adult for this child.
+    pathTitle_ = label(v, "Next steps up at", 150, 300, 10, false, 0);
+    upMark_ = label(v, "", 0, 300, 10, true, 0);
+    downMark_ = label(v, "", 0, 300, 10, true, 0);
+    for (bool up : {true, false}) {
+        auto& mark = up ? upMark_ : downMark_;
+        mark->setColor(kDay);
+        mark->setTapListener([this, up](TapEvent&) {
+            onPathMarkTapped(up);
+            return true;
+        });
+    }
+    toggle_ = label(v, "Show mistakes", 236, 250, 9, true, 1);
+    toggle_->setColor(kDay);
+    toggle_->setTapListener([this](TapEvent&) {
+        mistakesShown_ = !mistakesShown_;
+        showPlayer(index_);
+        return true;
+    });
 }
 
 void ProgressScene::show(ScenePhase phase) {
@@ -75,6 +95,43 @@ void ProgressScene::onNextTapped() {
     showPlayer((index_ + 1) % players_.size());
 }
 
+void ProgressScene::showPath() {
+    const bool any = !player_.empty();
+    for (auto* t : {pathTitle_.get(), upMark_.get(), downMark_.get()}) t->setVisible(any);
+    if (!any) return;
+    ChildPath p = loadChildPath(g_.db, player_);
+    pathTitle_->setText("Next steps up at");
+    upMark_->setText(percentText(p.rule.upAt));
+    downMark_->setText(percentText(p.rule.downAt));
+    // "Next steps up at 85 %, down at 40 %": the marks are the tappable parts.
+    float x = pathTitle_->x() + pathTitle_->width() + 4;
+    upMark_->setPosition(x, 300);
+    x += upMark_->width() + 1;
+    if (!downLabel_) downLabel_ = label(view(), ", down at", 0, 300, 10, false, 0);
+    downLabel_->setPosition(x, 300);
+    x += downLabel_->width() + 4;
+    downMark_->setPosition(x, 300);
+}
+
+void ProgressScene::onPathMarkTapped(bool up) {
+    if (player_.empty()) return;
+    ChildPath p = loadChildPath(g_.db, player_);
+    // Whole fives, each mark round its own range, the step-down mark always under the step-up.
+    auto pct = [](double f) { return static_cast<int>(std::lround(f * 100)); };
+    int u = pct(p.rule.upAt), d = pct(p.rule.downAt);
+    if (up) {
+        u = u >= 100 ? 60 : (u / 5 + 1) * 5;
+        if (u <= d) u = (d / 5 + 1) * 5;
+    } else {
+        d = d >= 60 ? 10 : (d / 5 + 1) * 5;
+        if (d >= u) d = 10;
+    }
+    p.rule.upAt = u / 100.0;
+    p.rule.downAt = d / 100.0;
+    saveChildPath(g_.db, player_, p);
+    showPath();
+}
+
 std::shared_ptr<TextObj> ProgressScene::label(Group& g, const std::string& s, float x, float y,
                                               float size, bool bold, float anchorX) {
     auto t = rt().newText(g, s, x, y, bold ? Font::bold() : Font::regular(), size);
@@ -92,6 +149,7 @@ void ProgressScene::showPlayer(size_t index) {
     for (const auto& k : g_.kinds) kinds.push_back(k.label);
     summary_ = summarize(player_.empty() ? std::vector<PlayRecord>{} : g_.db.plays(player_), kinds,
                          g_.wallClockMs ? g_.wallClockMs() : 0);
+    showPath();
     if (content_) content_->removeSelf();
     content_ = make<Group>(*panel_);
     drawKinds(*content_);
@@ -102,12 +160,20 @@ void ProgressScene::showPlayer(size_t index) {
 // Left: a bar per kind, filled by the share of its 40 puzzles completed; the count and the
 // median times beside it; what the times mean below.
 void ProgressScene::drawKinds(Group& g) {
-    label(g, "Puzzles done", 48, 86, 12, true);
-    label(g, "median time", 236, 88, 8, false, 1)->setColor(kMuted);
     float y = 108;
     // Rows close up a little when more kinds than five share the column.
     const float pitch =
         std::min(23.f, 115.f / static_cast<float>(std::max<size_t>(1, summary_.kinds.size())));
+    // The switch between the puzzles done and the mistakes, under the rows (kept outside the
+    // rows, which its tap draws again).
+    toggle_->setText(mistakesShown_ ? "Show times" : "Show mistakes");
+    toggle_->setPosition(236, y + pitch * static_cast<float>(summary_.kinds.size()) - 2);
+    if (mistakesShown_) {
+        drawMistakes(g, y, pitch);
+        return;
+    }
+    label(g, "Puzzles done", 48, 86, 12, true);
+    label(g, "median time", 236, 88, 8, false, 1)->setColor(kMuted);
     for (const auto& k : summary_.kinds) {
         label(g, k.kind, 48, y, 10);
         const float x0 = 92, w = 40;
@@ -130,6 +196,30 @@ void ProgressScene::drawKinds(Group& g) {
     const char* notes[] = {"Time: from the puzzle's appearing, study time",
                            "included. Drawing: after the study time only.",
                            "Accuracy: correct lines among all lines drawn."};
+    for (const char* n : notes) {
+        y += 9;
+        label(g, n, 48, y, 7)->setColor(kMuted);
+    }
+}
+
+void ProgressScene::drawMistakes(Group& g, float y, float pitch) {
+    label(g, "Mistakes", 48, 86, 12, true);
+    label(g, "the most frequent, of every play", 236, 88, 8, false, 1)->setColor(kMuted);
+    for (const auto& k : summary_.kinds) {
+        label(g, k.kind, 48, y - 3, 9, true);
+        auto said = mistakeSentences(k.mistakes);
+        std::string what = said.empty() ? (k.mistakePlays > 0 ? "no wrong lines" : "-") : said[0];
+        label(g, ellipsize(rt().text(), Font::regular(), 7, what, 188), 48, y + 6, 7)
+            ->setColor(kMuted);
+        y += pitch;
+    }
+    label(g,
+          std::to_string(summary_.plays) + (summary_.plays == 1 ? " play" : " plays") + " recorded",
+          48, y - 2, 9)
+        ->setColor(kMuted);
+    const char* notes[] = {"Each wrong line counts once, as the first kind",
+                           "of mistake it fits. Plays recorded before",
+                           "mistakes were counted are left out."};
     for (const char* n : notes) {
         y += 9;
         label(g, n, 48, y, 7)->setColor(kMuted);

@@ -20,12 +20,21 @@ class ProgressScene : public Scene {
 
     const std::string& shownPlayer() const { return player_; }
     const ProgressSummary& summary() const { return summary_; }
+    // Whether the kinds' column shows the mistakes (an adult's tap on its switch).
+    bool mistakesShown() const { return mistakesShown_; }
+    // Where the path's marks are tapped: the step-up mark (up) or the step-down one.
+    const TextObj& pathMark(bool up) const { return up ? *upMark_ : *downMark_; }
 
   private:
     void showPlayer(size_t index);
     void onPreviousTapped();
     void onNextTapped();
     void drawKinds(Group& g);
+    // The shown child's path marks, under the board; a tap moves a mark to its next value.
+    void showPath();
+    void onPathMarkTapped(bool up);
+    // The kinds' rows as what the mistakes come to, in place of the puzzles done.
+    void drawMistakes(Group& g, float y, float pitch);
     void drawDays(Group& g);
     void drawMemory(Group& g);
     std::shared_ptr<TextObj> label(Group& g, const std::string& s, float x, float y, float size,
@@ -33,9 +42,10 @@ class ProgressScene : public Scene {
     AppGlobals& g_;
     std::vector<std::string> players_;
     size_t index_ = 0;
+    bool mistakesShown_ = false;
     std::string player_;
     ProgressSummary summary_;
-    std::shared_ptr<TextObj> name_;
+    std::shared_ptr<TextObj> name_, toggle_, pathTitle_, upMark_, downMark_, downLabel_;
     GroupPtr panel_, content_;
 };
 

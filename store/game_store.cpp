@@ -111,7 +111,7 @@ bool passing(int rc) {
            primary == SQLITE_IOERR || rc == SQLITE_READONLY_DBMOVED;
 }
 
-constexpr int kWaitMs = 250;  // how long a read or write waits for a file busy for a moment
+constexpr int kWaitMs = 250;      // how long a read or write waits for a file busy for a moment
 constexpr int kQuickWaitMs = 10;  // the same for a timer's retry, which must not hold a frame up
 
 // Another program holds the file: worth waiting for, never a reason to give the file up.
@@ -552,9 +552,60 @@ const char* const kMigrations[] = {
     // said, so that an imported record adds only what is new.
     ("CREATE TABLE IF NOT EXISTS exchange (player TEXT NOT NULL, device TEXT NOT NULL,"
      " points INTEGER NOT NULL, PRIMARY KEY (player, device));"),
+    // 4 -> 5: what kind of mistake each wrong line was. Earlier plays keep NULL: never counted,
+    // which is not the same as none.
+    "ALTER TABLE play ADD COLUMN wrong_length INTEGER;"
+    "ALTER TABLE play ADD COLUMN missed_diagonal INTEGER;"
+    "ALTER TABLE play ADD COLUMN shifted INTEGER;"
+    "ALTER TABLE play ADD COLUMN mirrored INTEGER;"
+    "ALTER TABLE play ADD COLUMN rotated INTEGER;"
+    "ALTER TABLE play ADD COLUMN other_wrong INTEGER;"
+    "ALTER TABLE play ADD COLUMN wrong_length_slanted INTEGER;"
+    "ALTER TABLE play ADD COLUMN missed_diagonal_slanted INTEGER;"
+    "ALTER TABLE play ADD COLUMN shifted_slanted INTEGER;"
+    "ALTER TABLE play ADD COLUMN mirrored_slanted INTEGER;"
+    "ALTER TABLE play ADD COLUMN rotated_slanted INTEGER;"
+    "ALTER TABLE play ADD COLUMN other_wrong_slanted INTEGER;"
+    "ALTER TABLE play ADD COLUMN missing_lines INTEGER;",
 };
 static_assert(std::size(kMigrations) == GameStore::kSchemaVersion);
 }  // namespace
+
+const char* const kMistakeColumnNames[kMistakeColumns] = {"wrong_length",
+                                                          "missed_diagonal",
+                                                          "shifted",
+                                                          "mirrored",
+                                                          "rotated",
+                                                          "other_wrong",
+                                                          "wrong_length_slanted",
+                                                          "missed_diagonal_slanted",
+                                                          "shifted_slanted",
+                                                          "mirrored_slanted",
+                                                          "rotated_slanted",
+                                                          "other_wrong_slanted",
+                                                          "missing_lines"};
+
+std::string mistakeColumnList() {
+    std::string out;
+    for (const char* c : kMistakeColumnNames) out += (out.empty() ? "" : ", ") + std::string(c);
+    return out;
+}
+
+std::optional<PlayMistakes> mistakesFrom(sqlite3_stmt* s, int first) {
+    PlayMistakes m;
+    for (int i = 0; i < kMistakeColumns; ++i) {
+        if (sqlite3_column_type(s, first + i) == SQLITE_NULL) return std::nullopt;
+        // A count is never below 0, whatever a tool may have stored.
+        int v = std::max(0, sqlite3_column_int(s, first + i));
+        if (i < kMistakeKinds)
+            m.wrong[static_cast<size_t>(i)] = v;
+        else if (i < 2 * kMistakeKinds)
+            m.slanted[static_cast<size_t>(i - kMistakeKinds)] = v;
+        else
+            m.missing = v;
+    }
+    return m;
+}
 
 long long GameStore::changeCount() const {
     return db_ == nullptr ? 0 : sqlite3_total_changes64(db_);
@@ -988,9 +1039,12 @@ void GameStore::writeScore(const std::string& name, long long score) {
 
 int GameStore::insertPlay(const PlayRecord& p, const std::string& uid, bool quiet, bool* inserted) {
     Stmt q(db_,
-           "INSERT INTO play (player, kind, puzzle, started, ended, seconds, correct_lines, "
-           "wrong_lines, memory_seconds, outline, result, uid) VALUES (?, ?, ?, ?, ?, ?, ?, ?, "
-           "?, ?, ?, ?) ON CONFLICT (uid) DO NOTHING");
+           ("INSERT INTO play (player, kind, puzzle, started, ended, seconds, correct_lines, "
+            "wrong_lines, memory_seconds, outline, result, uid, " +
+            mistakeColumnList() +
+            ") VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) "
+            "ON CONFLICT (uid) DO NOTHING")
+               .c_str());
     ++statements_;
     if (!q) return sqlite3_errcode(db_);
     q.text(1, p.player);
@@ -1005,6 +1059,17 @@ int GameStore::insertPlay(const PlayRecord& p, const std::string& uid, bool quie
     q.integer(10, p.outline ? 1 : 0);
     q.text(11, p.result);
     q.text(12, uid);
+    for (int i = 0; i < kMistakeColumns; ++i) {
+        if (!p.mistakes) {
+            sqlite3_bind_null(q.s, 13 + i);
+            continue;
+        }
+        const PlayMistakes& m = *p.mistakes;
+        auto at = [](int k) { return static_cast<size_t>(k); };
+        q.integer(13 + i, i < kMistakeKinds       ? m.wrong[at(i)]
+                          : i < 2 * kMistakeKinds ? m.slanted[at(i - kMistakeKinds)]
+                                                  : m.missing);
+    }
     if (q.step() == SQLITE_DONE) {
         if (inserted != nullptr) *inserted = sqlite3_changes(db_) > 0;
         return SQLITE_OK;
@@ -1036,10 +1101,13 @@ std::vector<PlayRecord> GameStore::plays(const std::string& player) {
     std::vector<PlayRecord> out;
     int version = db_ == nullptr || waitingForFile() ? 0 : userVersion(db_);
     if (version >= 1) {  // a save from before the history has none
-        Stmt q(db_,
-               "SELECT player, kind, puzzle, started, ended, seconds, correct_lines, wrong_lines, "
-               "memory_seconds, outline, result FROM play WHERE player = ? ORDER BY started, "
-               "rowid");
+        // A save opened only to read may be of a schema from before the mistakes.
+        const std::string mistakes =
+            version >= GameStore::kMistakesVersion ? mistakeColumnList() : std::string("NULL");
+        Stmt q(db_, ("SELECT player, kind, puzzle, started, ended, seconds, correct_lines, "
+                     "wrong_lines, memory_seconds, outline, result, " +
+                     mistakes + " FROM play WHERE player = ? ORDER BY started, rowid")
+                        .c_str());
         ++statements_;
         if (q) {
             q.text(1, player);
@@ -1057,6 +1125,7 @@ std::vector<PlayRecord> GameStore::plays(const std::string& player) {
                 p.memorySeconds = sqlite3_column_int(q.s, 8);
                 p.outline = sqlite3_column_int(q.s, 9) != 0;
                 p.result = q.str(10);
+                if (version >= GameStore::kMistakesVersion) p.mistakes = mistakesFrom(q.s, 11);
                 out.push_back(std::move(p));
             }
             noteBusy(rc);
@@ -1117,7 +1186,14 @@ void GameStore::saveHeld(bool atExit) {
                 << "\t" << escaped(p.kind) << "\t" << p.puzzle << "\t" << escaped(p.started) << "\t"
                 << escaped(p.ended) << "\t" << secs << "\t" << p.correctLines << "\t"
                 << p.wrongLines << "\t" << p.memorySeconds << "\t" << (p.outline ? 1 : 0) << "\t"
-                << escaped(p.result) << "\n";
+                << escaped(p.result);
+            // The mistakes after the fields an earlier version wrote; none when never counted.
+            if (p.mistakes) {
+                for (int w : p.mistakes->wrong) out << "\t" << w;
+                for (int w : p.mistakes->slanted) out << "\t" << w;
+                out << "\t" << p.mistakes->missing;
+            }
+            out << "\n";
         }
         for (const auto& [column, v] : keptSettings_)
             out << "setting\t" << column << "\t" << v << "\n";
@@ -1187,7 +1263,8 @@ void GameStore::takeHeldFiles() {
             } else if (f[0] == "preference" && v.size() == 2 && v[0].size() < 64 &&
                        v[1].size() < 4096) {
                 filePreferences[v[0]] = v[1];
-            } else if (f[0] == "play" && v.size() == 13) {
+            } else if (f[0] == "play" &&
+                       (v.size() == 13 || v.size() == 13 + size_t{kMistakeColumns})) {
                 KeptPlay k;
                 PlayRecord& p = k.play;
                 auto points = wholeNumber(v[1]), puzzle = wholeNumber(v[4]),
@@ -1215,6 +1292,23 @@ void GameStore::takeHeldFiles() {
                 p.memorySeconds = asInt(*memory);
                 p.outline = *outline != 0;
                 p.result = v[12];
+                if (v.size() > 13) {
+                    PlayMistakes m;
+                    for (int i = 0; ok && i < kMistakeColumns; ++i) {
+                        auto n = wholeNumber(v[13 + static_cast<size_t>(i)]);
+                        ok = n && *n >= 0;
+                        if (!ok) break;
+                        int c = asInt(*n);
+                        if (i < kMistakeKinds)
+                            m.wrong[static_cast<size_t>(i)] = c;
+                        else if (i < 2 * kMistakeKinds)
+                            m.slanted[static_cast<size_t>(i - kMistakeKinds)] = c;
+                        else
+                            m.missing = c;
+                    }
+                    if (!ok) break;
+                    p.mistakes = m;
+                }
                 filePlays.push_back(std::move(k));
             } else {
                 ok = false;

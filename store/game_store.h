@@ -1,6 +1,7 @@
 // The settings and player store over "dottodot.sqlite".
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -9,6 +10,7 @@
 #include <vector>
 
 struct sqlite3;
+struct sqlite3_stmt;
 
 namespace qv {
 
@@ -23,6 +25,30 @@ struct ScoreRow {
     std::string score;  // as stored
 };
 
+// The kinds of mistake a wrong line is told apart as, in this order (puzzle/error_pattern.h).
+constexpr int kMistakeKinds = 6;
+
+// What went wrong in one play: its wrong lines by kind of mistake, and the pattern lines never
+// drawn.
+struct PlayMistakes {
+    std::array<int, kMistakeKinds> wrong{};
+    std::array<int, kMistakeKinds> slanted{};  // of those, the lines drawn on a slant
+    int missing = 0;
+    bool operator==(const PlayMistakes& o) const {
+        return wrong == o.wrong && slanted == o.slanted && missing == o.missing;
+    }
+};
+
+// The play table's columns of mistakes, in PlayMistakes' order: the wrong lines by kind, the
+// slanted ones by kind, the missing lines.
+constexpr int kMistakeColumns = 2 * kMistakeKinds + 1;
+extern const char* const kMistakeColumnNames[kMistakeColumns];
+// The columns as a select list, "wrong_length, ..., missing_lines".
+std::string mistakeColumnList();
+// The mistakes of a row from its column `first` on: nothing when they were never counted (a play
+// recorded by an earlier version, NULL there).
+std::optional<PlayMistakes> mistakesFrom(sqlite3_stmt* s, int first);
+
 // One puzzle a named player finished or left, as the play history keeps it.
 struct PlayRecord {
     std::string player;
@@ -34,6 +60,8 @@ struct PlayRecord {
     int memorySeconds = 0;                 // the study time in visual-memory mode, else 0
     bool outline = true;                   // whether the pattern's dots or outline were shown
     std::string result;                    // "completed" or "left"
+    // Nothing for a play recorded before the mistakes were counted.
+    std::optional<PlayMistakes> mistakes = std::nullopt;
 };
 
 class GameStore {
@@ -116,7 +144,9 @@ class GameStore {
     std::vector<int> completedPuzzles(const std::string& player, const std::string& kind);
 
     // The schema this game writes; a save of a later one is left alone.
-    static constexpr int kSchemaVersion = 4;
+    static constexpr int kSchemaVersion = 5;
+    // The first schema whose plays have their mistakes' columns.
+    static constexpr int kMistakesVersion = 5;
     // Bring a database of an earlier schema up to this one, in one transaction, adding only
     // (new tables and columns); SQLite's result code. Used on open, and by the build for the
     // shipped copy.

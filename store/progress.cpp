@@ -159,6 +159,45 @@ std::int64_t localDayStartMs(const std::string& day, int later) {
     return static_cast<std::int64_t>(std::mktime(&tm)) * 1000;
 }
 
+std::vector<std::string> mistakeSentences(const PlayMistakes& m) {
+    // The kinds of mistake in the classifier's order; a mirror image or a turn is told apart by
+    // whether it is of a diagonal, as that reversal is what a therapist looks for.
+    struct Part {
+        const char* what;
+        long long lines;
+    };
+    auto w = [&](int k) { return static_cast<long long>(m.wrong[static_cast<size_t>(k)]); };
+    auto sl = [&](int k) {
+        return std::min(w(k), static_cast<long long>(m.slanted[static_cast<size_t>(k)]));
+    };
+    const Part parts[] = {
+        {"draws lines one point too short or too long", w(0)},
+        {"draws diagonals as straight lines", w(1)},
+        {"draws the right line one point off", w(2)},
+        {"draws mirror images of diagonals", sl(3)},
+        {"draws mirror images of straight lines", w(3) - sl(3)},
+        {"draws diagonals turned a quarter or half turn", sl(4)},
+        {"draws straight lines turned a quarter or half turn", w(4) - sl(4)},
+        {"draws other wrong lines", w(5)},
+    };
+    long long total = 0;
+    for (int k = 0; k < kMistakeKinds; ++k) total += w(k);
+    std::vector<const Part*> order;
+    for (const auto& p : parts)
+        if (p.lines > 0) order.push_back(&p);
+    std::stable_sort(order.begin(), order.end(),
+                     [](const Part* a, const Part* b) { return a->lines > b->lines; });
+    std::vector<std::string> out;
+    for (const Part* p : order)
+        out.push_back(std::string(p->what) + " in " +
+                      percentText(static_cast<double>(p->lines) / static_cast<double>(total)) +
+                      " of wrong lines");
+    if (m.missing > 0)
+        out.push_back("left " + std::to_string(m.missing) + (m.missing == 1 ? " line" : " lines") +
+                      " of unfinished puzzles undrawn");
+    return out;
+}
+
 ProgressSummary summarize(const std::vector<PlayRecord>& plays,
                           const std::vector<std::string>& kinds, std::int64_t nowMs) {
     ProgressSummary s;
@@ -174,7 +213,8 @@ ProgressSummary summarize(const std::vector<PlayRecord>& plays,
     std::map<std::string, size_t> kindIndex;
     for (const auto& k : kinds) {
         kindIndex[k] = s.kinds.size();
-        s.kinds.push_back({k, 0, 0, std::nullopt, std::nullopt});
+        s.kinds.emplace_back();
+        s.kinds.back().kind = k;
     }
     std::vector<std::vector<double>> times(kinds.size()), drawing(kinds.size());
     std::vector<std::vector<bool>> done(kinds.size(), std::vector<bool>(100, false));
@@ -192,6 +232,14 @@ ProgressSummary summarize(const std::vector<PlayRecord>& plays,
         if (auto k = kindIndex.find(p.kind); k != kindIndex.end()) {
             KindProgress& kp = s.kinds[k->second];
             ++kp.plays;
+            if (p.mistakes) {
+                ++kp.mistakePlays;
+                for (size_t i = 0; i < kp.mistakes.wrong.size(); ++i) {
+                    kp.mistakes.wrong[i] += p.mistakes->wrong[i];
+                    kp.mistakes.slanted[i] += p.mistakes->slanted[i];
+                }
+                kp.mistakes.missing += p.mistakes->missing;
+            }
             if (completed) {
                 times[k->second].push_back(p.seconds);
                 drawing[k->second].push_back(drawingSeconds(p));

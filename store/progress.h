@@ -18,6 +18,9 @@ struct KindProgress {
     int plays = 0;                        // completed and left
     std::optional<double> medianSeconds;  // over completed plays
     std::optional<double> medianDrawingSeconds;  // the same plays, the study time left out
+    // The mistakes of the plays that had them counted (not those recorded before they were).
+    PlayMistakes mistakes;
+    int mistakePlays = 0;
 };
 
 // Lines drawn and how many were right, for accuracy (correct among all drawn).
@@ -59,6 +62,11 @@ inline constexpr int kMemoryTimes[] = {5, 10, 15, 20, 30};
 // memory and is left out of the memory figures.
 ProgressSummary summarize(const std::vector<PlayRecord>& plays,
                           const std::vector<std::string>& kinds, std::int64_t nowMs);
+
+// What the mistakes come to, in the words a therapist reads, the most frequent first (equal ones
+// in the classifier's order): "draws mirror images of diagonals in 30 % of wrong lines", then
+// the pattern lines of left puzzles never drawn. Empty when there is nothing to say.
+std::vector<std::string> mistakeSentences(const PlayMistakes& m);
 
 // The time spent drawing: after the study time, in visual-memory mode.
 double drawingSeconds(const PlayRecord& p);

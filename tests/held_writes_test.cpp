@@ -507,6 +507,79 @@ TEST(HeldWrites, PlaysOfAnOlderSaveGetIdsOfTheirOwn) {
     EXPECT_EQ(ids.size(), 1000u);
 }
 
+// A play's mistakes survive the held-writes file, and a file an earlier version wrote (plays
+// without them) still lands, its plays as never counted; a count that cannot be one leaves the
+// file alone.
+TEST(HeldWrites, APlaysMistakesAreHeldAndAnEarlierFilesPlaysStillLand) {
+    Game game;
+    game.start();
+    {
+        OtherProgram other(game.save, true);
+        testing::internal::CaptureStderr();
+        game.open(1);
+        const auto& first = game.kind->puzzle(1)[0];
+        // A wrong line not in the pattern, closed again, then the pattern.
+        int a = first.a, b = 0;
+        for (int c = 1; c <= 9 && b == 0; ++c) {
+            bool used = c == a;
+            for (const auto& s : game.kind->puzzle(1)) used |= s.same({a, c});
+            if (!used && std::abs((c - 1) % 3 - (a - 1) % 3) <= 1 &&
+                std::abs((c - 1) / 3 - (a - 1) / 3) <= 1)
+                b = c;
+        }
+        ASSERT_NE(b, 0);
+        game.segment(a, b);
+        for (auto* o : test::onScreen(game.h.rt))
+            if (o->kind() == DisplayObject::Kind::Image &&
+                static_cast<ImageObj*>(o)->path() == "close.png") {
+                Vec2 m = stagePosition(*o);
+                game.h.tap(m.x, m.y);
+                break;
+            }
+        for (const auto& s : game.kind->puzzle(1)) game.segment(s.a, s.b);
+        game.h.advance(Runtime::kFrameMs);
+        game.h.advance(2500);
+        shutDown(game.h.g);
+        testing::internal::GetCapturedStderr();
+    }
+    ASSERT_EQ(heldFiles(game.h.g.files.documentsDir).size(), 1u);
+    const std::string dir = game.h.g.files.documentsDir;
+    // Beside it, one an earlier version wrote, and one whose count is no number.
+    ASSERT_TRUE(Files::writeAll(dir + "/dottodot.sqlite.held-earlier",
+                                "quorvel held writes 1\n"
+                                "play\tu-earlier\t10\tAnn\tDOT 3x3\t2\ta\tb\t3\t4\t1\t0\t1\t"
+                                "completed\nend\n"));
+    const std::string bad =
+        "quorvel held writes 1\n"
+        "play\tu-bad\t0\tAnn\tDOT 3x3\t2\ta\tb\t3\t4\t1\t0\t1\tleft"
+        "\t0\t0\t0\t0\t0\t0\t0\t0\t0\t0\t0\t0\t-1\nend\n";
+    ASSERT_TRUE(Files::writeAll(dir + "/dottodot.sqlite.held-bad", bad));
+    GameStore next;
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    ASSERT_TRUE(next.openStore(dir, test::resources() + "/dottodot.sqlite", seedSql()));
+    std::string err = testing::internal::GetCapturedStderr();
+    testing::internal::GetCapturedStdout();
+    EXPECT_NE(err.find("held-bad: not a held-writes file this game can read"), std::string::npos)
+        << err;
+    EXPECT_EQ(Files::readAll(dir + "/dottodot.sqlite.held-bad"), bad);
+    EXPECT_EQ(query(game.save, "SELECT count(*) FROM play"), 2);
+    EXPECT_EQ(query(game.save, "SELECT wrong_lines FROM play WHERE uid = 'u-earlier'"), 1);
+    EXPECT_EQ(query(game.save,
+                    "SELECT count(*) FROM play WHERE uid = 'u-earlier' AND "
+                    "missing_lines IS NULL AND shifted IS NULL"),
+              1);
+    const std::string mine = "FROM play WHERE uid <> 'u-earlier'";
+    EXPECT_EQ(query(game.save, "SELECT wrong_lines " + mine), 1);
+    EXPECT_EQ(query(game.save,
+                    "SELECT wrong_length + missed_diagonal + shifted + mirrored + rotated + "
+                    "other_wrong " +
+                        mine),
+              1);
+    EXPECT_EQ(query(game.save, "SELECT missing_lines " + mine), 0);
+    EXPECT_EQ(query(game.save, "SELECT score FROM player WHERE name = 'Ann'"), 19);
+}
+
 // A write made inside a caller's own transaction (a tool adding many rows at once) nests in it:
 // neither undoes the other.
 TEST(HeldWrites, AWriteInsideACallersTransactionLeavesThatTransactionAlone) {

@@ -8,6 +8,8 @@
 #include <csignal>
 #include <filesystem>
 
+#include "puzzle/child_path.h"
+#include "puzzle/error_pattern.h"
 #include "puzzle/puzzle_scene.h"
 #include "screens/level_select_scene.h"
 #include "screens/menu_scene.h"
@@ -318,7 +320,8 @@ TEST_F(History, TheProgressScreenWithNoneOneAndManyPlays) {
     // Ten thousand plays over eight weeks, by Cy: every kind, with and without visual memory.
     sqlite3_exec(h.store.handleForTests(),
                  "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < 9999) "
-                 "INSERT INTO play SELECT 'Cy', "
+                 "INSERT INTO play (player, kind, puzzle, started, ended, seconds, "
+                 "correct_lines, wrong_lines, memory_seconds, outline, result, uid) SELECT 'Cy', "
                  "CASE i % 5 WHEN 0 THEN 'DOT 3x3' WHEN 1 THEN 'DOT 4x4' WHEN 2 THEN 'DOT 5x5' "
                  "WHEN 3 THEN 'BOX 3x3' ELSE 'BOX 4x4' END, 1 + i % 37, "
                  "strftime('%Y-%m-%dT%H:%M:%SZ', 1772355600 - (i % 56) * 86400 + i % 3600, "
@@ -471,6 +474,304 @@ TEST_F(History, TheProgressScreenSaysWhatItsFiguresMean) {
           "Accuracy: correct lines among all lines drawn.", "grey: plays a day (most 9)"})
         EXPECT_TRUE(test::showsText(h.rt, t)) << t;
     h.png("progress-meaning");
+}
+
+// Each wrong line of a play is kept as the kind of mistake it was, a line closed again
+// included, and a left puzzle's lines never drawn are counted; both in the file.
+TEST_F(History, EveryWrongLineOfAPlayIsRecordedAsItsKindOfMistake) {
+    h.g.player = "Ann";
+    kind = kindByScene(h.g.kinds, "level10 3*3");  // FIRST 3x3: puzzle 21 is the one line 1-5
+    ASSERT_EQ(kind->puzzle(21).size(), 1u);
+    ASSERT_TRUE(kind->puzzle(21)[0].same({1, 5}));
+    auto play = [&] {
+        h.g.puzzleToPlay = kind->sceneName;
+        h.g.puzzleName = kind->label;
+        h.g.levelDiagram = 21;
+        h.rt.scenes().gotoScene(kind->sceneName);
+    };
+    auto closeMarks = [&] {
+        for (auto* o : test::onScreen(h.rt))
+            if (o->kind() == DisplayObject::Kind::Image &&
+                static_cast<ImageObj*>(o)->path() == "close.png") {
+                Vec2 m = stagePosition(*o);
+                h.tap(m.x, m.y);
+                return;
+            }
+    };
+    play();
+    segment(3, 5);  // its mirror image, closed again
+    closeMarks();
+    segment(1, 4);  // a diagonal drawn straight, left on the board
+    segment(5, 9);  // a stroke run on past the end
+    segment(7, 8);  // nothing like it
+    h.tap(20, 310);
+    ASSERT_EQ(h.scene(), "levelSelect");
+
+    play();
+    segment(2, 6);  // moved by one point, closed again
+    closeMarks();
+    segment(1, 5);
+    h.advance(Runtime::kFrameMs);
+    ASSERT_TRUE(scene()->complete());
+    h.advance(3000);
+
+    // wrong by kind, mirrored and wrong length on a slant, missing.
+    std::vector<std::string> rows;
+    sqlite3_exec(
+        h.store.handleForTests(),
+        "SELECT result, wrong_lines, wrong_length, missed_diagonal, shifted, mirrored, rotated, "
+        "other_wrong, wrong_length_slanted, mirrored_slanted, shifted_slanted, missing_lines "
+        "FROM play ORDER BY rowid",
+        [](void* out, int n, char** v, char**) {
+            std::string row;
+            for (int i = 0; i < n; ++i) row += (i ? " " : "") + std::string(v[i] ? v[i] : "NULL");
+            static_cast<std::vector<std::string>*>(out)->push_back(row);
+            return 0;
+        },
+        &rows, nullptr);
+    EXPECT_EQ(rows, (std::vector<std::string>{"left 4 1 1 0 1 0 1 1 1 0 1",
+                                              "completed 1 0 0 1 0 0 0 0 0 1 0"}));
+    auto plays = h.store.plays("Ann");
+    ASSERT_EQ(plays.size(), 2u);
+    ASSERT_TRUE(plays[0].mistakes);
+    EXPECT_EQ(plays[0].mistakes->wrong[static_cast<size_t>(ErrorClass::Mirrored)], 1);
+}
+
+// The adult switches the kinds' column to the mistakes and back; a kind with no counted play
+// says so with a dash.
+TEST_F(History, TheProgressScreenShowsEachKindsMostFrequentMistake) {
+    PlayRecord p{"Ann", "BOX 4x4", 3, "2026-03-01T08:00:00Z", "", 40, 6, 10, 0, true, "completed"};
+    p.mistakes = PlayMistakes{};
+    p.mistakes->wrong[static_cast<size_t>(ErrorClass::Mirrored)] = 4;
+    p.mistakes->slanted[static_cast<size_t>(ErrorClass::Mirrored)] = 3;
+    p.mistakes->wrong[static_cast<size_t>(ErrorClass::Other)] = 6;
+    h.store.recordPlay(p);
+    p.mistakes = std::nullopt;  // one from before mistakes were counted: left out
+    h.store.recordPlay(p);
+    h.rt.scenes().gotoScene("progress");
+    auto* s = dynamic_cast<ProgressScene*>(h.rt.scenes().get("progress"));
+    auto tapText = [&](const std::string& t) {
+        auto found = test::texts(h.rt, t);
+        ASSERT_EQ(found.size(), 1u) << t;
+        Vec2 at = stagePosition(*found[0]);
+        h.tap(at.x - found[0]->width() / 2, at.y);
+    };
+    EXPECT_TRUE(test::showsText(h.rt, "Puzzles done"));
+    tapText("Show mistakes");
+    EXPECT_TRUE(s->mistakesShown());
+    EXPECT_TRUE(test::showsText(h.rt, "Mistakes"));
+    EXPECT_FALSE(test::showsText(h.rt, "Puzzles done"));
+    const std::string said = "draws other wrong lines in 60 % of wrong lines";
+    EXPECT_TRUE(test::showsText(h.rt, said));
+    EXPECT_EQ(test::texts(h.rt, "-").size(), h.g.kinds.size() - 1);
+    // The sentence stays inside the column, clear of the charts at its right.
+    const TextObj* t = test::texts(h.rt, said)[0];
+    EXPECT_LE(stagePosition(*t).x + t->width(), 250);
+    h.png("progress-mistakes");
+    tapText("Show times");
+    EXPECT_FALSE(s->mistakesShown());
+    EXPECT_TRUE(test::showsText(h.rt, "Puzzles done"));
+}
+
+// "Next" on the menu opens the puzzle the path chooses for the named player, with the
+// thresholds set for that child; the guest has no such button and picks by hand.
+TEST_F(History, NextOnTheMenuOpensThePuzzleThePathChoosesForThisChild) {
+    ASSERT_TRUE(h.store.addPlayer("Bo"));
+    const auto* first = kindByScene(h.g.kinds, "level10 3*3");
+    kind = first;
+    auto toMenu = [&] {
+        h.rt.scenes().gotoScene("leaderboard");
+        h.rt.scenes().gotoScene("menu");
+        h.advance(Runtime::kFrameMs);
+    };
+    auto tapNext = [&] {
+        toMenu();
+        h.tap(230, 250);
+        h.advance(Runtime::kFrameMs);
+    };
+    h.g.player = "guest";
+    toMenu();
+    EXPECT_FALSE(test::showsText(h.rt, "Next"));
+    h.tap(230, 250);
+    EXPECT_EQ(h.scene(), "menu");
+
+    // A child who never played starts with the easiest puzzle there is.
+    h.g.player = "Ann";
+    toMenu();
+    EXPECT_TRUE(test::showsText(h.rt, "Next"));
+    h.png("menu-next");
+    tapNext();
+    ASSERT_EQ(h.scene(), first->sceneName);
+    EXPECT_EQ(h.g.puzzleName, "FIRST 3x3");
+    EXPECT_EQ(h.g.levelDiagram, 1);
+    scene()->leave();
+
+    // Three plays of the bottom band at 50 %: the child stays by the usual marks, and steps up
+    // when the adult set the step-up mark at 50 %.
+    const Ladder ladder = makeLadder(rankByDifficulty(h.g.kinds));
+    for (const char* who : {"Ann", "Bo"})
+        for (int i = 0; i < 3; ++i) {
+            const PuzzleRef r = ladder.rungs[static_cast<size_t>(i)].puzzle;
+            const auto& k = h.g.kinds[static_cast<size_t>(r.kind)];
+            int lines = static_cast<int>(k.puzzle(r.number).size());
+            h.store.recordPlay({who, k.label, r.number,
+                                "2026-03-01T08:0" + std::to_string(i) + ":00Z", "", 20, lines,
+                                lines, 0, true, "completed"});
+        }
+    ChildPath eager;
+    eager.rule.upAt = 0.5;
+    eager.rule.downAt = 0.2;
+    saveChildPath(h.store, "Bo", eager);
+    EXPECT_EQ(loadChildPath(h.store, "Bo"), eager);
+    auto bandOf = [&] {
+        for (const auto& r : ladder.rungs) {
+            const auto& k = h.g.kinds[static_cast<size_t>(r.puzzle.kind)];
+            if (k.label == h.g.puzzleName && r.puzzle.number == h.g.levelDiagram) return r.band;
+        }
+        return -1;
+    };
+    h.g.player = "Ann";
+    tapNext();
+    EXPECT_EQ(bandOf(), 0);
+    scene()->leave();
+    h.g.player = "Bo";
+    tapNext();
+    EXPECT_EQ(bandOf(), 1);
+}
+
+// On the progress screen the adult sets the shown child's marks: a tap moves a mark to the next
+// five, round its range, the step-down mark kept under the step-up one; each child their own.
+TEST_F(History, TheAdultSetsEachChildsPathMarksOnTheProgressScreen) {
+    ASSERT_TRUE(h.store.addPlayer("Bo"));
+    h.g.player = "Ann";
+    h.rt.scenes().gotoScene("progress");
+    auto* p = dynamic_cast<ProgressScene*>(h.rt.scenes().get("progress"));
+    auto tapMark = [&](bool up) {
+        const TextObj& t = p->pathMark(up);
+        Vec2 at = stagePosition(t);
+        h.tap(at.x + t.width() / 2, at.y);
+    };
+    EXPECT_TRUE(test::showsText(h.rt, "Next steps up at"));
+    EXPECT_EQ(p->pathMark(true).text(), "85 %");
+    EXPECT_EQ(p->pathMark(false).text(), "40 %");
+    tapMark(true);
+    EXPECT_EQ(h.store.preference(childPathKey("Ann")), "up=90 down=40 memory=0");
+    for (int i = 0; i < 3; ++i) tapMark(true);  // 95, 100, then round to the bottom of its range
+    EXPECT_EQ(p->pathMark(true).text(), "60 %");
+    for (int i = 0; i < 3; ++i) tapMark(false);  // 45, 50, 55
+    EXPECT_EQ(p->pathMark(false).text(), "55 %");
+    tapMark(false);  // 60 would reach the step-up mark
+    EXPECT_EQ(p->pathMark(false).text(), "10 %");
+    EXPECT_EQ(loadChildPath(h.store, "Ann").rule.downAt, 0.10);
+    h.png("progress-path-marks");
+    h.tap(262, 38);  // Bo: untouched
+    EXPECT_EQ(p->shownPlayer(), "Bo");
+    EXPECT_EQ(p->pathMark(true).text(), "85 %");
+    EXPECT_FALSE(h.store.preference(childPathKey("Bo")));
+}
+
+// What an adult sets is kept as text that reads back the same; anything else is the defaults.
+TEST(ChildPathSettings, StoredTextReadsBackOrFallsToTheDefaults) {
+    ChildPath set;
+    set.rule.upAt = 0.9;
+    set.rule.downAt = 0.3;
+    set.memorySeconds = 10;
+    EXPECT_EQ(childPathText(set), "up=90 down=30 memory=10");
+    EXPECT_EQ(parseChildPath(childPathText(set)), set);
+    for (const char* bad :
+         {"", "up=90 down=30", "up=90 down=95 memory=0", "up=101 down=30 memory=0",
+          "up=90 down=30 memory=7", "up=90 down=-1 memory=0", "up=90 down=30 memory=0x"})
+        EXPECT_FALSE(parseChildPath(bad)) << bad;
+    // A long name still fits a preference's name, and two names do not share one.
+    EXPECT_EQ(childPathKey(std::string(500, 'a')).size(), childPathKey("Ann").size());
+    EXPECT_NE(childPathKey("Ann"), childPathKey("ann"));
+}
+
+// A save of the schema before the mistakes keeps every play, which reads as never counted
+// (not as none), and its new plays are counted.
+TEST(HistoryFaults, PlaysFromBeforeTheMistakesOpenAsNeverCounted) {
+    test::TempDir dir;
+    const std::string path = dir.path + "/dottodot.sqlite";
+    fs::copy_file(test::resources() + "/dottodot.sqlite", path);
+    sqlite3* db = nullptr;
+    sqlite3_open(path.c_str(), &db);
+    std::string drop;
+    for (const char* c : kMistakeColumnNames)
+        drop += "ALTER TABLE play DROP COLUMN " + std::string(c) + ";";
+    ASSERT_EQ(sqlite3_exec(
+                  db,
+                  (drop + "PRAGMA user_version = 3;"
+                          "INSERT INTO player VALUES ('Ann', '10');"
+                          "INSERT INTO play (player, kind, puzzle, started, ended, seconds, "
+                          "correct_lines, wrong_lines, memory_seconds, outline, result, uid) "
+                          "VALUES ('Ann', 'DOT 3x3', 1, '2026-02-27T09:00:00Z', '', 40, 4, 2, 0, "
+                          "1, 'completed', 'u1');")
+                      .c_str(),
+                  nullptr, nullptr, nullptr),
+              SQLITE_OK)
+        << sqlite3_errmsg(db);
+    sqlite3_close(db);
+
+    {
+        GameStore read;  // a tool beside the game: read as it is, not migrated
+        ASSERT_EQ(read.openReadOnly(path), "");
+        auto plays = read.plays("Ann");
+        ASSERT_EQ(plays.size(), 1u);
+        EXPECT_EQ(plays[0].wrongLines, 2);
+        EXPECT_FALSE(plays[0].mistakes);
+    }
+    GameStore store;  // the game: brought up to date on opening
+    testing::internal::CaptureStdout();
+    store.openStore(dir.path, test::resources() + "/dottodot.sqlite", seedSql());
+    testing::internal::GetCapturedStdout();
+    ASSERT_FALSE(store.inMemory());
+    PlayRecord p{"Ann", "DOT 3x3", 2, "2026-02-28T09:00:00Z", "", 30, 3, 1, 0, true, "left"};
+    p.mistakes = PlayMistakes{};
+    p.mistakes->wrong[static_cast<size_t>(ErrorClass::Rotated)] = 1;
+    p.mistakes->missing = 2;
+    store.recordPlay(p);
+    auto plays = store.plays("Ann");
+    ASSERT_EQ(plays.size(), 2u);
+    EXPECT_EQ(plays[0].correctLines, 4);
+    EXPECT_FALSE(plays[0].mistakes);
+    ASSERT_TRUE(plays[1].mistakes);
+    EXPECT_EQ(*plays[1].mistakes, *p.mistakes);
+    EXPECT_EQ(store.readScore("Ann"), 10);
+    // Only the counted play is in the kind's mistakes.
+    auto s = summarize(plays, {"DOT 3x3"}, kMorning);
+    EXPECT_EQ(s.kinds[0].mistakePlays, 1);
+    EXPECT_EQ(mistakeSentences(s.kinds[0].mistakes),
+              (std::vector<std::string>{
+                  "draws straight lines turned a quarter or half turn in 100 % of wrong lines",
+                  "left 2 lines of unfinished puzzles undrawn"}));
+}
+
+// What the adult reads: the most frequent first, a mirror image or a turn of a diagonal told
+// apart from one of a straight line, equal counts in the classifier's order.
+TEST(ProgressFigures, MistakesAreSaidMostFrequentFirst) {
+    auto m = [](std::array<int, kMistakeKinds> wrong, std::array<int, kMistakeKinds> slanted,
+                int missing) {
+        PlayMistakes out;
+        out.wrong = wrong;
+        out.slanted = slanted;
+        out.missing = missing;
+        return mistakeSentences(out);
+    };
+    using V = std::vector<std::string>;
+    EXPECT_EQ(m({}, {}, 0), V{});
+    EXPECT_EQ(m({0, 0, 0, 10, 0, 0}, {0, 0, 0, 3, 0, 0}, 0),
+              (V{"draws mirror images of straight lines in 70 % of wrong lines",
+                 "draws mirror images of diagonals in 30 % of wrong lines"}));
+    EXPECT_EQ(m({1, 1, 0, 0, 0, 2}, {}, 1),
+              (V{"draws other wrong lines in 50 % of wrong lines",
+                 "draws lines one point too short or too long in 25 % of wrong lines",
+                 "draws diagonals as straight lines in 25 % of wrong lines",
+                 "left 1 line of unfinished puzzles undrawn"}));
+    EXPECT_EQ(m({0, 0, 1, 0, 3, 0}, {0, 0, 0, 0, 3, 0}, 0),
+              (V{"draws diagonals turned a quarter or half turn in 75 % of wrong lines",
+                 "draws the right line one point off in 25 % of wrong lines"}));
+    // Only lines never drawn.
+    EXPECT_EQ(m({}, {}, 3), V{"left 3 lines of unfinished puzzles undrawn"});
 }
 
 }  // namespace

@@ -122,17 +122,105 @@ TEST_F(Report, TheCsvSurvivesASpreadsheetRoundTrip) {
     auto rows = parseCsv(text.substr(3));
     ASSERT_EQ(rows.size(), 4u) << text;
     // The columns of earlier versions keep their names and places; new ones come after.
-    EXPECT_EQ(rows[0], (std::vector<std::string>{"player", "kind", "puzzle", "started", "seconds",
-                                                 "correct_lines", "wrong_lines", "memory_seconds",
-                                                 "outline", "result", "drawing_seconds"}));
-    EXPECT_EQ(rows[1], (std::vector<std::string>{kOdd, "DOT 3x3", "1", "2026-02-27T09:00:00Z",
-                                                 "41.5", "4", "2", "0", "1", "completed", "41.5"}));
+    auto first = [](const std::vector<std::string>& row) {
+        return std::vector<std::string>(row.begin(),
+                                        row.begin() + std::min<size_t>(11, row.size()));
+    };
+    EXPECT_EQ(first(rows[0]),
+              (std::vector<std::string>{"player", "kind", "puzzle", "started", "seconds",
+                                        "correct_lines", "wrong_lines", "memory_seconds", "outline",
+                                        "result", "drawing_seconds"}));
+    EXPECT_EQ(first(rows[1]),
+              (std::vector<std::string>{kOdd, "DOT 3x3", "1", "2026-02-27T09:00:00Z", "41.5", "4",
+                                        "2", "0", "1", "completed", "41.5"}));
+    // Every row as long as the header.
+    for (const auto& row : rows) EXPECT_EQ(row.size(), rows[0].size());
     EXPECT_EQ(rows[3][10], "110.0");  // 120 s, 10 of them studying
     EXPECT_EQ(rows[2][9], "left");
     EXPECT_EQ(rows[2][7], "10");
     EXPECT_EQ(rows[2][8], "0");
     EXPECT_EQ(rows[3][0], kOdd);
     EXPECT_EQ(Files::readAll(db), before);  // only read
+}
+
+// The mistakes go into the CSV after the earlier columns (empty for a play from before they were
+// counted) and into the PDF as the sentences a therapist reads, per kind.
+TEST_F(Report, MistakesAreInTheCsvAndSaidPerKindInThePdf) {
+    {
+        GameStore s;
+        ASSERT_TRUE(s.openFile(db));
+        PlayRecord p{"Ann", "BOX 4x4", 5, "2026-02-28T09:00:00Z", "", 50, 6, 10, 0, true, "left"};
+        p.mistakes = PlayMistakes{};
+        p.mistakes->wrong = {1, 0, 2, 3, 0, 4};
+        p.mistakes->slanted = {0, 0, 0, 3, 0, 0};
+        p.mistakes->missing = 2;
+        s.recordPlay(p);
+    }
+    auto r = report("--player Ann --db " + db + " --csv " + dir.path + "/plays.csv --pdf " +
+                    dir.path + "/ann.pdf --until 2026-03-01");
+    ASSERT_EQ(r.status, 0) << r.out;
+    auto rows = parseCsv(Files::readAll(dir.path + "/plays.csv")->substr(3));
+    ASSERT_EQ(rows.size(), 2u);
+    std::map<std::string, std::string> cell;
+    for (size_t i = 0; i < rows[0].size(); ++i) cell[rows[0][i]] = rows[1][i];
+    EXPECT_EQ(cell["wrong_length"], "1");
+    EXPECT_EQ(cell["shifted"], "2");
+    EXPECT_EQ(cell["mirrored"], "3");
+    EXPECT_EQ(cell["mirrored_slanted"], "3");
+    EXPECT_EQ(cell["other_wrong"], "4");
+    EXPECT_EQ(cell["missing_lines"], "2");
+    EXPECT_EQ(rows[0].back(), "missing_lines");
+    // Plays from before: empty cells, not zeros.
+    r = report("--player " + q(kOdd) + " --db " + db + " --csv " + dir.path + "/odd.csv");
+    rows = parseCsv(Files::readAll(dir.path + "/odd.csv")->substr(3));
+    ASSERT_EQ(rows.size(), 4u);
+    EXPECT_EQ(rows[1].back(), "");
+    EXPECT_EQ(rows[1][11], "");
+
+    auto text = test::run("pdftotext " + dir.path + "/ann.pdf -").out;
+    for (auto& c : text)
+        if (c == '\n') c = ' ';
+    // A page of its own after the summary, numbered with the rest.
+    EXPECT_NE(text.find("Ann: mistakes per kind"), std::string::npos) << text;
+    EXPECT_NE(text.find("page 2 of 3"), std::string::npos) << text;
+    const size_t other = text.find("draws other wrong lines in 40 % of wrong lines"),
+                 mirror = text.find("draws mirror images of diagonals in 30 % of wrong lines"),
+                 shifted = text.find("draws the right line one point off in 20 % of wrong lines"),
+                 missing = text.find("left 2 lines of unfinished puzzles undrawn");
+    EXPECT_NE(text.find("BOX 4x4  10 wrong lines in 1 play"), std::string::npos) << text;
+    ASSERT_NE(missing, std::string::npos) << text;
+    EXPECT_LT(other, mirror);
+    EXPECT_LT(mirror, shifted);
+    EXPECT_LT(shifted, missing);
+    // A player whose plays were never counted has no such page.
+    r = report("--player " + q(kOdd) + " --db " + db + " --pdf " + dir.path + "/odd.pdf");
+    EXPECT_EQ(test::run("pdftotext " + dir.path + "/odd.pdf -").out.find("mistakes per kind"),
+              std::string::npos);
+    test::run("pdftoppm -r 70 -f 2 -l 2 -png " + dir.path + "/ann.pdf " + QV_BUILD_DIR +
+              "/screens/report-mistakes");
+}
+
+// A save the game left at the schema before mistakes is read as it is: its plays report, with
+// empty mistake cells, and the file is not changed.
+TEST_F(Report, ASaveFromBeforeTheMistakesIsReportedAsItIs) {
+    sqlite3* d = nullptr;
+    sqlite3_open(db.c_str(), &d);
+    std::string drop;
+    for (const char* c : kMistakeColumnNames)
+        drop += "ALTER TABLE play DROP COLUMN " + std::string(c) + ";";
+    ASSERT_EQ(
+        sqlite3_exec(d, (drop + "PRAGMA user_version = 3;").c_str(), nullptr, nullptr, nullptr),
+        SQLITE_OK);
+    sqlite3_close(d);
+    auto before = Files::readAll(db);
+    auto r = report("--player " + q(kOdd) + " --db " + db + " --csv " + dir.path + "/odd.csv");
+    ASSERT_EQ(r.status, 0) << r.out;
+    auto rows = parseCsv(Files::readAll(dir.path + "/odd.csv")->substr(3));
+    ASSERT_EQ(rows.size(), 4u);
+    EXPECT_EQ(rows[3][5], "9");
+    EXPECT_EQ(rows[3].size(), rows[0].size());
+    EXPECT_EQ(rows[3].back(), "");
+    EXPECT_EQ(Files::readAll(db), before);
 }
 
 TEST_F(Report, ThePdfIsAPrintableReportOfThePlayer) {

@@ -1,6 +1,8 @@
 // quorvel-report --worksheets as a therapist would print them: the PDF read back for its page
 // size, its text and, rendered at a known resolution, the size of its dots and grids in
 // millimetres and the lines of the puzzles it was asked for.
+#include "tools/report/worksheets.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -8,6 +10,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "puzzle/practice_path.h"
 #include "puzzle/puzzle_set.h"
 #include "tests/test_support.h"
 
@@ -325,6 +328,87 @@ TEST_F(Worksheets, TheReportListsTheKindsInTheGamesOrder) {
         ASSERT_NE(found, std::string::npos) << k.label << " after " << at << "\n" << text;
         at = found;
     }
+}
+
+// Without --kind, a named player's worksheets are the next puzzles on their path: the one Next
+// would open first, then on at the band their plays reached; the save is only read.
+TEST_F(Worksheets, ANamedPlayerWithoutAKindGetsTheirNextPuzzlesOnThePath) {
+    const std::string db = dir.path + "/dottodot.sqlite";
+    fs::copy_file(test::resources() + "/dottodot.sqlite", db);
+    const Ladder ladder = makeLadder(rankByDifficulty(kinds));
+    {
+        GameStore s;
+        ASSERT_TRUE(s.openFile(db));
+        ASSERT_TRUE(s.addPlayer("Ann"));
+        ASSERT_TRUE(s.addPlayer("Bo"));
+        // Ann: three plays of the bottom band all right, a step up.
+        for (int i = 0; i < 3; ++i) {
+            const PuzzleRef r = ladder.rungs[static_cast<size_t>(i)].puzzle;
+            const auto& k = kinds[static_cast<size_t>(r.kind)];
+            int lines = static_cast<int>(k.puzzle(r.number).size());
+            s.recordPlay({"Ann", k.label, r.number, "2026-03-01T08:0" + std::to_string(i) + ":00Z",
+                          "", 20, lines, 0, 0, true, "completed"});
+        }
+    }
+    auto before = Files::readAll(db);
+    struct Case {
+        std::string player;
+        int band;                      // of every sheet
+        std::vector<PuzzleRef> first;  // the first sheets, in order
+    };
+    const Case cases[] = {
+        {"Bo", 0, {ladder.rungs[0].puzzle, ladder.rungs[1].puzzle, ladder.rungs[2].puzzle}},
+        {"Ann", 1, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.player);
+        const std::string pdf = dir.path + "/" + c.player + ".pdf";
+        auto r = report("--worksheets --player " + c.player + " --db " + db + " --pdf " + pdf);
+        ASSERT_EQ(r.status, 0) << r.out;
+        EXPECT_NE(test::run("pdfinfo " + pdf).out.find("Pages:           11\n"), std::string::npos);
+        std::string key = pageText(pdf, 11);
+        size_t at = 0;
+        for (int i = 0; i < report::kPathSheets; ++i) {
+            std::string text = pageText(pdf, i + 1);
+            EXPECT_NE(text.find(c.player), std::string::npos);
+            // Which puzzle the page is: its band on the ladder.
+            int band = -1;
+            PuzzleRef shown{};
+            for (const auto& rung : ladder.rungs) {
+                const auto& k = kinds[static_cast<size_t>(rung.puzzle.kind)];
+                if (text.find(k.label + ", puzzle " + std::to_string(rung.puzzle.number) + " ") !=
+                    std::string::npos)
+                    band = rung.band, shown = rung.puzzle;
+            }
+            EXPECT_EQ(band, c.band) << text;
+            if (static_cast<size_t>(i) < c.first.size()) {
+                EXPECT_EQ(shown.kind, c.first[static_cast<size_t>(i)].kind);
+                EXPECT_EQ(shown.number, c.first[static_cast<size_t>(i)].number);
+            }
+            // Ten different puzzles, in the answer key in the same order.
+            const auto& k = kinds[static_cast<size_t>(shown.kind)];
+            size_t found = key.find(k.label + ", puzzle " + std::to_string(shown.number), at);
+            EXPECT_NE(found, std::string::npos) << key;
+            at = found + 1;
+        }
+    }
+    EXPECT_EQ(Files::readAll(db), before);
+
+    // Refused: a player not in the save, numbers with no kind, and the save as the output.
+    for (const auto& [args, says] : std::vector<std::pair<std::string, std::string>>{
+             {"--player Cy --db " + db + " --pdf " + dir.path + "/c.pdf", "no player named \"Cy\""},
+             {"--player Ann --puzzles 1-3 --db " + db + " --pdf " + dir.path + "/c.pdf",
+              "--puzzles chooses among a kind's puzzles"},
+             {"--player Ann --db " + db + " --pdf " + db, "is the save"},
+             {"--player Ann --db " + db + " --pdf " + db + "-journal", "is the save"},
+         }) {
+        SCOPED_TRACE(args);
+        auto r = report("--worksheets " + args);
+        EXPECT_EQ(WEXITSTATUS(r.status), 2);
+        EXPECT_NE(r.out.find(says), std::string::npos) << r.out;
+    }
+    EXPECT_EQ(Files::readAll(db), before);
+    EXPECT_FALSE(fs::exists(dir.path + "/c.pdf"));
 }
 
 }  // namespace

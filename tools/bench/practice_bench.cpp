@@ -2,12 +2,15 @@
 // that looks at every play must do (read each play once); and the classification of one play's
 // wrong lines, beside the completion it would be written with.
 #include <benchmark/benchmark.h>
+#include <sqlite3.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "puzzle/child_path.h"
 #include "puzzle/error_pattern.h"
 #include "puzzle/practice_path.h"
 #include "puzzle/puzzle_set.h"
@@ -85,5 +88,70 @@ void BM_ClassifyPlay(benchmark::State& state) {
         benchmark::DoNotOptimize(classifyPlay(*pattern, drawn, kind->pointsPerRow));
 }
 BENCHMARK(BM_ClassifyPlay)->Unit(benchmark::kMicrosecond);
+
+// What Next on the menu does for a child with 100,000 plays in the save: read their plays, make
+// the ladder and choose. The save is a temporary file written once.
+void BM_NextForChildFromSave100000Plays(benchmark::State& state) {
+    char dir[] = "/tmp/quorvel-bench-XXXXXX";
+    if (mkdtemp(dir) == nullptr) {
+        state.SkipWithError("no temporary folder");
+        return;
+    }
+    const std::string path = std::string(dir) + "/dottodot.sqlite";
+    {
+        sqlite3* db = nullptr;
+        sqlite3_open(path.c_str(), &db);
+        GameStore::migrate(db);
+        sqlite3_exec(db,
+                     "CREATE TABLE IF NOT EXISTS player (name TEXT, score TEXT);"
+                     "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < "
+                     "99999) INSERT INTO play (player, kind, puzzle, started, ended, seconds, "
+                     "correct_lines, wrong_lines, memory_seconds, outline, result, uid) SELECT "
+                     "'Ann', CASE i % 5 WHEN 0 THEN 'DOT 3x3' WHEN 1 THEN 'DOT 4x4' WHEN 2 THEN "
+                     "'DOT 5x5' WHEN 3 THEN 'BOX 3x3' ELSE 'BOX 4x4' END, 1 + i % 40, "
+                     "strftime('%Y-%m-%dT%H:%M:%SZ', 1772355600 + i * 60, 'unixepoch'), '', 30, "
+                     "i % 7, i % 3, 0, 1, 'completed', lower(hex(randomblob(16))) FROM n",
+                     nullptr, nullptr, nullptr);
+        sqlite3_close(db);
+    }
+    GameStore store;
+    store.openFile(path);
+    const auto& kinds = shipped().kinds;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(nextForChild(kinds, store.plays("Ann"), ChildPath{}));
+    ::unlink(path.c_str());
+    ::rmdir(dir);
+}
+BENCHMARK(BM_NextForChildFromSave100000Plays)->Unit(benchmark::kMicrosecond);
+
+// Its floor: the same plays read from the save and nothing done with them.
+void BM_ReadPlaysFromSave100000(benchmark::State& state) {
+    char dir[] = "/tmp/quorvel-bench-XXXXXX";
+    if (mkdtemp(dir) == nullptr) {
+        state.SkipWithError("no temporary folder");
+        return;
+    }
+    const std::string path = std::string(dir) + "/dottodot.sqlite";
+    {
+        sqlite3* db = nullptr;
+        sqlite3_open(path.c_str(), &db);
+        GameStore::migrate(db);
+        sqlite3_exec(db,
+                     "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < "
+                     "99999) INSERT INTO play (player, kind, puzzle, started, ended, seconds, "
+                     "correct_lines, wrong_lines, memory_seconds, outline, result, uid) SELECT "
+                     "'Ann', 'DOT 3x3', 1 + i % 40, strftime('%Y-%m-%dT%H:%M:%SZ', 1772355600 + i "
+                     "* 60, 'unixepoch'), '', 30, i % 7, i % 3, 0, 1, 'completed', "
+                     "lower(hex(randomblob(16))) FROM n",
+                     nullptr, nullptr, nullptr);
+        sqlite3_close(db);
+    }
+    GameStore store;
+    store.openFile(path);
+    for (auto _ : state) benchmark::DoNotOptimize(store.plays("Ann"));
+    ::unlink(path.c_str());
+    ::rmdir(dir);
+}
+BENCHMARK(BM_ReadPlaysFromSave100000)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -57,7 +57,18 @@ std::string csv(const std::vector<PlayRecord>& plays) {
                csvField(p.started) + "," + decimal(p.seconds, 1) + "," +
                std::to_string(p.correctLines) + "," + std::to_string(p.wrongLines) + "," +
                std::to_string(p.memorySeconds) + "," + (p.outline ? "1" : "0") + "," +
-               csvField(p.result) + "," + decimal(drawingSeconds(p), 1) + "\r\n";
+               csvField(p.result) + "," + decimal(drawingSeconds(p), 1);
+        // The mistakes, empty cells for a play recorded before they were counted.
+        for (int i = 0; i < kMistakeColumns; ++i) {
+            out += ",";
+            if (!p.mistakes) continue;
+            const auto at = [](int k) { return static_cast<size_t>(k); };
+            out +=
+                std::to_string(i < kMistakeKinds       ? p.mistakes->wrong[at(i)]
+                               : i < 2 * kMistakeKinds ? p.mistakes->slanted[at(i - kMistakeKinds)]
+                                                       : p.mistakes->missing);
+        }
+        out += "\r\n";
     }
     return out;
 }
@@ -336,6 +347,57 @@ void summaryPage(Page& p, const PdfInput& in, const PlayerReport& pr) {
     for (const char* m : meaning) y += p.text(m, kMargin, y, 8.5, false, kMuted) + 1;
 }
 
+// Whether the player's plays have mistakes to say anything of: a page of them follows the summary.
+bool hasMistakePage(const PlayerReport& pr) {
+    for (const auto& k : pr.summary.kinds)
+        if (!mistakeSentences(k.mistakes).empty()) return true;
+    return false;
+}
+
+// What kind of mistakes the child makes, per kind, over the period: every kind of mistake seen,
+// the most frequent first, and what each means.
+void mistakePage(Page& p, const PlayerReport& pr) {
+    double y = kMargin;
+    y += p.text(oneLine(pr.player) + ": mistakes per kind", kMargin, y, 12, true, kInk, -1,
+                kPageW - 2 * kMargin) +
+         4;
+    y += p.text("Every wrong line of the period's plays, as the kind of mistake it was.", kMargin,
+                y, 9, false, kMuted) +
+         1;
+    y += p.text("Plays recorded before mistakes were counted are left out.", kMargin, y, 9, false,
+                kMuted) +
+         14;
+    for (const auto& k : pr.summary.kinds) {
+        auto said = mistakeSentences(k.mistakes);
+        if (said.empty()) continue;
+        int wrong = 0;
+        for (int w : k.mistakes.wrong) wrong += w;
+        p.text(k.kind, kMargin, y, 11, true);
+        y += p.text(count(wrong, "wrong line") + " in " + count(k.mistakePlays, "play"),
+                    kMargin + 80, y + 1.5, 9, false, kMuted) +
+             5;
+        for (const auto& line : said)
+            y += p.text(line, kMargin + 12, y, 10, false, kInk, -1, kPageW - 2 * kMargin - 12) + 2;
+        y += 12;
+    }
+    y += 6;
+    y += p.text("What the kinds of mistake mean", kMargin, y, 11, true) + 3;
+    const char* meaning[] = {
+        "Each wrong line counts once, as the first of these it fits against a line of the pattern:",
+        "too short or too long: from the right point the right way, one point short or past the "
+        "end;",
+        "a diagonal drawn straight: a diagonal of the pattern drawn along a side of its box;",
+        "a mirror image of a diagonal: its slant turned over (left-right, top-bottom, or in "
+        "place);",
+        "one point off: the right line moved by one point in any direction;",
+        "a mirror image of a straight line: reflected left-right or top-bottom about the middle;",
+        "turned: a quarter or half turn about the grid's middle; other: none of these.",
+        "Lines undrawn: lines of the pattern never drawn in puzzles left before they were done.",
+    };
+    for (const char* m : meaning)
+        y += p.text(m, kMargin, y, 8.5, false, kMuted, -1, kPageW - 2 * kMargin) + 1;
+}
+
 // The table of every play, as many pages as it takes.
 bool playPages(Doc& doc, const PlayerReport& pr) {
     const char* heads[] = {"Started", "Kind",  "Puzzle", "Time",    "Drawing",
@@ -465,7 +527,8 @@ bool writePdf(const PdfInput& in, const std::string& path, std::string& error) {
     doc.cr = cr;
     doc.madeOn = in.madeOn;
     if (in.caseload) doc.pages += caseloadPageCount(in.players.size());
-    for (const auto& pr : in.players) doc.pages += 1 + tablePages(pr.plays.size());
+    for (const auto& pr : in.players)
+        doc.pages += 1 + (hasMistakePage(pr) ? 1 : 0) + tablePages(pr.plays.size());
     if (in.caseload) caseloadPages(doc, in);
     bool ok = true;
     for (const auto& pr : in.players) {
@@ -474,6 +537,12 @@ bool writePdf(const PdfInput& in, const std::string& path, std::string& error) {
             Page p(cr);
             doc.newPage(p, pr.player);
             summaryPage(p, in, pr);
+        }
+        if (hasMistakePage(pr)) {
+            doc.endPage();
+            Page p(cr);
+            doc.newPage(p, pr.player);
+            mistakePage(p, pr);
         }
         ok = ok && playPages(doc, pr);
     }
@@ -620,24 +689,29 @@ class SaveReader {
                   [&](sqlite3_stmt* s) { out.players.push_back(text(s, 0)); });
         if (rc != SQLITE_OK) return why(rc);
         if (version < 1) return {};  // a save from before the play history
-        rc = each(
-            "SELECT player, kind, puzzle, started, ended, seconds, correct_lines, "
-            "wrong_lines, memory_seconds, outline, result FROM play ORDER BY started, rowid",
-            [&](sqlite3_stmt* s) {
-                PlayRecord p;
-                p.player = text(s, 0);
-                p.kind = text(s, 1);
-                p.puzzle = sqlite3_column_int(s, 2);
-                p.started = text(s, 3);
-                p.ended = text(s, 4);
-                p.seconds = sqlite3_column_double(s, 5);
-                p.correctLines = sqlite3_column_int(s, 6);
-                p.wrongLines = sqlite3_column_int(s, 7);
-                p.memorySeconds = sqlite3_column_int(s, 8);
-                p.outline = sqlite3_column_int(s, 9) != 0;
-                p.result = text(s, 10);
-                out.plays.push_back(std::move(p));
-            });
+        // The save is only read, never migrated: one from before the mistakes has none.
+        const bool mistakes = version >= GameStore::kMistakesVersion;
+        const std::string select =
+            "SELECT player, kind, puzzle, started, ended, seconds, correct_lines, wrong_lines, "
+            "memory_seconds, outline, result, " +
+            (mistakes ? mistakeColumnList() : std::string("NULL")) +
+            " FROM play ORDER BY started, rowid";
+        rc = each(select.c_str(), [&](sqlite3_stmt* s) {
+            PlayRecord p;
+            p.player = text(s, 0);
+            p.kind = text(s, 1);
+            p.puzzle = sqlite3_column_int(s, 2);
+            p.started = text(s, 3);
+            p.ended = text(s, 4);
+            p.seconds = sqlite3_column_double(s, 5);
+            p.correctLines = sqlite3_column_int(s, 6);
+            p.wrongLines = sqlite3_column_int(s, 7);
+            p.memorySeconds = sqlite3_column_int(s, 8);
+            p.outline = sqlite3_column_int(s, 9) != 0;
+            p.result = text(s, 10);
+            if (mistakes) p.mistakes = mistakesFrom(s, 11);
+            out.plays.push_back(std::move(p));
+        });
         if (rc != SQLITE_OK) return why(rc);
         exec("COMMIT");
         return {};
@@ -689,8 +763,13 @@ const char* const kUsage =
     "                 accuracy by study time, median times, and every play\n"
     "  --csv FILE     every play, one row each, with the columns\n"
     "                 player,kind,puzzle,started,seconds,correct_lines,wrong_lines,\n"
-    "                 memory_seconds,outline,result,drawing_seconds (UTF-8 with a byte-order\n"
-    "                 mark; RFC 4180 quoting; a text cell that begins with = + - @, a tab\n"
+    "                 memory_seconds,outline,result,drawing_seconds, then the wrong lines\n"
+    "                 by kind of mistake: wrong_length,missed_diagonal,shifted,mirrored,\n"
+    "                 rotated,other_wrong, the same again for the lines drawn on a slant\n"
+    "                 (wrong_length_slanted...), and missing_lines (pattern lines of a left\n"
+    "                 puzzle never drawn); empty for plays recorded before they were counted\n"
+    "                 (UTF-8 with a byte-order mark; RFC 4180 quoting; a text cell that\n"
+    "                 begins with = + - @, a tab\n"
     "                 or a carriage return gets a leading apostrophe; 'started' in UTC)\n"
     "  --from DATE    only plays from this day on (YYYY-MM-DD, local time)\n"
     "  --until DATE   only plays up to this day, the last of the four weeks charted; by\n"

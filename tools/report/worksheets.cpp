@@ -11,9 +11,11 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <iostream>
 
 #include "platform/files.h"
+#include "puzzle/child_path.h"
 #include "puzzle/puzzle_set.h"
 #include "store/progress.h"
 
@@ -320,8 +322,26 @@ bool sameLabel(const std::string& a, const std::string& b) {
 
 }  // namespace
 
+std::vector<PuzzleRef> pathSheets(const std::vector<PuzzleKind>& kinds,
+                                  const std::vector<PlayRecord>& plays, const ChildPath& path,
+                                  int count) {
+    // Each sheet taken as played with nothing yet to say of it: the path stays at the child's
+    // band and moves on to its next puzzle, as the child's next plays there would.
+    Ladder ladder = makeLadder(rankByDifficulty(kinds));
+    std::vector<PathPlay> history = pathPlays(plays, kinds);
+    std::vector<PuzzleRef> out;
+    for (int i = 0; i < count; ++i) {
+        auto next = nextPuzzle(ladder, history, path.rule);
+        if (!next) break;
+        out.push_back(next->puzzle);
+        history.push_back({next->puzzle, std::nullopt});
+    }
+    return out;
+}
+
 int runWorksheets(const std::vector<std::string>& args) {
-    std::string pdf, numbers = "1-10", paper = "a4";
+    std::string pdf, numbers = "1-10", paper = "a4", db;
+    bool numbersGiven = false;
     std::vector<std::string> kindLabels;
     WorksheetInput in;
     for (size_t i = 0; i < args.size(); ++i) {
@@ -339,7 +359,8 @@ int runWorksheets(const std::vector<std::string>& args) {
                   : a == "--memory"   ? (in.memory = true)
                   : a == "--player"   ? value(in.player)
                   : a == "--pdf"      ? value(pdf)
-                  : a == "--puzzles"  ? value(numbers)
+                  : a == "--puzzles"  ? (numbersGiven = true, value(numbers))
+                  : a == "--db"       ? value(db)
                   : a == "--paper"    ? value(paper)
                   : a == "--kind"     ? value(kind)
                                       : false;
@@ -358,10 +379,13 @@ int runWorksheets(const std::vector<std::string>& args) {
     if (chosen.empty())
         return fail("--puzzles takes numbers from 1 to 40 such as 1-10 or 3,7,12-15, not '" +
                     numbers + "'");
-    // Here the practice path will choose for a named player given no --kind: the next puzzles
-    // it would open for the child, in its order, as SheetPuzzle entries.
-    if (kindLabels.empty())
-        return fail("--worksheets needs --kind LABEL to choose the puzzles (DOT 3x3 and so on)");
+    // Without --kind the practice path chooses, for a named player: it needs whose path.
+    if (kindLabels.empty() && in.player.empty())
+        return fail(
+            "--worksheets needs --kind LABEL to choose the puzzles (DOT 3x3 and so on), "
+            "or --player NAME for the child's next puzzles on the path");
+    if (kindLabels.empty() && numbersGiven)
+        return fail("--puzzles chooses among a kind's puzzles: give --kind LABEL with it");
 
     std::string dir = findPuzzleDir();
     if (dir.empty()) return fail("cannot find the game's puzzles beside this program");
@@ -378,6 +402,29 @@ int runWorksheets(const std::vector<std::string>& args) {
         }
         if (!k->playable()) return fail(k->label + ": its puzzle set cannot be read");
         for (int n : chosen) in.puzzles.push_back({&*k, n});
+    }
+    if (kindLabels.empty()) {
+        std::string home = Files::dataHome(std::getenv("XDG_DATA_HOME"), std::getenv("HOME"));
+        if (db.empty())
+            db = Files::join(Files::join(home.empty() ? "." : home, "quorvel"),
+                             GameStore::kFileName);
+        // The save is only read; the worksheets never go over it or a file kept beside it.
+        std::error_code ec;
+        std::string
+            save = std::filesystem::weakly_canonical(std::filesystem::absolute(db), ec).string(),
+            out = std::filesystem::weakly_canonical(std::filesystem::absolute(pdf), ec).string();
+        if (out.rfind(save, 0) == 0)
+            return fail("--pdf " + pdf + " is the save or a file the game keeps beside it");
+        GameStore store;
+        if (std::string problem = store.openReadOnly(db); !problem.empty())
+            return fail(db + ": " + problem);
+        auto names = store.listPlayers();
+        if (std::find(names.begin(), names.end(), in.player) == names.end())
+            return fail("no player named \"" + in.player + "\" in " + db);
+        for (const auto& r : pathSheets(kinds, store.plays(in.player),
+                                        loadChildPath(store, in.player), kPathSheets))
+            in.puzzles.push_back({&kinds[static_cast<size_t>(r.kind)], r.number});
+        if (in.puzzles.empty()) return fail("the game's puzzle sets cannot be read");
     }
     std::int64_t now = std::chrono::duration_cast<std::chrono::milliseconds>(
                            std::chrono::system_clock::now().time_since_epoch())
@@ -398,6 +445,7 @@ const char* worksheetsUsage() {
     return "\n"
            "usage: quorvel-report --worksheets --kind LABEL --pdf FILE [--puzzles LIST]\n"
            "                      [--player NAME] [--paper a4|letter] [--memory]\n"
+           "       quorvel-report --worksheets --player NAME --pdf FILE [--db PATH] ...\n"
            "\n"
            "Prints puzzles of the game as worksheets to copy with a pencil: on each page the\n"
            "pattern and an empty grid of the same size side by side (grids 100 mm wide, dots\n"
@@ -407,7 +455,10 @@ const char* worksheetsUsage() {
            "  --kind LABEL    the puzzle kind, as on the game's puzzle select (\"DOT 3x3\");\n"
            "                  given twice or more, the kinds one after the other\n"
            "  --puzzles LIST  which of its 40 puzzles: 1-10 (the default), 7, 3,7,12-15\n"
-           "  --player NAME   the name printed on every page; without it a line to write it on\n"
+           "  --player NAME   the name printed on every page; without it a line to write it on.\n"
+           "                  Without --kind: the child's next 10 puzzles on the practice path,\n"
+           "                  as Next on the game's menu would open them, from the save\n"
+           "  --db PATH       the save the path reads (only read); by default the game's own\n"
            "  --paper SIZE    a4 (the default) or letter\n"
            "  --memory        for visual memory: the pattern on one page, the empty grid on the\n"
            "                  next, to be drawn without looking back\n"

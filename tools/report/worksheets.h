@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "puzzle/child_path.h"
 #include "puzzle/puzzle_kind.h"
 
 namespace qv::report {
@@ -44,6 +45,14 @@ std::vector<int> parsePuzzleNumbers(const std::string& text);
 // The command line after "--worksheets" was seen; the exit status (0, or 2 with one line on
 // standard error).
 int runWorksheets(const std::vector<std::string>& args);
+
+// The child's next puzzles on the path, as many as count (fewer only when the ladder holds
+// fewer): the one Next would open, then those after it were each sheet played with nothing
+// yet to judge it by, so the sheets stay at the band the child's plays have reached.
+std::vector<PuzzleRef> pathSheets(const std::vector<PuzzleKind>& kinds,
+                                  const std::vector<PlayRecord>& plays, const ChildPath& path,
+                                  int count);
+constexpr int kPathSheets = 10;
 // What --help adds about the worksheets.
 const char* worksheetsUsage();
 
