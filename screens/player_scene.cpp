@@ -11,6 +11,7 @@
 
 #include "platform/alert.h"
 #include "platform/widgets.h"
+#include "puzzle/child_path.h"
 #include "store/player_transfer.h"
 #ifdef __EMSCRIPTEN__
 #include "platform/sdl/sdl_web.h"
@@ -405,6 +406,9 @@ void PlayerScene::onSaveNameTapped() {
         busyAlert();
         return;
     }
+    // The path's marks are kept under a key made from the name: they follow it to the new one.
+    if (auto marks = g_.db.preference(childPathKey(renaming_)))
+        g_.db.setPreference(childPathKey(pendingName_), *marks);
     if (g_.player == renaming_) g_.player = pendingName_;
     show(ScenePhase::Will);
 }

@@ -2,6 +2,7 @@
 #include <sqlite3.h>
 
 #include "platform/alert.h"
+#include "puzzle/child_path.h"
 #include "screens/player_scene.h"
 #include "tests/test_support.h"
 
@@ -50,6 +51,7 @@ TEST_F(PlayerChanges, ARenameCarriesScoreAndHistoryAndADeleteRemovesThemAfterACo
     for (int i = 0; i < 3; ++i) play("Ann", "left");
     play("Bo", "left");
     h.store.setPreference("last_player", "Ann");
+    h.store.setPreference(childPathKey("Ann"), "up=90 down=30 memory=0");
     h.g.player = "Ann";
 
     openManageList();
@@ -78,6 +80,7 @@ TEST_F(PlayerChanges, ARenameCarriesScoreAndHistoryAndADeleteRemovesThemAfterACo
     EXPECT_EQ(h.store.plays("Annie").size(), 3u);
     EXPECT_EQ(count("SELECT count(*) FROM play WHERE player = 'Ann'"), 0);
     EXPECT_EQ(h.store.preference("last_player"), "Annie");
+    EXPECT_EQ(h.store.preference(childPathKey("Annie")), "up=90 down=30 memory=0");
     EXPECT_EQ(h.g.player, "Annie");  // the one playing keeps playing under the new name
 
     // Keep leaves everything; Delete removes the score, the plays and the remembered name.
