@@ -545,6 +545,14 @@ const char* const kMigrations[] = {
     "CREATE UNIQUE INDEX IF NOT EXISTS play_by_uid ON play (uid);",
     // 2 -> 3: the adults' choices beyond the settings row.
     "CREATE TABLE IF NOT EXISTS preference (name TEXT PRIMARY KEY, value TEXT NOT NULL);",
+    // 3 -> 4: each named player's needs, and how each play was drawn and with which hand (the
+    // plays before were all dragged on the right-handed boards).
+    "CREATE TABLE IF NOT EXISTS player_need ("
+    " player TEXT PRIMARY KEY,"
+    " drawing TEXT NOT NULL DEFAULT 'drag',"
+    " hand TEXT NOT NULL DEFAULT 'right');"
+    "ALTER TABLE play ADD COLUMN drawn_by TEXT NOT NULL DEFAULT 'drag';"
+    "ALTER TABLE play ADD COLUMN hand TEXT NOT NULL DEFAULT 'right';",
 };
 static_assert(std::size(kMigrations) == GameStore::kSchemaVersion);
 }  // namespace
@@ -688,6 +696,44 @@ void GameStore::setPreference(const std::string& name, const std::string& value)
     }
 }
 
+PlayerNeeds GameStore::needs(const std::string& player) {
+    if (auto kept = keptNeeds_.find(player); kept != keptNeeds_.end()) return kept->second;
+    PlayerNeeds out;
+    if (db_ == nullptr || waitingForFile() || userVersion(db_) < 4) return out;
+    Stmt q(db_, "SELECT drawing, hand FROM player_need WHERE player = ?");
+    ++statements_;
+    if (!q) return out;
+    q.text(1, player);
+    int rc = q.step();
+    noteBusy(rc);
+    if (rc != SQLITE_ROW) return out;
+    // Only the values this game knows; anything else is the default.
+    if (std::string d = q.str(0); d == "tap") out.drawing = d;
+    if (std::string h = q.str(1); h == "left") out.hand = h;
+    return out;
+}
+
+int GameStore::upsertNeeds(const std::string& player, const PlayerNeeds& needs) {
+    Stmt q(db_,
+           "INSERT INTO player_need (player, drawing, hand) VALUES (?, ?, ?) "
+           "ON CONFLICT (player) DO UPDATE SET drawing = excluded.drawing, hand = excluded.hand");
+    ++statements_;
+    if (!q) return sqlite3_errcode(db_);
+    q.text(1, player);
+    q.text(2, needs.drawing);
+    q.text(3, needs.hand);
+    return q.step() == SQLITE_DONE ? SQLITE_OK : sqlite3_extended_errcode(db_);
+}
+
+void GameStore::setNeeds(const std::string& player, const PlayerNeeds& needs) {
+    if (db_ == nullptr) return;
+    keptNeeds_[player] = needs;
+    if (int rc = flushKept(); rc != SQLITE_OK) {
+        sayKept(rc, "the needs are");
+        kept();
+    }
+}
+
 bool GameStore::changeWhole(
     const std::vector<std::pair<const char*, std::vector<std::string>>>& steps) {
     if (db_ == nullptr) return false;
@@ -723,6 +769,7 @@ bool GameStore::renamePlayer(const std::string& from, const std::string& to) {
         {"UPDATE player SET name = ? WHERE name = ?", {to, from}},
         {"UPDATE play SET player = ? WHERE player = ?", {to, from}},
         {"UPDATE preference SET value = ? WHERE name = 'last_player' AND value = ?", {to, from}},
+        {"UPDATE player_need SET player = ? WHERE player = ?", {to, from}},
     });
 }
 
@@ -731,6 +778,7 @@ bool GameStore::deletePlayer(const std::string& name) {
         {"DELETE FROM player WHERE name = ?", {name}},
         {"DELETE FROM play WHERE player = ?", {name}},
         {"DELETE FROM preference WHERE name = 'last_player' AND value = ?", {name}},
+        {"DELETE FROM player_need WHERE player = ?", {name}},
     });
 }
 
@@ -805,6 +853,8 @@ int GameStore::flushKept() {
         landed(updateSetting(it->first.c_str(), it->second, true), "the setting " + it->first);
     for (auto it = keptPreferences_.begin(); rc == SQLITE_OK && it != keptPreferences_.end(); ++it)
         landed(upsertPreference(it->first, it->second), "the choice " + it->first);
+    for (auto it = keptNeeds_.begin(); rc == SQLITE_OK && it != keptNeeds_.end(); ++it)
+        landed(upsertNeeds(it->first, it->second), "the needs of " + it->first);
     if (rc == SQLITE_OK)
         rc = sqlite3_exec(db_, nested ? "RELEASE kept" : "COMMIT", nullptr, nullptr, nullptr);
     noteBusy(rc);
@@ -820,6 +870,7 @@ int GameStore::flushKept() {
     keptPlays_.clear();
     keptSettings_.clear();
     keptPreferences_.clear();
+    keptNeeds_.clear();
     // Everything landed: what was held for a later run is written now.
     saveHeld(false);
     for (const auto& f : takenHeld_) ::unlink(f.c_str());
@@ -961,8 +1012,8 @@ void GameStore::writeScore(const std::string& name, long long score) {
 int GameStore::insertPlay(const PlayRecord& p, const std::string& uid, bool quiet, bool* inserted) {
     Stmt q(db_,
            "INSERT INTO play (player, kind, puzzle, started, ended, seconds, correct_lines, "
-           "wrong_lines, memory_seconds, outline, result, uid) VALUES (?, ?, ?, ?, ?, ?, ?, ?, "
-           "?, ?, ?, ?) ON CONFLICT (uid) DO NOTHING");
+           "wrong_lines, memory_seconds, outline, result, uid, drawn_by, hand) VALUES (?, ?, ?, ?, "
+           "?, ?, ?, ?, ?, ?, ?, ?, ?, ?) ON CONFLICT (uid) DO NOTHING");
     ++statements_;
     if (!q) return sqlite3_errcode(db_);
     q.text(1, p.player);
@@ -977,6 +1028,8 @@ int GameStore::insertPlay(const PlayRecord& p, const std::string& uid, bool quie
     q.integer(10, p.outline ? 1 : 0);
     q.text(11, p.result);
     q.text(12, uid);
+    q.text(13, p.drawnBy);
+    q.text(14, p.hand);
     if (q.step() == SQLITE_DONE) {
         if (inserted != nullptr) *inserted = sqlite3_changes(db_) > 0;
         return SQLITE_OK;
@@ -1008,10 +1061,14 @@ std::vector<PlayRecord> GameStore::plays(const std::string& player) {
     std::vector<PlayRecord> out;
     int version = db_ == nullptr || waitingForFile() ? 0 : userVersion(db_);
     if (version >= 1) {  // a save from before the history has none
-        Stmt q(db_,
-               "SELECT player, kind, puzzle, started, ended, seconds, correct_lines, wrong_lines, "
-               "memory_seconds, outline, result FROM play WHERE player = ? ORDER BY started, "
-               "rowid");
+        // A save from before the drawing ways has only dragged, right-handed plays.
+        const std::string sql =
+            std::string(
+                "SELECT player, kind, puzzle, started, ended, seconds, correct_lines, "
+                "wrong_lines, memory_seconds, outline, result") +
+            (version >= 4 ? ", drawn_by, hand" : "") +
+            " FROM play WHERE player = ? ORDER BY started, rowid";
+        Stmt q(db_, sql.c_str());
         ++statements_;
         if (q) {
             q.text(1, player);
@@ -1029,6 +1086,10 @@ std::vector<PlayRecord> GameStore::plays(const std::string& player) {
                 p.memorySeconds = sqlite3_column_int(q.s, 8);
                 p.outline = sqlite3_column_int(q.s, 9) != 0;
                 p.result = q.str(10);
+                if (version >= 4) {
+                    p.drawnBy = q.str(11);
+                    p.hand = q.str(12);
+                }
                 out.push_back(std::move(p));
             }
             noteBusy(rc);

@@ -32,6 +32,15 @@ struct PlayRecord {
     int memorySeconds = 0;                 // the study time in visual-memory mode, else 0
     bool outline = true;                   // whether the pattern's dots or outline were shown
     std::string result;                    // "completed" or "left"
+    std::string drawnBy = "drag";          // how most of its lines were made: drag, tap, keyboard
+    std::string hand = "right";            // the boards' layout: right, or left (mirrored)
+};
+
+// What one named player needs to play; the guest always has these defaults.
+struct PlayerNeeds {
+    std::string drawing = "drag";  // "drag" (a drag only) or "tap" (taps as well)
+    std::string hand = "right";    // "right", or "left": the pattern on the right
+    bool operator==(const PlayerNeeds& o) const { return drawing == o.drawing && hand == o.hand; }
 };
 
 class GameStore {
@@ -88,6 +97,10 @@ class GameStore {
     // which must land under the name it was made for).
     bool renamePlayer(const std::string& from, const std::string& to);
     bool deletePlayer(const std::string& name);
+    // The player's needs: the defaults when none are stored, or what is stored is not known.
+    // Kept and written again like a setting when the file is busy.
+    PlayerNeeds needs(const std::string& player);
+    void setNeeds(const std::string& player, const PlayerNeeds& needs);
     // A play left by the back button, or by the end of the run.
     void recordPlay(const PlayRecord& play);
     // Every recorded play of the player, oldest first.
@@ -96,7 +109,7 @@ class GameStore {
     std::vector<int> completedPuzzles(const std::string& player, const std::string& kind);
 
     // The schema this game writes; a save of a later one is left alone.
-    static constexpr int kSchemaVersion = 3;
+    static constexpr int kSchemaVersion = 4;
     // Bring a database of an earlier schema up to this one, in one transaction, adding only
     // (new tables and columns); SQLite's result code. Used on open, and by the build for the
     // shipped copy.
@@ -107,7 +120,7 @@ class GameStore {
     void retryKeptWrites(bool quick);
     bool hasKeptWrites() const {
         return !keptScores_.empty() || !keptSettings_.empty() || !keptPlays_.empty() ||
-               !keptPlayers_.empty() || !keptPreferences_.empty();
+               !keptPlayers_.empty() || !keptPreferences_.empty() || !keptNeeds_.empty();
     }
     // Called when a write has just been kept (the app then retries it on a short timer).
     std::function<void()> onWriteKept;
@@ -170,6 +183,7 @@ class GameStore {
     int setScore(const std::string& name, long long score);
     int insertPlayer(const std::string& name, bool onlyIfMissing);
     int upsertPreference(const std::string& name, const std::string& value);
+    int upsertNeeds(const std::string& player, const PlayerNeeds& needs);
     // Runs the statements, each with the given names bound in order, in one transaction.
     bool changeWhole(const std::vector<std::pair<const char*, std::vector<std::string>>>& steps);
     sqlite3* db_ = nullptr;
@@ -193,6 +207,7 @@ class GameStore {
     std::map<std::string, long long> keptScores_;  // set outright, before the kept plays' points
     std::map<std::string, long long> keptSettings_;
     std::map<std::string, std::string> keptPreferences_;
+    std::map<std::string, PlayerNeeds> keptNeeds_;
     // The last player list the file gave, shown while it is busy.
     std::vector<ScoreRow> lastPlayers_;
 };

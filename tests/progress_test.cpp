@@ -318,7 +318,8 @@ TEST_F(History, TheProgressScreenWithNoneOneAndManyPlays) {
     // Ten thousand plays over eight weeks, by Cy: every kind, with and without visual memory.
     sqlite3_exec(h.store.handleForTests(),
                  "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < 9999) "
-                 "INSERT INTO play SELECT 'Cy', "
+                 "INSERT INTO play (player, kind, puzzle, started, ended, seconds, correct_lines, "
+                 "wrong_lines, memory_seconds, outline, result, uid) SELECT 'Cy', "
                  "CASE i % 5 WHEN 0 THEN 'DOT 3x3' WHEN 1 THEN 'DOT 4x4' WHEN 2 THEN 'DOT 5x5' "
                  "WHEN 3 THEN 'BOX 3x3' ELSE 'BOX 4x4' END, 1 + i % 37, "
                  "strftime('%Y-%m-%dT%H:%M:%SZ', 1772355600 - (i % 56) * 86400 + i % 3600, "
