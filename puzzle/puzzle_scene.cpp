@@ -275,10 +275,15 @@ void PuzzleScene::pick(int k, How how) {
 
 void PuzzleScene::showFocus() {
     if (!focusMark_) {
-        focusMark_ = make<RectShape>(*traceLayer_, kFocusSize, kFocusSize);
-        focusMark_->setFill({0, 0, 0, 0});
-        focusMark_->setStroke(kFocus, 3);
-        focusMark_->setCornerRadius(8);
+        // A square frame around the point, open in the middle so the point shows.
+        focusMark_ = make<Group>(*traceLayer_);
+        constexpr float h = kFocusSize / 2, t = 3, w = kFocusSize + t;
+        const float bars[][4] = {{0, -h, w, t}, {0, h, w, t}, {-h, 0, t, w}, {h, 0, t, w}};
+        for (const auto& b : bars) {
+            auto r = make<RectShape>(*focusMark_, b[2], b[3]);
+            r->setPosition(b[0], b[1]);
+            r->setFill(kFocus);
+        }
     }
     Vec2 p = at(focus_, Side::Answer);
     focusMark_->setPosition(p.x, p.y);

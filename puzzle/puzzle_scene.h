@@ -98,7 +98,7 @@ class PuzzleScene : public Scene {
     int touchStart_ = 0;  // the point the touch began on, 0 when off the grid
     bool touchDrew_ = false, touchOnMark_ = false;
     std::shared_ptr<CircleShape> penMark_;
-    std::shared_ptr<RectShape> focusMark_;
+    GroupPtr focusMark_;
     int madeBy_[3] = {0, 0, 0};  // lines made, by How
 
     // Play state.
