@@ -4,6 +4,7 @@
 #include <sqlite3.h>
 
 #include "puzzle/puzzle_scene.h"
+#include "screens/needs_scene.h"
 #include "tests/test_support.h"
 
 namespace qv {
@@ -102,6 +103,57 @@ TEST(Needs, AnEarlierSaveOpensWithItsPlaysDraggedRightHanded) {
     s.setNeeds("Ann", {"tap", "right"});
     EXPECT_EQ(fileValue(save, "SELECT drawing FROM player_need WHERE player = 'Ann'"), "tap");
     EXPECT_EQ(fileValue(save, "PRAGMA user_version"), std::to_string(GameStore::kSchemaVersion));
+}
+
+TEST(NeedsScreen, ReachedFromTheSettingsChosenByTapAndKeptForThePlayer) {
+    test::Harness h;
+    h.startQuietly();
+    ASSERT_TRUE(h.store.addPlayer("Ann"));
+    const std::string save = h.docs.path + "/quorvel/" + GameStore::kFileName;
+    auto needsScene = [&] { return dynamic_cast<NeedsScene*>(h.rt.scenes().get(scene::needs)); };
+
+    // The guest: nothing to choose, and the way to choose a player.
+    h.tap(160, 200);  // Settings
+    ASSERT_EQ(h.scene(), scene::options);
+    h.png("options-with-needs");
+    h.tap(190, 32);  // Needs
+    ASSERT_EQ(h.scene(), scene::needs);
+    EXPECT_TRUE(test::showsText(h.rt, "The guest plays the usual way."));
+    EXPECT_FALSE(test::showsText(h.rt, "Drawing"));
+    h.png("needs-guest");
+    h.tap(240, 220);  // Select Player
+    EXPECT_EQ(h.scene(), scene::player);
+
+    h.g.player = "Ann";
+    h.rt.scenes().gotoScene(scene::options);
+    h.tap(190, 32);
+    ASSERT_EQ(h.scene(), scene::needs);
+    EXPECT_TRUE(test::showsText(h.rt, "For Ann"));
+    EXPECT_EQ(needsScene()->needs(), PlayerNeeds{});
+    EXPECT_EQ(fileValue(save, "SELECT count(*) FROM player_need"), "0");  // looking writes nothing
+    // The words are targets as well as the radios: "Tap" by its word, "Left" by its radio.
+    h.tap(315 + 24 + 10, 150);
+    h.tap(315 + 8, 205);
+    EXPECT_EQ(needsScene()->needs(), (PlayerNeeds{"tap", "left"}));
+    EXPECT_EQ(
+        fileValue(save, "SELECT drawing || ' ' || hand FROM player_need WHERE player = 'Ann'"),
+        "tap left");
+    h.png("needs-ann");
+    h.tap(205 + 24 + 10, 150);  // back to Drag
+    EXPECT_EQ(
+        fileValue(save, "SELECT drawing || ' ' || hand FROM player_need WHERE player = 'Ann'"),
+        "drag left");
+    h.tap(20, 290);  // back to the settings, then in again: as chosen
+    EXPECT_EQ(h.scene(), scene::options);
+    h.tap(190, 32);
+    EXPECT_EQ(needsScene()->needs(), (PlayerNeeds{"drag", "left"}));
+    // Another player's screen shows their own needs.
+    ASSERT_TRUE(h.store.addPlayer("Bo"));
+    h.g.player = "Bo";
+    h.rt.scenes().gotoScene(scene::options);
+    h.tap(190, 32);
+    EXPECT_TRUE(test::showsText(h.rt, "For Bo"));
+    EXPECT_EQ(needsScene()->needs(), PlayerNeeds{});
 }
 
 const Puzzle kSquareish = {{1, 2}, {2, 3}, {3, 6}, {6, 9}};  // DOT 3x3, four segments
