@@ -122,17 +122,60 @@ TEST_F(Report, TheCsvSurvivesASpreadsheetRoundTrip) {
     auto rows = parseCsv(text.substr(3));
     ASSERT_EQ(rows.size(), 4u) << text;
     // The columns of earlier versions keep their names and places; new ones come after.
-    EXPECT_EQ(rows[0], (std::vector<std::string>{"player", "kind", "puzzle", "started", "seconds",
-                                                 "correct_lines", "wrong_lines", "memory_seconds",
-                                                 "outline", "result", "drawing_seconds"}));
-    EXPECT_EQ(rows[1], (std::vector<std::string>{kOdd, "DOT 3x3", "1", "2026-02-27T09:00:00Z",
-                                                 "41.5", "4", "2", "0", "1", "completed", "41.5"}));
+    EXPECT_EQ(rows[0],
+              (std::vector<std::string>{"player", "kind", "puzzle", "started", "seconds",
+                                        "correct_lines", "wrong_lines", "memory_seconds", "outline",
+                                        "result", "drawing_seconds", "drawn_by", "hand"}));
+    EXPECT_EQ(rows[1],
+              (std::vector<std::string>{kOdd, "DOT 3x3", "1", "2026-02-27T09:00:00Z", "41.5", "4",
+                                        "2", "0", "1", "completed", "41.5", "drag", "right"}));
     EXPECT_EQ(rows[3][10], "110.0");  // 120 s, 10 of them studying
     EXPECT_EQ(rows[2][9], "left");
     EXPECT_EQ(rows[2][7], "10");
     EXPECT_EQ(rows[2][8], "0");
     EXPECT_EQ(rows[3][0], kOdd);
     EXPECT_EQ(Files::readAll(db), before);  // only read
+}
+
+// How each play was drawn and with which hand, after the earlier columns; a save from before
+// has only dragged, right-handed plays.
+TEST_F(Report, TheCsvSaysHowEachPlayWasDrawnAndWithWhichHand) {
+    {
+        GameStore s;
+        ASSERT_TRUE(s.openFile(db));
+        PlayRecord p{
+            "Ann", "DOT 3x3", 2,          "2026-02-27T09:00:00Z", "2026-02-27T09:01:00Z", 60, 4, 0,
+            0,     true,      "completed"};
+        for (auto [by, hand] : {std::pair{"tap", "left"}, std::pair{"keyboard", "right"}}) {
+            p.drawnBy = by;
+            p.hand = hand;
+            s.recordPlay(p);
+        }
+    }
+    auto r = report("--player Ann --db " + db + " --csv " + dir.path + "/ann.csv");
+    ASSERT_EQ(r.status, 0) << r.out;
+    auto rows = csvRows(dir.path + "/ann.csv");
+    ASSERT_EQ(rows.size(), 3u);
+    for (const auto& row : rows) ASSERT_EQ(row.size(), 13u);
+    EXPECT_EQ(rows[1][11] + " " + rows[1][12], "tap left");
+    EXPECT_EQ(rows[2][11] + " " + rows[2][12], "keyboard right");
+    EXPECT_EQ(rows[1][9], "completed");  // the columns before stay where they were
+    EXPECT_EQ(rows[1][10], "60.0");
+    // The same save as the version before kept it.
+    sqlite3* d = nullptr;
+    sqlite3_open(db.c_str(), &d);
+    ASSERT_EQ(sqlite3_exec(d,
+                           "ALTER TABLE play DROP COLUMN drawn_by; ALTER TABLE play DROP COLUMN "
+                           "hand; DROP TABLE player_need; PRAGMA user_version = 3;",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(d);
+    r = report("--player Ann --db " + db + " --csv " + dir.path + "/old.csv");
+    ASSERT_EQ(r.status, 0) << r.out;
+    rows = csvRows(dir.path + "/old.csv");
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(rows[1][11] + " " + rows[1][12], "drag right");
+    EXPECT_EQ(rows[2][11] + " " + rows[2][12], "drag right");
 }
 
 TEST_F(Report, ThePdfIsAPrintableReportOfThePlayer) {

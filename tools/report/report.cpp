@@ -57,7 +57,8 @@ std::string csv(const std::vector<PlayRecord>& plays) {
                csvField(p.started) + "," + decimal(p.seconds, 1) + "," +
                std::to_string(p.correctLines) + "," + std::to_string(p.wrongLines) + "," +
                std::to_string(p.memorySeconds) + "," + (p.outline ? "1" : "0") + "," +
-               csvField(p.result) + "," + decimal(drawingSeconds(p), 1) + "\r\n";
+               csvField(p.result) + "," + decimal(drawingSeconds(p), 1) + "," +
+               csvField(p.drawnBy) + "," + csvField(p.hand) + "\r\n";
     }
     return out;
 }
@@ -620,24 +621,33 @@ class SaveReader {
                   [&](sqlite3_stmt* s) { out.players.push_back(text(s, 0)); });
         if (rc != SQLITE_OK) return why(rc);
         if (version < 1) return {};  // a save from before the play history
-        rc = each(
-            "SELECT player, kind, puzzle, started, ended, seconds, correct_lines, "
-            "wrong_lines, memory_seconds, outline, result FROM play ORDER BY started, rowid",
-            [&](sqlite3_stmt* s) {
-                PlayRecord p;
-                p.player = text(s, 0);
-                p.kind = text(s, 1);
-                p.puzzle = sqlite3_column_int(s, 2);
-                p.started = text(s, 3);
-                p.ended = text(s, 4);
-                p.seconds = sqlite3_column_double(s, 5);
-                p.correctLines = sqlite3_column_int(s, 6);
-                p.wrongLines = sqlite3_column_int(s, 7);
-                p.memorySeconds = sqlite3_column_int(s, 8);
-                p.outline = sqlite3_column_int(s, 9) != 0;
-                p.result = text(s, 10);
-                out.plays.push_back(std::move(p));
-            });
+        // A save from before the ways of drawing holds only dragged, right-handed plays.
+        const bool ways = version >= 4;
+        rc = each(ways ? "SELECT player, kind, puzzle, started, ended, seconds, correct_lines, "
+                         "wrong_lines, memory_seconds, outline, result, drawn_by, hand FROM play "
+                         "ORDER BY started, rowid"
+                       : "SELECT player, kind, puzzle, started, ended, seconds, correct_lines, "
+                         "wrong_lines, memory_seconds, outline, result FROM play ORDER BY started, "
+                         "rowid",
+                  [&](sqlite3_stmt* s) {
+                      PlayRecord p;
+                      p.player = text(s, 0);
+                      p.kind = text(s, 1);
+                      p.puzzle = sqlite3_column_int(s, 2);
+                      p.started = text(s, 3);
+                      p.ended = text(s, 4);
+                      p.seconds = sqlite3_column_double(s, 5);
+                      p.correctLines = sqlite3_column_int(s, 6);
+                      p.wrongLines = sqlite3_column_int(s, 7);
+                      p.memorySeconds = sqlite3_column_int(s, 8);
+                      p.outline = sqlite3_column_int(s, 9) != 0;
+                      p.result = text(s, 10);
+                      if (ways) {
+                          p.drawnBy = text(s, 11);
+                          p.hand = text(s, 12);
+                      }
+                      out.plays.push_back(std::move(p));
+                  });
         if (rc != SQLITE_OK) return why(rc);
         exec("COMMIT");
         return {};
@@ -689,9 +699,12 @@ const char* const kUsage =
     "                 accuracy by study time, median times, and every play\n"
     "  --csv FILE     every play, one row each, with the columns\n"
     "                 player,kind,puzzle,started,seconds,correct_lines,wrong_lines,\n"
-    "                 memory_seconds,outline,result,drawing_seconds (UTF-8 with a byte-order\n"
-    "                 mark; RFC 4180 quoting; a text cell that begins with = + - @, a tab\n"
-    "                 or a carriage return gets a leading apostrophe; 'started' in UTC)\n"
+    "                 memory_seconds,outline,result,drawing_seconds,drawn_by,hand\n"
+    "                 (drawn_by: drag, tap or keyboard, the way most of the play's lines were\n"
+    "                 made; hand: right, or left for the mirrored boards; UTF-8 with a\n"
+    "                 byte-order mark; RFC 4180 quoting; a text cell that begins with\n"
+    "                 = + - @, a tab or a carriage return gets a leading apostrophe;\n"
+    "                 'started' in UTC)\n"
     "  --from DATE    only plays from this day on (YYYY-MM-DD, local time)\n"
     "  --until DATE   only plays up to this day, the last of the four weeks charted; by\n"
     "                 default today\n"

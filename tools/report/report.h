@@ -14,7 +14,7 @@ namespace qv::report {
 // the earlier ones keep working.
 inline constexpr const char* kCsvHeader =
     "player,kind,puzzle,started,seconds,correct_lines,wrong_lines,memory_seconds,outline,result,"
-    "drawing_seconds";
+    "drawing_seconds,drawn_by,hand";
 
 // One text field for a spreadsheet: a leading apostrophe when it begins as a formula would
 // (=, +, -, @, tab, carriage return), then quoted as RFC 4180 wants when it holds a comma, a
