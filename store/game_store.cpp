@@ -1132,10 +1132,11 @@ void GameStore::saveHeld(bool atExit) {
         heldWritten_ = heldDirty_ = false;
         return;
     }
-    const std::string what = describe(keptPlays_.size(), keptPlayers_.size(), keptScores_.size(),
-                                      keptSettings_.size() + keptPreferences_.size());
+    const std::string what =
+        describe(keptPlays_.size(), keptPlayers_.size(), keptScores_.size(),
+                 keptSettings_.size() + keptPreferences_.size() + keptNeeds_.size());
     const size_t count = keptPlays_.size() + keptPlayers_.size() + keptScores_.size() +
-                         keptSettings_.size() + keptPreferences_.size();
+                         keptSettings_.size() + keptPreferences_.size() + keptNeeds_.size();
     if (heldDirty_ || !heldWritten_) {
         std::ostringstream out;
         out << kHeldHeader << "\n";
@@ -1150,12 +1151,16 @@ void GameStore::saveHeld(bool atExit) {
                 << "\t" << escaped(p.kind) << "\t" << p.puzzle << "\t" << escaped(p.started) << "\t"
                 << escaped(p.ended) << "\t" << secs << "\t" << p.correctLines << "\t"
                 << p.wrongLines << "\t" << p.memorySeconds << "\t" << (p.outline ? 1 : 0) << "\t"
-                << escaped(p.result) << "\n";
+                << escaped(p.result) << "\t" << escaped(p.drawnBy) << "\t" << escaped(p.hand)
+                << "\n";
         }
         for (const auto& [column, v] : keptSettings_)
             out << "setting\t" << column << "\t" << v << "\n";
         for (const auto& [name, v] : keptPreferences_)
             out << "preference\t" << escaped(name) << "\t" << escaped(v) << "\n";
+        for (const auto& [name, n] : keptNeeds_)
+            out << "needs\t" << escaped(name) << "\t" << escaped(n.drawing) << "\t"
+                << escaped(n.hand) << "\n";
         out << "end\n";
         if (replaceWhole(heldPath_, out.str())) {
             heldWritten_ = true;
@@ -1184,6 +1189,7 @@ void GameStore::takeHeldFiles() {
     std::vector<KeptPlayer> players;
     std::map<std::string, long long> scores, settings;
     std::map<std::string, std::string> preferences;
+    std::map<std::string, PlayerNeeds> needs;
     std::vector<std::string> taken;
     for (const auto& name : namesIn(dir_)) {
         std::string path = Files::join(dir_, name);
@@ -1199,6 +1205,7 @@ void GameStore::takeHeldFiles() {
         std::vector<std::string> filePlayers;
         std::map<std::string, long long> fileScores, fileSettings;
         std::map<std::string, std::string> filePreferences;
+        std::map<std::string, PlayerNeeds> fileNeeds;
         while (ok && !ended && std::getline(in, line)) {
             auto f = fields(line);
             std::vector<std::string> v;
@@ -1220,7 +1227,12 @@ void GameStore::takeHeldFiles() {
             } else if (f[0] == "preference" && v.size() == 2 && v[0].size() < 64 &&
                        v[1].size() < 4096) {
                 filePreferences[v[0]] = v[1];
-            } else if (f[0] == "play" && v.size() == 13) {
+            } else if (f[0] == "needs" && v.size() == 3 && v[0].size() < 4096) {
+                PlayerNeeds n;
+                if (v[1] == "tap") n.drawing = v[1];
+                if (v[2] == "left") n.hand = v[2];
+                fileNeeds[v[0]] = n;
+            } else if (f[0] == "play" && (v.size() == 13 || v.size() == 15)) {
                 KeptPlay k;
                 PlayRecord& p = k.play;
                 auto points = wholeNumber(v[1]), puzzle = wholeNumber(v[4]),
@@ -1248,6 +1260,11 @@ void GameStore::takeHeldFiles() {
                 p.memorySeconds = asInt(*memory);
                 p.outline = *outline != 0;
                 p.result = v[12];
+                // Files of the version before have no drawing way and hand.
+                if (v.size() == 15) {
+                    if (v[13] == "tap" || v[13] == "keyboard") p.drawnBy = v[13];
+                    if (v[14] == "left") p.hand = v[14];
+                }
                 filePlays.push_back(std::move(k));
             } else {
                 ok = false;
@@ -1263,6 +1280,7 @@ void GameStore::takeHeldFiles() {
         for (auto& [k, v] : fileScores) scores[k] = v;
         for (auto& [k, v] : fileSettings) settings[k] = v;
         for (auto& [k, v] : filePreferences) preferences[k] = v;
+        for (auto& [k, v] : fileNeeds) needs[k] = v;
         taken.push_back(path);
     }
     if (taken.empty()) return;
@@ -1272,12 +1290,13 @@ void GameStore::takeHeldFiles() {
     for (auto& [k, v] : scores) keptScores_.emplace(k, v);
     for (auto& [k, v] : settings) keptSettings_.emplace(k, v);
     for (auto& [k, v] : preferences) keptPreferences_.emplace(k, v);
+    for (auto& [k, v] : needs) keptNeeds_.emplace(k, v);
     takenHeld_.insert(takenHeld_.end(), taken.begin(), taken.end());
     std::string save = Files::join(dir_, kFileName);
     if (flushKept() == SQLITE_OK) {
         std::cerr << save << ": wrote what an earlier run could not ("
                   << describe(plays.size(), players.size(), scores.size(),
-                              settings.size() + preferences.size())
+                              settings.size() + preferences.size() + needs.size())
                   << ")\n";
         return;
     }

@@ -156,6 +156,43 @@ TEST(NeedsScreen, ReachedFromTheSettingsChosenByTapAndKeptForThePlayer) {
     EXPECT_EQ(needsScene()->needs(), PlayerNeeds{});
 }
 
+// Needs chosen and a play made while another program holds the save wait in the held-writes
+// file, and the next start writes them with their drawing way and hand.
+TEST(Needs, HeldWhileTheFileIsLockedAndWrittenAtTheNextStart) {
+    test::TempDir dir;
+    const std::string save = dir.path + "/" + GameStore::kFileName;
+    const std::string resource = test::resources() + "/" + GameStore::kFileName;
+    {
+        GameStore s;
+        ASSERT_TRUE(s.openStore(dir.path, resource, ""));
+        ASSERT_TRUE(s.addPlayer("Ann"));
+        sqlite3* other = nullptr;
+        sqlite3_open(save.c_str(), &other);
+        ASSERT_EQ(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+        testing::internal::CaptureStderr();
+        s.setNeeds("Ann", {"tap", "left"});
+        PlayRecord p{
+            "Ann", "DOT 3x3", 1,          "2026-02-27T09:00:00Z", "2026-02-27T09:01:00Z", 60, 4, 0,
+            0,     true,      "completed"};
+        p.drawnBy = "tap";
+        p.hand = "left";
+        s.addCompletion(p, 10);
+        EXPECT_EQ(s.needs("Ann"), (PlayerNeeds{"tap", "left"}));  // what is kept is what shows
+        s.close();
+        testing::internal::GetCapturedStderr();
+        sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr);
+        sqlite3_close(other);
+    }
+    EXPECT_EQ(fileValue(save, "SELECT count(*) FROM player_need"), "0");
+    GameStore s;
+    testing::internal::CaptureStderr();
+    ASSERT_TRUE(s.openStore(dir.path, resource, ""));
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(fileValue(save, "SELECT drawing || ' ' || hand FROM player_need"), "tap left");
+    EXPECT_EQ(fileValue(save, "SELECT drawn_by || ' ' || hand FROM play"), "tap left");
+    EXPECT_EQ(fileValue(save, "SELECT score FROM player WHERE name = 'Ann'"), "10");
+}
+
 const Puzzle kSquareish = {{1, 2}, {2, 3}, {3, 6}, {6, 9}};  // DOT 3x3, four segments
 
 struct NeedsPlay : ::testing::Test {
