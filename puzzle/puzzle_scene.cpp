@@ -68,6 +68,8 @@ void PuzzleScene::build() {
     needs_ = g_.player == "guest" ? PlayerNeeds{} : g_.db.needs(g_.player);
     tapMode_ = needs_.drawing == "tap";
     leftHand_ = needs_.hand == "left";
+    // Lines and points up to twice as wide; the spaces a touch must hit stay as they are.
+    scale_ = needs_.size == "largest" ? 2.f : needs_.size == "larger" ? 1.5f : 1.f;
     pen_ = focus_ = touchStart_ = 0;
     touchDrew_ = touchOnMark_ = false;
     penMark_.reset();
@@ -91,7 +93,7 @@ void PuzzleScene::build() {
     circle_.clear();
     answerCircle_.clear();
     for (int k = 1; k <= kind_.pointCount(); ++k) {
-        auto c = make<CircleShape>(still, kPointRadius);
+        auto c = make<CircleShape>(still, kPointRadius * scale_);
         Vec2 p = at(k, Side::Puzzle);
         c->setPosition(p.x, p.y);
         c->setFill(kind_.pointFill);
@@ -99,7 +101,7 @@ void PuzzleScene::build() {
         circle_.push_back(c);
     }
     for (int k = 1; k <= kind_.pointCount(); ++k) {
-        auto c = make<CircleShape>(still, kPointRadius);
+        auto c = make<CircleShape>(still, kPointRadius * scale_);
         Vec2 p = at(k, Side::Answer);
         c->setPosition(p.x, p.y);
         c->setFill(kind_.pointFill);
@@ -160,8 +162,8 @@ void PuzzleScene::createbox(Side side) {
 
 void PuzzleScene::createLevel() {
     for (const auto& s : linesDefined_)
-        linesMadeForCompate_.push_back(
-            line(*staticLayer_, at(s.a, Side::Puzzle), at(s.b, Side::Puzzle), kBlack, kLineWidth));
+        linesMadeForCompate_.push_back(line(*staticLayer_, at(s.a, Side::Puzzle),
+                                            at(s.b, Side::Puzzle), kBlack, kLineWidth * scale_));
 }
 
 void PuzzleScene::startInput() {
@@ -207,7 +209,7 @@ bool PuzzleScene::onAnswerTouch(TouchEvent& e) {
         case Phase::Moved: {
             if (!active_) break;
             if (!trace_) {
-                trace_ = line(*traceLayer_, tracePos_, {e.x, e.y}, kBlack, kLineWidth);
+                trace_ = line(*traceLayer_, tracePos_, {e.x, e.y}, kBlack, kLineWidth * scale_);
             } else {
                 trace_->append({e.x, e.y});
             }
@@ -256,7 +258,7 @@ void PuzzleScene::setPen(int k) {
         return;
     }
     if (!penMark_) {
-        penMark_ = make<CircleShape>(*traceLayer_, kPenRadius);
+        penMark_ = make<CircleShape>(*traceLayer_, kPenRadius + kPointRadius * (scale_ - 1));
         penMark_->setFill(kPen);
     }
     Vec2 p = at(k, Side::Answer);
@@ -277,7 +279,8 @@ void PuzzleScene::showFocus() {
     if (!focusMark_) {
         // A square frame around the point, open in the middle so the point shows.
         focusMark_ = make<Group>(*traceLayer_);
-        constexpr float h = kFocusSize / 2, t = 3, w = kFocusSize + t;
+        const float size = kFocusSize + 2 * kPointRadius * (scale_ - 1), h = size / 2, t = 3,
+                    w = size + t;
         const float bars[][4] = {{0, -h, w, t}, {0, h, w, t}, {-h, 0, t, w}, {h, 0, t, w}};
         for (const auto& b : bars) {
             auto r = make<RectShape>(*focusMark_, b[2], b[3]);
@@ -333,7 +336,7 @@ void PuzzleScene::judge(int a, int b, How how) {
     if (inPuzzle && matched) return;  // a repeat leaves nothing behind
     ++madeBy_[how];
     auto finalLine = line(*linesLayer_, at(a, Side::Answer), at(b, Side::Answer),
-                          inPuzzle ? kBlack : kWrong, kLineWidth);
+                          inPuzzle ? kBlack : kWrong, kLineWidth * scale_);
     if (inPuzzle) {
         matchedStartCircle_.push_back(a);
         matchedEndCircle_.push_back(b);

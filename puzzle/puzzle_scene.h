@@ -94,6 +94,7 @@ class PuzzleScene : public Scene {
     // Taps and keys.
     PlayerNeeds needs_;
     bool tapMode_ = false, leftHand_ = false;
+    float scale_ = 1;  // of lines and points
     int pen_ = 0, focus_ = 0;
     int touchStart_ = 0;  // the point the touch began on, 0 when off the grid
     bool touchDrew_ = false, touchOnMark_ = false;

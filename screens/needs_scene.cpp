@@ -8,31 +8,37 @@ namespace qv {
 namespace {
 struct Row {
     const char* label;
-    const char* options[2];  // as shown
-    const char* values[2];   // as stored
+    const char* options[3];  // as shown; the last may be none
+    const char* values[3];   // as stored
     const char* help;
 };
 const Row kRows[] = {
     {"Drawing",
-     {"Drag", "Tap"},
-     {"drag", "tap"},
+     {"Drag", "Tap", nullptr},
+     {"drag", "tap", nullptr},
      "Drag: draw each line by dragging from point to point.\n\nTap: tap a point to put the pen "
      "down there, then tap another point to draw the line to it; the pen moves on. Tap the pen's "
      "point again, or beside the points, to lift the pen. Dragging still works.\n\nEither way, "
      "the arrow keys move a frame over the points, and Space or Return picks a point as a tap "
      "does."},
     {"Hand",
-     {"Right", "Left"},
-     {"right", "left"},
+     {"Right", "Left", nullptr},
+     {"right", "left", nullptr},
      "Right: the pattern on the left, the copy on the right.\n\nLeft: the pattern on the right "
      "and the copy on the left, so that a left hand drawing does not cover the pattern. The "
      "puzzle itself is the same either way."},
+    {"Size",
+     {"As now", "Larger", "Largest"},
+     {"normal", "larger", "largest"},
+     "How wide the lines and how big the points are on the puzzle screen: as they always were, "
+     "half as wide again, or twice as wide. The points to reach stay where they are."},
 };
-const float kRowY[] = {150, 205};
-const float kOptionX[] = {205, 315};
+constexpr int kRowCount = 3;
+const float kRowY[] = {140, 185, 230};
+const float kOptionX[] = {172, 257, 340};
 
 std::string& field(PlayerNeeds& n, int row) {
-    return row == 0 ? n.drawing : n.hand;
+    return row == 0 ? n.drawing : row == 1 ? n.hand : n.size;
 }
 }  // namespace
 
@@ -46,7 +52,7 @@ void NeedsScene::build() {
     v.clear();
     furniture::background(v);
     furniture::titleCloud(v, rt(), "Needs");
-    furniture::board(v, "images/leaderboard.png", 380, 190, 240, 180);
+    furniture::board(v, "images/leaderboard.png", 410, 190, 240, 180);
     furniture::backArrow(v, rt(), furniture::Corner::BottomLeft,
                          [this] { rt().scenes().gotoScene(scene::options); });
     auto say = [&](const std::string& s, float y, Font f) {
@@ -64,8 +70,9 @@ void NeedsScene::build() {
         return;
     }
     needs_ = g_.db.needs(g_.player);
-    say("For " + g_.player, 108, Font::bold());
-    for (int r = 0; r < 2; ++r) {
+    say("For " + g_.player, 102, Font::bold());
+    radioAt_.clear();
+    for (int r = 0; r < kRowCount; ++r) {
         const Row& row = kRows[r];
         float y = kRowY[r];
         auto label = rt().newText(v, row.label, 0, y, Font::bold(), 14);
@@ -75,7 +82,8 @@ void NeedsScene::build() {
         furniture::infoIcon(v, 75 + label->width() + 16, y, 20, [this, r] {
             Alert::show(rt(), kRows[r].label, kRows[r].help, {"Ok"});
         });
-        for (int o = 0; o < 2; ++o) {
+        for (int o = 0; o < 3 && row.options[o] != nullptr; ++o) {
+            radioAt_[r * 3 + o] = radios_.size();
             radios_.push_back(std::make_unique<RadioButton>(rt(), v, kOptionX[o], y - 8,
                                                             [this, r, o] { choose(r, o); }));
             radios_.back()->setChosen(field(needs_, r) == row.values[o]);
@@ -93,7 +101,9 @@ void NeedsScene::build() {
 }
 
 void NeedsScene::choose(int row, int option) {
-    for (int o = 0; o < 2; ++o) radios_[static_cast<size_t>(row * 2 + o)]->setChosen(o == option);
+    for (int o = 0; o < 3; ++o)
+        if (auto it = radioAt_.find(row * 3 + o); it != radioAt_.end())
+            radios_[it->second]->setChosen(o == option);
     std::string& f = field(needs_, row);
     if (f == kRows[row].values[option]) return;
     f = kRows[row].values[option];

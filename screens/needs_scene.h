@@ -1,6 +1,7 @@
 // A named player's needs: how they draw and with which hand. The guest plays with the defaults.
 #pragma once
 
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -22,7 +23,8 @@ class NeedsScene : public Scene {
     void choose(int row, int option);
     AppGlobals& g_;
     PlayerNeeds needs_;
-    std::vector<std::unique_ptr<RadioButton>> radios_;  // two a row
+    std::vector<std::unique_ptr<RadioButton>> radios_;
+    std::map<int, size_t> radioAt_;  // row * 3 + option: its radio
 };
 
 }  // namespace qv

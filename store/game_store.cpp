@@ -550,7 +550,8 @@ const char* const kMigrations[] = {
     "CREATE TABLE IF NOT EXISTS player_need ("
     " player TEXT PRIMARY KEY,"
     " drawing TEXT NOT NULL DEFAULT 'drag',"
-    " hand TEXT NOT NULL DEFAULT 'right');"
+    " hand TEXT NOT NULL DEFAULT 'right',"
+    " size TEXT NOT NULL DEFAULT 'normal');"
     "ALTER TABLE play ADD COLUMN drawn_by TEXT NOT NULL DEFAULT 'drag';"
     "ALTER TABLE play ADD COLUMN hand TEXT NOT NULL DEFAULT 'right';",
 };
@@ -700,7 +701,7 @@ PlayerNeeds GameStore::needs(const std::string& player) {
     if (auto kept = keptNeeds_.find(player); kept != keptNeeds_.end()) return kept->second;
     PlayerNeeds out;
     if (db_ == nullptr || waitingForFile() || userVersion(db_) < 4) return out;
-    Stmt q(db_, "SELECT drawing, hand FROM player_need WHERE player = ?");
+    Stmt q(db_, "SELECT drawing, hand, size FROM player_need WHERE player = ?");
     ++statements_;
     if (!q) return out;
     q.text(1, player);
@@ -710,18 +711,21 @@ PlayerNeeds GameStore::needs(const std::string& player) {
     // Only the values this game knows; anything else is the default.
     if (std::string d = q.str(0); d == "tap") out.drawing = d;
     if (std::string h = q.str(1); h == "left") out.hand = h;
+    if (std::string z = q.str(2); z == "larger" || z == "largest") out.size = z;
     return out;
 }
 
 int GameStore::upsertNeeds(const std::string& player, const PlayerNeeds& needs) {
     Stmt q(db_,
-           "INSERT INTO player_need (player, drawing, hand) VALUES (?, ?, ?) "
-           "ON CONFLICT (player) DO UPDATE SET drawing = excluded.drawing, hand = excluded.hand");
+           "INSERT INTO player_need (player, drawing, hand, size) VALUES (?, ?, ?, ?) "
+           "ON CONFLICT (player) DO UPDATE SET drawing = excluded.drawing, hand = excluded.hand, "
+           "size = excluded.size");
     ++statements_;
     if (!q) return sqlite3_errcode(db_);
     q.text(1, player);
     q.text(2, needs.drawing);
     q.text(3, needs.hand);
+    q.text(4, needs.size);
     return q.step() == SQLITE_DONE ? SQLITE_OK : sqlite3_extended_errcode(db_);
 }
 
@@ -1160,7 +1164,7 @@ void GameStore::saveHeld(bool atExit) {
             out << "preference\t" << escaped(name) << "\t" << escaped(v) << "\n";
         for (const auto& [name, n] : keptNeeds_)
             out << "needs\t" << escaped(name) << "\t" << escaped(n.drawing) << "\t"
-                << escaped(n.hand) << "\n";
+                << escaped(n.hand) << "\t" << escaped(n.size) << "\n";
         out << "end\n";
         if (replaceWhole(heldPath_, out.str())) {
             heldWritten_ = true;
@@ -1227,10 +1231,11 @@ void GameStore::takeHeldFiles() {
             } else if (f[0] == "preference" && v.size() == 2 && v[0].size() < 64 &&
                        v[1].size() < 4096) {
                 filePreferences[v[0]] = v[1];
-            } else if (f[0] == "needs" && v.size() == 3 && v[0].size() < 4096) {
+            } else if (f[0] == "needs" && v.size() == 4 && v[0].size() < 4096) {
                 PlayerNeeds n;
                 if (v[1] == "tap") n.drawing = v[1];
                 if (v[2] == "left") n.hand = v[2];
+                if (v[3] == "larger" || v[3] == "largest") n.size = v[3];
                 fileNeeds[v[0]] = n;
             } else if (f[0] == "play" && (v.size() == 13 || v.size() == 15)) {
                 KeptPlay k;

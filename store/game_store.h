@@ -40,7 +40,10 @@ struct PlayRecord {
 struct PlayerNeeds {
     std::string drawing = "drag";  // "drag" (a drag only) or "tap" (taps as well)
     std::string hand = "right";    // "right", or "left": the pattern on the right
-    bool operator==(const PlayerNeeds& o) const { return drawing == o.drawing && hand == o.hand; }
+    std::string size = "normal";   // lines and points: "normal", "larger" or "largest"
+    bool operator==(const PlayerNeeds& o) const {
+        return drawing == o.drawing && hand == o.hand && size == o.size;
+    }
 };
 
 class GameStore {

@@ -57,10 +57,11 @@ TEST(Needs, KeptPerPlayerAcrossRestartsRenamesAndDeletes) {
     EXPECT_EQ(s.needs("Bo"), PlayerNeeds{});
     // A value this game does not know (a later version's, or a hand edit) reads as the default.
     sqlite3_exec(s.handleForTests(),
-                 "INSERT INTO player_need VALUES ('Cy', 'scan', 'both'), ('Dee', 'Tap', 'left')",
+                 "INSERT INTO player_need VALUES ('Cy', 'scan', 'both', 'huge'), "
+                 "('Dee', 'Tap', 'left', 'largest')",
                  nullptr, nullptr, nullptr);
     EXPECT_EQ(s.needs("Cy"), PlayerNeeds{});
-    EXPECT_EQ(s.needs("Dee"), (PlayerNeeds{"drag", "left"}));
+    EXPECT_EQ(s.needs("Dee"), (PlayerNeeds{"drag", "left", "largest"}));
 }
 
 TEST(Needs, AnEarlierSaveOpensWithItsPlaysDraggedRightHanded) {
@@ -132,21 +133,21 @@ TEST(NeedsScreen, ReachedFromTheSettingsChosenByTapAndKeptForThePlayer) {
     EXPECT_EQ(needsScene()->needs(), PlayerNeeds{});
     EXPECT_EQ(fileValue(save, "SELECT count(*) FROM player_need"), "0");  // looking writes nothing
     // The words are targets as well as the radios: "Tap" by its word, "Left" by its radio.
-    h.tap(315 + 24 + 10, 150);
-    h.tap(315 + 8, 205);
-    EXPECT_EQ(needsScene()->needs(), (PlayerNeeds{"tap", "left"}));
-    EXPECT_EQ(
-        fileValue(save, "SELECT drawing || ' ' || hand FROM player_need WHERE player = 'Ann'"),
-        "tap left");
+    h.tap(257 + 24 + 10, 140);
+    h.tap(257 + 8, 185);
+    h.tap(340 + 24 + 10, 230);  // Largest
+    EXPECT_EQ(needsScene()->needs(), (PlayerNeeds{"tap", "left", "largest"}));
+    const std::string stored =
+        "SELECT drawing || ' ' || hand || ' ' || size FROM player_need WHERE player = 'Ann'";
+    EXPECT_EQ(fileValue(save, stored), "tap left largest");
     h.png("needs-ann");
-    h.tap(205 + 24 + 10, 150);  // back to Drag
-    EXPECT_EQ(
-        fileValue(save, "SELECT drawing || ' ' || hand FROM player_need WHERE player = 'Ann'"),
-        "drag left");
+    h.tap(172 + 24 + 10, 140);  // back to Drag
+    h.tap(257 + 24 + 10, 230);  // Larger
+    EXPECT_EQ(fileValue(save, stored), "drag left larger");
     h.tap(20, 290);  // back to the settings, then in again: as chosen
     EXPECT_EQ(h.scene(), scene::options);
     h.tap(190, 32);
-    EXPECT_EQ(needsScene()->needs(), (PlayerNeeds{"drag", "left"}));
+    EXPECT_EQ(needsScene()->needs(), (PlayerNeeds{"drag", "left", "larger"}));
     // Another player's screen shows their own needs.
     ASSERT_TRUE(h.store.addPlayer("Bo"));
     h.g.player = "Bo";
@@ -443,6 +444,33 @@ TEST_F(NeedsPlay, VisualMemoryWithTheLeftHand) {
     for (auto& l : s->linesMadeForCompate()) EXPECT_TRUE(l->visible());
     EXPECT_EQ(lastPlay("hand"), "left");
     EXPECT_EQ(lastPlay("drawn_by"), "drag");
+}
+
+TEST_F(NeedsPlay, LargerLinesAndPointsUpToTwiceAsWideWithTheTargetsAsTheyWere) {
+    const struct {
+        const char* size;
+        float width, radius;
+    } cases[] = {{"normal", 3, kPointRadius},
+                 {"larger", 4.5f, kPointRadius * 1.5f},
+                 {"largest", 6, kPointRadius * 2}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.size);
+        auto* s = open({"drag", "right", c.size});
+        int points = 0, wide = 0;
+        for (auto* o : test::onScreen(h.rt))
+            points += o->kind() == DisplayObject::Kind::Circle &&
+                      static_cast<CircleShape*>(o)->radius() == c.radius;
+        EXPECT_EQ(points, 18);  // both grids
+        // A touch just inside the usual square still reaches the point, and no further.
+        h.drag({{at(1).x + kHitTolerance - 1, at(1).y}, at(2), {at(2).x, at(2).y + 40}});
+        EXPECT_EQ(s->trueLine(), 1);
+        for (auto* o : test::onScreen(h.rt))
+            wide += o->kind() == DisplayObject::Kind::Line &&
+                    static_cast<LineShape*>(o)->strokeWidth() == c.width;
+        EXPECT_EQ(wide, 4 + 1);  // the pattern and the line drawn
+        if (std::string(c.size) == "largest") h.png("needs-largest");
+        h.tap(20, 310);  // back, for the next size
+    }
 }
 
 TEST_F(NeedsPlay, WithTheDefaultsTapsDrawNothingAndTheLayoutIsAsBefore) {
