@@ -7,6 +7,7 @@
 #include "screens/leaderboard_scene.h"
 #include "screens/level_select_scene.h"
 #include "screens/menu_scene.h"
+#include "screens/needs_scene.h"
 #include "screens/options_scene.h"
 #include "screens/player_scene.h"
 #include "screens/progress_scene.h"
@@ -25,6 +26,7 @@ void registerScenes(AppGlobals& g) {
     s.add(scene::player, [&g] { return std::make_unique<PlayerScene>(g); });
     s.add(scene::progress, [&g] { return std::make_unique<ProgressScene>(g); });
     s.add(scene::grownUps, [&g] { return std::make_unique<GrownUpsScene>(g); });
+    s.add(scene::needs, [&g] { return std::make_unique<NeedsScene>(g); });
     registerPuzzleScenes(g);
     registerMiniGames(g);
 }

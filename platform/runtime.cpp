@@ -350,8 +350,22 @@ void Runtime::keyInput(Key k) {
             pressBack();
         } else if (textSink_ != nullptr) {
             textSink_->onKey(k);
+        } else if (screenKeys_) {
+            auto f = screenKeys_;  // the key may take them away
+            f(k);
         }
     });
+}
+
+void Runtime::setScreenKeys(const void* owner, std::function<void(Key)> onKey) {
+    screenKeysOwner_ = owner;
+    screenKeys_ = std::move(onKey);
+}
+
+void Runtime::clearScreenKeys(const void* owner) {
+    if (owner != screenKeysOwner_) return;
+    screenKeysOwner_ = nullptr;
+    screenKeys_ = nullptr;
 }
 
 namespace {

@@ -23,7 +23,7 @@ Vec2 stagePosition(const DisplayObject& o);
 // A timer, tween or frame listener; 0 is no handle.
 using Handle = std::uint64_t;
 
-enum class Key { Backspace, Return, Escape, Space };
+enum class Key { Backspace, Return, Escape, Space, Left, Right, Up, Down };
 
 // Receives typed text while it holds the keyboard (a text field being edited).
 class TextInputSink {
@@ -185,6 +185,10 @@ class Runtime {
     // the text sink.
     void textInput(const std::string& utf8);
     void keyInput(Key k);
+    // The screen's own keys (a focus it moves itself): those no modal, back or text sink takes.
+    // The owner takes them away again; a later owner replaces an earlier one.
+    void setScreenKeys(const void* owner, std::function<void(Key)> onKey);
+    void clearScreenKeys(const void* owner);
     // Deliver a wheel or two-finger scroll at (x, y) now.
     void wheel(float x, float y, float dx, float dy);
 
@@ -271,6 +275,8 @@ class Runtime {
     std::vector<std::weak_ptr<Sprite>> sprites_;
     std::map<int, TouchState> touches_;
     TextInputSink* textSink_ = nullptr;
+    const void* screenKeysOwner_ = nullptr;
+    std::function<void(Key)> screenKeys_;
     std::shared_ptr<Modal> modal_;
     bool typing_ = false;  // what the backend was last told
     // Reused every frame, so a frame that changes nothing allocates nothing.

@@ -11,6 +11,11 @@ namespace {
 const Color kBlack{0, 0, 0, 1};
 const Color kWrong{0, 1, 0, 1};
 constexpr float kLineWidth = 3;
+// The pen's point, marked for taps and keys, and the keyboard's focus around a point.
+const Color kPen{0.95f, 0.45f, 0.05f, 0.75f};
+const Color kFocus{0.1f, 0.35f, 0.95f, 1};
+constexpr float kPenRadius = 14, kFocusSize = 32;
+const char* const kHowNames[] = {"drag", "tap", "keyboard"};
 }  // namespace
 
 void registerPuzzleScenes(AppGlobals& g) {
@@ -48,14 +53,34 @@ std::shared_ptr<LineShape> PuzzleScene::line(Group& layer, Vec2 a, Vec2 b, Color
     return l;
 }
 
+Vec2 PuzzleScene::at(int k, Side side) const {
+    if (leftHand_) side = side == Side::Answer ? Side::Puzzle : Side::Answer;
+    return pointCentre(kind_, k, side);
+}
+
+std::optional<int> PuzzleScene::pointAt(float x, float y) const {
+    return hitPoint(kind_, leftHand_ ? x + kAnswerOffset : x, y);
+}
+
 void PuzzleScene::build() {
     Group& v = view();
     v.clear();
     wrongLineCount_ = 0;
+    // The guest plays with the defaults and reads nothing.
+    needs_ = g_.player == "guest" ? PlayerNeeds{} : g_.db.needs(g_.player);
+    tapMode_ = needs_.drawing == "tap";
+    leftHand_ = needs_.hand == "left";
+    // Lines and points up to twice as wide; the spaces a touch must hit stay as they are.
+    scale_ = needs_.size == "largest" ? 2.f : needs_.size == "larger" ? 1.5f : 1.f;
+    pen_ = focus_ = touchStart_ = 0;
+    touchDrew_ = touchOnMark_ = false;
+    penMark_.reset();
+    focusMark_.reset();
+    for (int& m : madeBy_) m = 0;
 
     backgrondTouched_ = make<RectShape>(v, AppGlobals::_HW, AppGlobals::_H);
     backgrondTouched_->setAnchor(0, 0);
-    backgrondTouched_->setPosition(AppGlobals::_HW, 0);
+    backgrondTouched_->setPosition(leftHand_ ? 0 : AppGlobals::_HW, 0);
     backgrondTouched_->setFill({1, 0, 0, 1});
 
     // What stays put while the child draws (the play board, both grids, the pattern) is one
@@ -70,16 +95,16 @@ void PuzzleScene::build() {
     circle_.clear();
     answerCircle_.clear();
     for (int k = 1; k <= kind_.pointCount(); ++k) {
-        auto c = make<CircleShape>(still, kPointRadius);
-        Vec2 p = pointCentre(kind_, k, Side::Puzzle);
+        auto c = make<CircleShape>(still, kPointRadius * scale_);
+        Vec2 p = at(k, Side::Puzzle);
         c->setPosition(p.x, p.y);
         c->setFill(kind_.pointFill);
         c->setVisible(!g_.outlineonoff);
         circle_.push_back(c);
     }
     for (int k = 1; k <= kind_.pointCount(); ++k) {
-        auto c = make<CircleShape>(still, kPointRadius);
-        Vec2 p = pointCentre(kind_, k, Side::Answer);
+        auto c = make<CircleShape>(still, kPointRadius * scale_);
+        Vec2 p = at(k, Side::Answer);
         c->setPosition(p.x, p.y);
         c->setFill(kind_.pointFill);
         answerCircle_.push_back(c);
@@ -135,20 +160,20 @@ void PuzzleScene::build() {
 
 void PuzzleScene::createbox(Side side) {
     for (const auto& e : kind_.boxedDesign)
-        line(*staticLayer_, pointCentre(kind_, e.a, side), pointCentre(kind_, e.b, side), kBlack,
-             1);
+        line(*staticLayer_, at(e.a, side), at(e.b, side), kBlack, 1);
 }
 
 void PuzzleScene::createLevel() {
     for (const auto& s : linesDefined_)
-        linesMadeForCompate_.push_back(line(*staticLayer_, pointCentre(kind_, s.a, Side::Puzzle),
-                                            pointCentre(kind_, s.b, Side::Puzzle), kBlack,
-                                            kLineWidth));
+        linesMadeForCompate_.push_back(line(*staticLayer_, at(s.a, Side::Puzzle),
+                                            at(s.b, Side::Puzzle), kBlack, kLineWidth * scale_));
 }
 
 void PuzzleScene::startInput() {
     inputOn_ = true;
     backgrondTouched_->setTouchListener([this](TouchEvent& e) { return onAnswerTouch(e); });
+    // The keyboard picks points whatever the way of drawing.
+    rt().setScreenKeys(this, [this](Key k) { onKey(k); });
 }
 
 void PuzzleScene::stopInput() {
@@ -156,6 +181,10 @@ void PuzzleScene::stopInput() {
     backgrondTouched_->setTouchListener(nullptr);
     if (rt().hasFocus()) rt().setFocus(nullptr);
     active_ = false;
+    rt().clearScreenKeys(this);
+    setPen(0);
+    if (focusMark_) focusMark_->removeSelf();
+    focusMark_.reset();
 }
 
 void PuzzleScene::clearTrace() {
@@ -168,7 +197,11 @@ bool PuzzleScene::onAnswerTouch(TouchEvent& e) {
         case Phase::Began: {
             rt().setFocus(backgrondTouched_.get(), e.id);
             clearTrace();
-            auto k = hitPoint(kind_, e.x, e.y);
+            auto k = pointAt(e.x, e.y);
+            touchStart_ = k.value_or(0);
+            touchDrew_ = false;
+            // A close mark sits on a point: its tap removes the line and picks nothing.
+            touchOnMark_ = tapMode_ && onMark(e.x, e.y);
             active_ = k.has_value();
             if (active_) {
                 startCircle_ = *k;
@@ -179,23 +212,33 @@ bool PuzzleScene::onAnswerTouch(TouchEvent& e) {
         case Phase::Moved: {
             if (!active_) break;
             if (!trace_) {
-                trace_ = line(*traceLayer_, tracePos_, {e.x, e.y}, kBlack, kLineWidth);
+                trace_ = line(*traceLayer_, tracePos_, {e.x, e.y}, kBlack, kLineWidth * scale_);
             } else {
                 trace_->append({e.x, e.y});
             }
             tracePos_ = {e.x, e.y};
-            auto k = hitPoint(kind_, e.x, e.y);
+            auto k = pointAt(e.x, e.y);
             if (!k) break;
             clearTrace();
             endCircle_ = *k;
             if (*k == startCircle_) break;
             int a = startCircle_;
             startCircle_ = *k;
-            judge(a, *k);
+            touchDrew_ = true;
+            judge(a, *k, kDrag);
             break;
         }
         case Phase::Ended:
         case Phase::Cancelled:
+            if (tapMode_ && e.phase == Phase::Ended && !touchOnMark_) {
+                // A drag lifts the pen; a touch that stays on its point (or off the grid) is a
+                // tap; one that slid off its point into the gaps does nothing.
+                int end = pointAt(e.x, e.y).value_or(0);
+                if (touchDrew_)
+                    setPen(0);
+                else if (end == touchStart_)
+                    pick(end, kTap);
+            }
             clearTrace();
             rt().setFocus(nullptr, e.id);
             active_ = false;
@@ -204,7 +247,89 @@ bool PuzzleScene::onAnswerTouch(TouchEvent& e) {
     return true;
 }
 
-void PuzzleScene::judge(int a, int b) {
+bool PuzzleScene::onMark(float x, float y) const {
+    for (const auto& w : falseLine_)
+        if (std::abs(x - w.mark->x()) < 10 && std::abs(y - w.mark->y()) < 10) return true;
+    return false;
+}
+
+void PuzzleScene::setPen(int k) {
+    pen_ = k;
+    if (k == 0) {
+        if (penMark_) penMark_->removeSelf();
+        penMark_.reset();
+        return;
+    }
+    if (!penMark_) {
+        penMark_ = make<CircleShape>(*traceLayer_, kPenRadius + kPointRadius * (scale_ - 1));
+        penMark_->setFill(kPen);
+    }
+    Vec2 p = at(k, Side::Answer);
+    penMark_->setPosition(p.x, p.y);
+}
+
+void PuzzleScene::pick(int k, How how) {
+    if (k == 0 || k == pen_) {
+        setPen(0);
+        return;
+    }
+    int a = pen_;
+    setPen(k);  // the pen moves on, as a stroke chains
+    if (a != 0) judge(a, k, how);
+}
+
+void PuzzleScene::showFocus() {
+    if (!focusMark_) {
+        // A square frame around the point, open in the middle so the point shows.
+        focusMark_ = make<Group>(*traceLayer_);
+        const float size = kFocusSize + 2 * kPointRadius * (scale_ - 1), h = size / 2, t = 3,
+                    w = size + t;
+        const float bars[][4] = {{0, -h, w, t}, {0, h, w, t}, {-h, 0, t, w}, {h, 0, t, w}};
+        for (const auto& b : bars) {
+            auto r = make<RectShape>(*focusMark_, b[2], b[3]);
+            r->setPosition(b[0], b[1]);
+            r->setFill(kFocus);
+        }
+    }
+    Vec2 p = at(focus_, Side::Answer);
+    focusMark_->setPosition(p.x, p.y);
+}
+
+void PuzzleScene::onKey(Key k) {
+    if (!inputOn_) return;
+    const int n = kind_.pointsPerRow, rows = kind_.pointCount() / n;
+    if (focus_ == 0) {
+        // The first key shows where the focus is (the top-left point) and does nothing more.
+        focus_ = 1;
+        showFocus();
+        return;
+    }
+    int r = (focus_ - 1) / n, c = (focus_ - 1) % n;
+    switch (k) {
+        case Key::Left:
+            c = std::max(0, c - 1);
+            break;
+        case Key::Right:
+            c = std::min(n - 1, c + 1);
+            break;
+        case Key::Up:
+            r = std::max(0, r - 1);
+            break;
+        case Key::Down:
+            r = std::min(rows - 1, r + 1);
+            break;
+        case Key::Space:
+        case Key::Return:
+            pick(focus_, kKeyboard);
+            return;
+        default:
+            return;
+    }
+    focus_ = r * n + c + 1;
+    showFocus();
+}
+
+void PuzzleScene::judge(int a, int b, How how) {
     Segment s{a, b};
     judged_.push_back(s);  // closing a wrong line again does not take it out of the play
     bool inPuzzle = false;
@@ -213,9 +338,9 @@ void PuzzleScene::judge(int a, int b) {
     for (size_t i = 0; i < matchedStartCircle_.size(); ++i)
         matched |= s.same({matchedStartCircle_[i], matchedEndCircle_[i]});
     if (inPuzzle && matched) return;  // a repeat leaves nothing behind
-    auto finalLine =
-        line(*linesLayer_, pointCentre(kind_, a, Side::Answer), pointCentre(kind_, b, Side::Answer),
-             inPuzzle ? kBlack : kWrong, kLineWidth);
+    ++madeBy_[how];
+    auto finalLine = line(*linesLayer_, at(a, Side::Answer), at(b, Side::Answer),
+                          inPuzzle ? kBlack : kWrong, kLineWidth * scale_);
     if (inPuzzle) {
         matchedStartCircle_.push_back(a);
         matchedEndCircle_.push_back(b);
@@ -226,7 +351,7 @@ void PuzzleScene::judge(int a, int b) {
     ++noOfLines_;
     ++wrongLineCount_;
     auto mark = make<ImageObj>(*linesLayer_, "close.png", 20.f, 20.f);
-    Vec2 p = pointCentre(kind_, a, Side::Answer);
+    Vec2 p = at(a, Side::Answer);
     mark->setPosition(p.x, p.y);
     ImageObj* raw = mark.get();
     mark->setTapListener([this, raw](TapEvent&) {
@@ -325,6 +450,16 @@ PlayRecord PuzzleScene::record(const std::string& result) {
     // A completed puzzle has every line drawn; only a left one can miss some.
     m.missing = e.missing;
     p.mistakes = m;
+    // The way most lines were made; a tie goes to the less demanding way, and a play with no
+    // line to the way the child was set to draw.
+    int best = tapMode_ ? kTap : kDrag;
+    if (madeBy_[kDrag] + madeBy_[kTap] + madeBy_[kKeyboard] > 0) {
+        best = kKeyboard;
+        for (int h : {kTap, kDrag})
+            if (madeBy_[h] > madeBy_[best]) best = h;
+    }
+    p.drawnBy = kHowNames[best];
+    p.hand = needs_.hand;
     return p;
 }
 
@@ -333,7 +468,7 @@ void PuzzleScene::celebrate() {
     // shortest completion delay.
     constexpr int kStars = 10;
     constexpr double kBurstMs = 400;
-    const Vec2 c{AppGlobals::_HW + AppGlobals::_HW / 2, AppGlobals::_HH};
+    const Vec2 c{(leftHand_ ? 0 : AppGlobals::_HW) + AppGlobals::_HW / 2, AppGlobals::_HH};
     for (int i = 0; i < kStars; ++i) {
         float a = 6.2831853f * static_cast<float>(i) / kStars + 0.3f;
         float r = i % 2 == 0 ? 95.f : 70.f, size = i % 2 == 0 ? 34.f : 24.f;
@@ -346,8 +481,8 @@ void PuzzleScene::celebrate() {
 
 void PuzzleScene::startCountdown() {
     // Under the pattern, on the puzzle side: full at the start, gone when drawing begins.
-    constexpr float kLeft = 42, kWidth = AppGlobals::_HW - 62,
-                    kY = AppGlobals::_H - 10;  // clear of back
+    constexpr float kWidth = AppGlobals::_HW - 62, kY = AppGlobals::_H - 10;  // clear of back
+    const float kLeft = leftHand_ ? AppGlobals::_HW + 42 : 42;
     countdownTrack_ = make<RectShape>(view(), kWidth, 8.f);
     countdownTrack_->setAnchor(0, 0.5f);
     countdownTrack_->setPosition(kLeft, kY);

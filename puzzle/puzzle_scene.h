@@ -12,6 +12,7 @@ namespace qv {
 class PuzzleScene : public Scene {
   public:
     PuzzleScene(AppGlobals& g, const PuzzleKind& kind) : g_(g), kind_(kind) {}
+    ~PuzzleScene() override { g_.rt.clearScreenKeys(this); }
     void create() override;
     void show(ScenePhase phase) override;
     // The run ends with this puzzle on screen: recorded as left, as the back button would.
@@ -30,6 +31,12 @@ class PuzzleScene : public Scene {
     const RectShape* countdown() const {
         return countdown_ && !countdown_->removed() ? countdown_.get() : nullptr;
     }
+    // The point the pen is down on (taps and keys), 0 when it is lifted; the point the keyboard
+    // focus is on, 0 until a key is pressed.
+    int pen() const { return pen_; }
+    int keyFocus() const { return focus_; }
+    // Where an answer point is drawn, or a pattern point: the boards swap for the left hand.
+    Vec2 at(int k, Side side) const;
 
   private:
     struct WrongLine {
@@ -42,7 +49,16 @@ class PuzzleScene : public Scene {
     void startInput();
     void stopInput();
     bool onAnswerTouch(TouchEvent& e);
-    void judge(int a, int b);
+    // How a line was made, for the play record.
+    enum How { kDrag, kTap, kKeyboard };
+    void judge(int a, int b, How how);
+    std::optional<int> pointAt(float x, float y) const;
+    // A tap on a point or a key's pick (0: off the grid): the pen goes down, draws on, or lifts.
+    void pick(int k, How how);
+    void setPen(int k);
+    void onKey(Key k);
+    void showFocus();
+    bool onMark(float x, float y) const;
     void closeWrongLine(ImageObj* mark);
     void clearTrace();
     void gameCopleted();
@@ -74,6 +90,17 @@ class PuzzleScene : public Scene {
     bool active_ = false;
     int startCircle_ = 0, endCircle_ = 0;
     Vec2 tracePos_;
+
+    // Taps and keys.
+    PlayerNeeds needs_;
+    bool tapMode_ = false, leftHand_ = false;
+    float scale_ = 1;  // of lines and points
+    int pen_ = 0, focus_ = 0;
+    int touchStart_ = 0;  // the point the touch began on, 0 when off the grid
+    bool touchDrew_ = false, touchOnMark_ = false;
+    std::shared_ptr<CircleShape> penMark_;
+    GroupPtr focusMark_;
+    int madeBy_[3] = {0, 0, 0};  // lines made, by How
 
     // Play state.
     std::vector<int> matchedStartCircle_, matchedEndCircle_;

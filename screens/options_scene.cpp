@@ -91,6 +91,9 @@ void OptionsScene::create() {
     // Top left, across from Back, so that the settings on the board stay where they always were.
     furniture::button(v, rt(), "Grown-ups", 110, 70, 32,
                       [this] { rt().scenes().gotoScene(scene::grownUps); });
+    // The chosen player's own needs, beside it, clear of the board and of Back.
+    furniture::button(v, rt(), "Needs", 90, 190, 32,
+                      [this] { rt().scenes().gotoScene(scene::needs); });
     furniture::backArrow(v, rt(), furniture::Corner::TopRight,
                          [this] { rt().scenes().gotoScene(scene::menu); });
 }

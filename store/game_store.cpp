@@ -567,6 +567,15 @@ const char* const kMigrations[] = {
     "ALTER TABLE play ADD COLUMN rotated_slanted INTEGER;"
     "ALTER TABLE play ADD COLUMN other_wrong_slanted INTEGER;"
     "ALTER TABLE play ADD COLUMN missing_lines INTEGER;",
+    // 5 -> 6: each named player's needs, and how each play was drawn and with which hand (the
+    // plays before were all dragged on the right-handed boards).
+    "CREATE TABLE IF NOT EXISTS player_need ("
+    " player TEXT PRIMARY KEY,"
+    " drawing TEXT NOT NULL DEFAULT 'drag',"
+    " hand TEXT NOT NULL DEFAULT 'right',"
+    " size TEXT NOT NULL DEFAULT 'normal');"
+    "ALTER TABLE play ADD COLUMN drawn_by TEXT NOT NULL DEFAULT 'drag';"
+    "ALTER TABLE play ADD COLUMN hand TEXT NOT NULL DEFAULT 'right';",
 };
 static_assert(std::size(kMigrations) == GameStore::kSchemaVersion);
 }  // namespace
@@ -746,6 +755,47 @@ void GameStore::setPreference(const std::string& name, const std::string& value)
     }
 }
 
+PlayerNeeds GameStore::needs(const std::string& player) {
+    if (auto kept = keptNeeds_.find(player); kept != keptNeeds_.end()) return kept->second;
+    PlayerNeeds out;
+    if (db_ == nullptr || waitingForFile() || userVersion(db_) < 4) return out;
+    Stmt q(db_, "SELECT drawing, hand, size FROM player_need WHERE player = ?");
+    ++statements_;
+    if (!q) return out;
+    q.text(1, player);
+    int rc = q.step();
+    noteBusy(rc);
+    if (rc != SQLITE_ROW) return out;
+    // Only the values this game knows; anything else is the default.
+    if (std::string d = q.str(0); d == "tap") out.drawing = d;
+    if (std::string h = q.str(1); h == "left") out.hand = h;
+    if (std::string z = q.str(2); z == "larger" || z == "largest") out.size = z;
+    return out;
+}
+
+int GameStore::upsertNeeds(const std::string& player, const PlayerNeeds& needs) {
+    Stmt q(db_,
+           "INSERT INTO player_need (player, drawing, hand, size) VALUES (?, ?, ?, ?) "
+           "ON CONFLICT (player) DO UPDATE SET drawing = excluded.drawing, hand = excluded.hand, "
+           "size = excluded.size");
+    ++statements_;
+    if (!q) return sqlite3_errcode(db_);
+    q.text(1, player);
+    q.text(2, needs.drawing);
+    q.text(3, needs.hand);
+    q.text(4, needs.size);
+    return q.step() == SQLITE_DONE ? SQLITE_OK : sqlite3_extended_errcode(db_);
+}
+
+void GameStore::setNeeds(const std::string& player, const PlayerNeeds& needs) {
+    if (db_ == nullptr) return;
+    keptNeeds_[player] = needs;
+    if (int rc = flushKept(); rc != SQLITE_OK) {
+        sayKept(rc, "the needs are");
+        kept();
+    }
+}
+
 bool GameStore::changeWhole(
     const std::vector<std::pair<const char*, std::vector<std::string>>>& steps) {
     if (db_ == nullptr) return false;
@@ -782,6 +832,7 @@ bool GameStore::renamePlayer(const std::string& from, const std::string& to) {
         {"UPDATE play SET player = ? WHERE player = ?", {to, from}},
         {"UPDATE preference SET value = ? WHERE name = 'last_player' AND value = ?", {to, from}},
         {"UPDATE exchange SET player = ? WHERE player = ?", {to, from}},
+        {"UPDATE player_need SET player = ? WHERE player = ?", {to, from}},
     });
 }
 
@@ -791,6 +842,7 @@ bool GameStore::deletePlayer(const std::string& name) {
         {"DELETE FROM play WHERE player = ?", {name}},
         {"DELETE FROM preference WHERE name = 'last_player' AND value = ?", {name}},
         {"DELETE FROM exchange WHERE player = ?", {name}},
+        {"DELETE FROM player_need WHERE player = ?", {name}},
     });
 }
 
@@ -865,6 +917,8 @@ int GameStore::flushKept() {
         landed(updateSetting(it->first.c_str(), it->second, true), "the setting " + it->first);
     for (auto it = keptPreferences_.begin(); rc == SQLITE_OK && it != keptPreferences_.end(); ++it)
         landed(upsertPreference(it->first, it->second), "the choice " + it->first);
+    for (auto it = keptNeeds_.begin(); rc == SQLITE_OK && it != keptNeeds_.end(); ++it)
+        landed(upsertNeeds(it->first, it->second), "the needs of " + it->first);
     if (rc == SQLITE_OK)
         rc = sqlite3_exec(db_, nested ? "RELEASE kept" : "COMMIT", nullptr, nullptr, nullptr);
     if (rc == SQLITE_READONLY_DBMOVED || sqlite3_extended_errcode(db_) == SQLITE_READONLY_DBMOVED)
@@ -882,6 +936,7 @@ int GameStore::flushKept() {
     keptPlays_.clear();
     keptSettings_.clear();
     keptPreferences_.clear();
+    keptNeeds_.clear();
     // Everything landed: what was held for a later run is written now.
     saveHeld(false);
     for (const auto& f : takenHeld_) ::unlink(f.c_str());
@@ -1038,13 +1093,14 @@ void GameStore::writeScore(const std::string& name, long long score) {
 }
 
 int GameStore::insertPlay(const PlayRecord& p, const std::string& uid, bool quiet, bool* inserted) {
-    Stmt q(db_,
-           ("INSERT INTO play (player, kind, puzzle, started, ended, seconds, correct_lines, "
-            "wrong_lines, memory_seconds, outline, result, uid, " +
-            mistakeColumnList() +
-            ") VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) "
-            "ON CONFLICT (uid) DO NOTHING")
-               .c_str());
+    Stmt q(
+        db_,
+        ("INSERT INTO play (player, kind, puzzle, started, ended, seconds, correct_lines, "
+         "wrong_lines, memory_seconds, outline, result, uid, drawn_by, hand, " +
+         mistakeColumnList() +
+         ") VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, "
+         "?) ON CONFLICT (uid) DO NOTHING")
+            .c_str());
     ++statements_;
     if (!q) return sqlite3_errcode(db_);
     q.text(1, p.player);
@@ -1059,14 +1115,16 @@ int GameStore::insertPlay(const PlayRecord& p, const std::string& uid, bool quie
     q.integer(10, p.outline ? 1 : 0);
     q.text(11, p.result);
     q.text(12, uid);
+    q.text(13, p.drawnBy);
+    q.text(14, p.hand);
     for (int i = 0; i < kMistakeColumns; ++i) {
         if (!p.mistakes) {
-            sqlite3_bind_null(q.s, 13 + i);
+            sqlite3_bind_null(q.s, 15 + i);
             continue;
         }
         const PlayMistakes& m = *p.mistakes;
         auto at = [](int k) { return static_cast<size_t>(k); };
-        q.integer(13 + i, i < kMistakeKinds       ? m.wrong[at(i)]
+        q.integer(15 + i, i < kMistakeKinds       ? m.wrong[at(i)]
                           : i < 2 * kMistakeKinds ? m.slanted[at(i - kMistakeKinds)]
                                                   : m.missing);
     }
@@ -1101,12 +1159,15 @@ std::vector<PlayRecord> GameStore::plays(const std::string& player) {
     std::vector<PlayRecord> out;
     int version = db_ == nullptr || waitingForFile() ? 0 : userVersion(db_);
     if (version >= 1) {  // a save from before the history has none
-        // A save opened only to read may be of a schema from before the mistakes.
+        // A save opened only to read may be of a schema from before the mistakes, or before
+        // the ways of drawing (only dragged, right-handed plays then).
         const std::string mistakes =
             version >= GameStore::kMistakesVersion ? mistakeColumnList() : std::string("NULL");
+        const std::string ways =
+            version >= GameStore::kWaysVersion ? "drawn_by, hand" : "'drag', 'right'";
         Stmt q(db_, ("SELECT player, kind, puzzle, started, ended, seconds, correct_lines, "
                      "wrong_lines, memory_seconds, outline, result, " +
-                     mistakes + " FROM play WHERE player = ? ORDER BY started, rowid")
+                     mistakes + ", " + ways + " FROM play WHERE player = ? ORDER BY started, rowid")
                         .c_str());
         ++statements_;
         if (q) {
@@ -1126,6 +1187,8 @@ std::vector<PlayRecord> GameStore::plays(const std::string& player) {
                 p.outline = sqlite3_column_int(q.s, 9) != 0;
                 p.result = q.str(10);
                 if (version >= GameStore::kMistakesVersion) p.mistakes = mistakesFrom(q.s, 11);
+                p.drawnBy = q.str(11 + kMistakeColumns);
+                p.hand = q.str(12 + kMistakeColumns);
                 out.push_back(std::move(p));
             }
             noteBusy(rc);
@@ -1168,10 +1231,11 @@ void GameStore::saveHeld(bool atExit) {
         heldWritten_ = heldDirty_ = false;
         return;
     }
-    const std::string what = describe(keptPlays_.size(), keptPlayers_.size(), keptScores_.size(),
-                                      keptSettings_.size() + keptPreferences_.size());
+    const std::string what =
+        describe(keptPlays_.size(), keptPlayers_.size(), keptScores_.size(),
+                 keptSettings_.size() + keptPreferences_.size() + keptNeeds_.size());
     const size_t count = keptPlays_.size() + keptPlayers_.size() + keptScores_.size() +
-                         keptSettings_.size() + keptPreferences_.size();
+                         keptSettings_.size() + keptPreferences_.size() + keptNeeds_.size();
     if (heldDirty_ || !heldWritten_) {
         std::ostringstream out;
         out << kHeldHeader << "\n";
@@ -1186,7 +1250,7 @@ void GameStore::saveHeld(bool atExit) {
                 << "\t" << escaped(p.kind) << "\t" << p.puzzle << "\t" << escaped(p.started) << "\t"
                 << escaped(p.ended) << "\t" << secs << "\t" << p.correctLines << "\t"
                 << p.wrongLines << "\t" << p.memorySeconds << "\t" << (p.outline ? 1 : 0) << "\t"
-                << escaped(p.result);
+                << escaped(p.result) << "\t" << escaped(p.drawnBy) << "\t" << escaped(p.hand);
             // The mistakes after the fields an earlier version wrote; none when never counted.
             if (p.mistakes) {
                 for (int w : p.mistakes->wrong) out << "\t" << w;
@@ -1199,6 +1263,9 @@ void GameStore::saveHeld(bool atExit) {
             out << "setting\t" << column << "\t" << v << "\n";
         for (const auto& [name, v] : keptPreferences_)
             out << "preference\t" << escaped(name) << "\t" << escaped(v) << "\n";
+        for (const auto& [name, n] : keptNeeds_)
+            out << "needs\t" << escaped(name) << "\t" << escaped(n.drawing) << "\t"
+                << escaped(n.hand) << "\t" << escaped(n.size) << "\n";
         out << "end\n";
         if (replaceWhole(heldPath_, out.str())) {
             heldWritten_ = true;
@@ -1227,6 +1294,7 @@ void GameStore::takeHeldFiles() {
     std::vector<KeptPlayer> players;
     std::map<std::string, long long> scores, settings;
     std::map<std::string, std::string> preferences;
+    std::map<std::string, PlayerNeeds> needs;
     std::vector<std::string> taken;
     for (const auto& name : namesIn(dir_)) {
         std::string path = Files::join(dir_, name);
@@ -1242,6 +1310,7 @@ void GameStore::takeHeldFiles() {
         std::vector<std::string> filePlayers;
         std::map<std::string, long long> fileScores, fileSettings;
         std::map<std::string, std::string> filePreferences;
+        std::map<std::string, PlayerNeeds> fileNeeds;
         while (ok && !ended && std::getline(in, line)) {
             auto f = fields(line);
             std::vector<std::string> v;
@@ -1263,8 +1332,14 @@ void GameStore::takeHeldFiles() {
             } else if (f[0] == "preference" && v.size() == 2 && v[0].size() < 64 &&
                        v[1].size() < 4096) {
                 filePreferences[v[0]] = v[1];
-            } else if (f[0] == "play" &&
-                       (v.size() == 13 || v.size() == 13 + size_t{kMistakeColumns})) {
+            } else if (f[0] == "needs" && v.size() == 4 && v[0].size() < 4096) {
+                PlayerNeeds n;
+                if (v[1] == "tap") n.drawing = v[1];
+                if (v[2] == "left") n.hand = v[2];
+                if (v[3] == "larger" || v[3] == "largest") n.size = v[3];
+                fileNeeds[v[0]] = n;
+            } else if (f[0] == "play" && (v.size() == 13 || v.size() == 15 ||
+                                          v.size() == 15 + size_t{kMistakeColumns})) {
                 KeptPlay k;
                 PlayRecord& p = k.play;
                 auto points = wholeNumber(v[1]), puzzle = wholeNumber(v[4]),
@@ -1292,10 +1367,15 @@ void GameStore::takeHeldFiles() {
                 p.memorySeconds = asInt(*memory);
                 p.outline = *outline != 0;
                 p.result = v[12];
-                if (v.size() > 13) {
+                // Files of an earlier version have no drawing way and hand, and no mistakes.
+                if (v.size() >= 15) {
+                    if (v[13] == "tap" || v[13] == "keyboard") p.drawnBy = v[13];
+                    if (v[14] == "left") p.hand = v[14];
+                }
+                if (v.size() > 15) {
                     PlayMistakes m;
                     for (int i = 0; ok && i < kMistakeColumns; ++i) {
-                        auto n = wholeNumber(v[13 + static_cast<size_t>(i)]);
+                        auto n = wholeNumber(v[15 + static_cast<size_t>(i)]);
                         ok = n && *n >= 0;
                         if (!ok) break;
                         int c = asInt(*n);
@@ -1324,6 +1404,7 @@ void GameStore::takeHeldFiles() {
         for (auto& [k, v] : fileScores) scores[k] = v;
         for (auto& [k, v] : fileSettings) settings[k] = v;
         for (auto& [k, v] : filePreferences) preferences[k] = v;
+        for (auto& [k, v] : fileNeeds) needs[k] = v;
         taken.push_back(path);
     }
     if (taken.empty()) return;
@@ -1333,12 +1414,13 @@ void GameStore::takeHeldFiles() {
     for (auto& [k, v] : scores) keptScores_.emplace(k, v);
     for (auto& [k, v] : settings) keptSettings_.emplace(k, v);
     for (auto& [k, v] : preferences) keptPreferences_.emplace(k, v);
+    for (auto& [k, v] : needs) keptNeeds_.emplace(k, v);
     takenHeld_.insert(takenHeld_.end(), taken.begin(), taken.end());
     std::string save = Files::join(dir_, kFileName);
     if (flushKept() == SQLITE_OK) {
         std::cerr << save << ": wrote what an earlier run could not ("
                   << describe(plays.size(), players.size(), scores.size(),
-                              settings.size() + preferences.size())
+                              settings.size() + preferences.size() + needs.size())
                   << ")\n";
         return;
     }

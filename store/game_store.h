@@ -62,6 +62,18 @@ struct PlayRecord {
     std::string result;                    // "completed" or "left"
     // Nothing for a play recorded before the mistakes were counted.
     std::optional<PlayMistakes> mistakes = std::nullopt;
+    std::string drawnBy = "drag";  // how most of its lines were made: drag, tap, keyboard
+    std::string hand = "right";    // the boards' layout: right, or left (mirrored)
+};
+
+// What one named player needs to play; the guest always has these defaults.
+struct PlayerNeeds {
+    std::string drawing = "drag";  // "drag" (a drag only) or "tap" (taps as well)
+    std::string hand = "right";    // "right", or "left": the pattern on the right
+    std::string size = "normal";   // lines and points: "normal", "larger" or "largest"
+    bool operator==(const PlayerNeeds& o) const {
+        return drawing == o.drawing && hand == o.hand && size == o.size;
+    }
 };
 
 class GameStore {
@@ -136,6 +148,10 @@ class GameStore {
     ImportResult importPlayer(const PlayerFile& file, const std::string& into);
     // Whether the stored player already holds a play of the file or took a file from its device.
     bool sharesHistory(const PlayerFile& file, const std::string& stored);
+    // The player's needs: the defaults when none are stored, or what is stored is not known.
+    // Kept and written again like a setting when the file is busy.
+    PlayerNeeds needs(const std::string& player);
+    void setNeeds(const std::string& player, const PlayerNeeds& needs);
     // A play left by the back button, or by the end of the run.
     void recordPlay(const PlayRecord& play);
     // Every recorded play of the player, oldest first.
@@ -144,9 +160,11 @@ class GameStore {
     std::vector<int> completedPuzzles(const std::string& player, const std::string& kind);
 
     // The schema this game writes; a save of a later one is left alone.
-    static constexpr int kSchemaVersion = 5;
+    static constexpr int kSchemaVersion = 6;
     // The first schema whose plays have their mistakes' columns.
     static constexpr int kMistakesVersion = 5;
+    // The first whose plays say how they were drawn and with which hand, with the needs table.
+    static constexpr int kWaysVersion = 6;
     // Bring a database of an earlier schema up to this one, in one transaction, adding only
     // (new tables and columns); SQLite's result code. Used on open, and by the build for the
     // shipped copy.
@@ -157,7 +175,7 @@ class GameStore {
     void retryKeptWrites(bool quick);
     bool hasKeptWrites() const {
         return !keptScores_.empty() || !keptSettings_.empty() || !keptPlays_.empty() ||
-               !keptPlayers_.empty() || !keptPreferences_.empty();
+               !keptPlayers_.empty() || !keptPreferences_.empty() || !keptNeeds_.empty();
     }
     // Called when a write has just been kept (the app then retries it on a short timer).
     std::function<void()> onWriteKept;
@@ -222,6 +240,7 @@ class GameStore {
     int setScore(const std::string& name, long long score);
     int insertPlayer(const std::string& name, bool onlyIfMissing);
     int upsertPreference(const std::string& name, const std::string& value);
+    int upsertNeeds(const std::string& player, const PlayerNeeds& needs);
     // Runs the statements, each with the given names bound in order, in one transaction.
     bool changeWhole(const std::vector<std::pair<const char*, std::vector<std::string>>>& steps);
     sqlite3* db_ = nullptr;
@@ -247,6 +266,7 @@ class GameStore {
     std::map<std::string, long long> keptScores_;  // set outright, before the kept plays' points
     std::map<std::string, long long> keptSettings_;
     std::map<std::string, std::string> keptPreferences_;
+    std::map<std::string, PlayerNeeds> keptNeeds_;
     // The last player list the file gave, shown while it is busy.
     std::vector<ScoreRow> lastPlayers_;
 };

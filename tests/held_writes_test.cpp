@@ -31,8 +31,9 @@ struct OtherProgram {
     sqlite3* c = nullptr;
     OtherProgram(const std::string& path, bool exclusive) {
         sqlite3_open(path.c_str(), &c);
-        // As a real tool would, it waits for the game's own backup reading the file at start.
-        sqlite3_busy_timeout(c, 2000);
+        // The game's start-up backup may be reading the file just now: wait for it, as a tool
+        // taking the file would, rather than fail to take it.
+        sqlite3_busy_timeout(c, 5000);
         int rc = sqlite3_exec(
             c, exclusive ? "BEGIN EXCLUSIVE" : "BEGIN; SELECT count(*) FROM sqlite_master;",
             nullptr, nullptr, nullptr);

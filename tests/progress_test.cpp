@@ -698,17 +698,20 @@ TEST(HistoryFaults, PlaysFromBeforeTheMistakesOpenAsNeverCounted) {
     std::string drop;
     for (const char* c : kMistakeColumnNames)
         drop += "ALTER TABLE play DROP COLUMN " + std::string(c) + ";";
-    ASSERT_EQ(sqlite3_exec(
-                  db,
-                  (drop + "PRAGMA user_version = 3;"
-                          "INSERT INTO player VALUES ('Ann', '10');"
-                          "INSERT INTO play (player, kind, puzzle, started, ended, seconds, "
-                          "correct_lines, wrong_lines, memory_seconds, outline, result, uid) "
-                          "VALUES ('Ann', 'DOT 3x3', 1, '2026-02-27T09:00:00Z', '', 40, 4, 2, 0, "
-                          "1, 'completed', 'u1');")
-                      .c_str(),
-                  nullptr, nullptr, nullptr),
-              SQLITE_OK)
+    ASSERT_EQ(
+        sqlite3_exec(
+            db,
+            // The schema before the mistakes: nor had it the needs that came after.
+            (drop + "ALTER TABLE play DROP COLUMN drawn_by; ALTER TABLE play DROP COLUMN hand;"
+                    "DROP TABLE player_need; PRAGMA user_version = 4;"
+                    "INSERT INTO player VALUES ('Ann', '10');"
+                    "INSERT INTO play (player, kind, puzzle, started, ended, seconds, "
+                    "correct_lines, wrong_lines, memory_seconds, outline, result, uid) "
+                    "VALUES ('Ann', 'DOT 3x3', 1, '2026-02-27T09:00:00Z', '', 40, 4, 2, 0, "
+                    "1, 'completed', 'u1');")
+                .c_str(),
+            nullptr, nullptr, nullptr),
+        SQLITE_OK)
         << sqlite3_errmsg(db);
     sqlite3_close(db);
 

@@ -135,6 +135,11 @@ TEST_F(Report, TheCsvSurvivesASpreadsheetRoundTrip) {
                                         "2", "0", "1", "completed", "41.5"}));
     // Every row as long as the header.
     for (const auto& row : rows) EXPECT_EQ(row.size(), rows[0].size());
+    // How each play was drawn and with which hand: the last two.
+    EXPECT_EQ(std::vector<std::string>(rows[0].end() - 2, rows[0].end()),
+              (std::vector<std::string>{"drawn_by", "hand"}));
+    EXPECT_EQ(std::vector<std::string>(rows[1].end() - 2, rows[1].end()),
+              (std::vector<std::string>{"drag", "right"}));
     EXPECT_EQ(rows[3][10], "110.0");  // 120 s, 10 of them studying
     EXPECT_EQ(rows[2][9], "left");
     EXPECT_EQ(rows[2][7], "10");
@@ -169,12 +174,12 @@ TEST_F(Report, MistakesAreInTheCsvAndSaidPerKindInThePdf) {
     EXPECT_EQ(cell["mirrored_slanted"], "3");
     EXPECT_EQ(cell["other_wrong"], "4");
     EXPECT_EQ(cell["missing_lines"], "2");
-    EXPECT_EQ(rows[0].back(), "missing_lines");
+    EXPECT_EQ(rows[0][rows[0].size() - 3], "missing_lines");  // then drawn_by, hand
     // Plays from before: empty cells, not zeros.
     r = report("--player " + q(kOdd) + " --db " + db + " --csv " + dir.path + "/odd.csv");
     rows = parseCsv(Files::readAll(dir.path + "/odd.csv")->substr(3));
     ASSERT_EQ(rows.size(), 4u);
-    EXPECT_EQ(rows[1].back(), "");
+    EXPECT_EQ(rows[1][rows[1].size() - 3], "");
     EXPECT_EQ(rows[1][11], "");
 
     auto text = test::run("pdftotext " + dir.path + "/ann.pdf -").out;
@@ -219,8 +224,51 @@ TEST_F(Report, ASaveFromBeforeTheMistakesIsReportedAsItIs) {
     ASSERT_EQ(rows.size(), 4u);
     EXPECT_EQ(rows[3][5], "9");
     EXPECT_EQ(rows[3].size(), rows[0].size());
-    EXPECT_EQ(rows[3].back(), "");
+    EXPECT_EQ(rows[3][rows[3].size() - 3], "");
     EXPECT_EQ(Files::readAll(db), before);
+}
+
+// How each play was drawn and with which hand, after the earlier columns; a save from before
+// has only dragged, right-handed plays.
+TEST_F(Report, TheCsvSaysHowEachPlayWasDrawnAndWithWhichHand) {
+    {
+        GameStore s;
+        ASSERT_TRUE(s.openFile(db));
+        PlayRecord p{
+            "Ann", "DOT 3x3", 2,          "2026-02-27T09:00:00Z", "2026-02-27T09:01:00Z", 60, 4, 0,
+            0,     true,      "completed"};
+        for (auto [by, hand] : {std::pair{"tap", "left"}, std::pair{"keyboard", "right"}}) {
+            p.drawnBy = by;
+            p.hand = hand;
+            s.recordPlay(p);
+        }
+    }
+    auto r = report("--player Ann --db " + db + " --csv " + dir.path + "/ann.csv");
+    ASSERT_EQ(r.status, 0) << r.out;
+    auto rows = csvRows(dir.path + "/ann.csv");
+    ASSERT_EQ(rows.size(), 3u);
+    for (const auto& row : rows) ASSERT_EQ(row.size(), rows[0].size());
+    const size_t by = rows[0].size() - 2, hand = by + 1;  // the last two
+    EXPECT_EQ(rows[0][by] + " " + rows[0][hand], "drawn_by hand");
+    EXPECT_EQ(rows[1][by] + " " + rows[1][hand], "tap left");
+    EXPECT_EQ(rows[2][by] + " " + rows[2][hand], "keyboard right");
+    EXPECT_EQ(rows[1][9], "completed");  // the columns before stay where they were
+    EXPECT_EQ(rows[1][10], "60.0");
+    // The same save as the version before kept it.
+    sqlite3* d = nullptr;
+    sqlite3_open(db.c_str(), &d);
+    ASSERT_EQ(sqlite3_exec(d,
+                           "ALTER TABLE play DROP COLUMN drawn_by; ALTER TABLE play DROP COLUMN "
+                           "hand; DROP TABLE player_need; PRAGMA user_version = 3;",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(d);
+    r = report("--player Ann --db " + db + " --csv " + dir.path + "/old.csv");
+    ASSERT_EQ(r.status, 0) << r.out;
+    rows = csvRows(dir.path + "/old.csv");
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(rows[1][by] + " " + rows[1][hand], "drag right");
+    EXPECT_EQ(rows[2][by] + " " + rows[2][hand], "drag right");
 }
 
 TEST_F(Report, ThePdfIsAPrintableReportOfThePlayer) {

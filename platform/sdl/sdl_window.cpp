@@ -200,6 +200,10 @@ void SdlWindow::handle(const SDL_Event& e, Runtime& rt) {
                 rt.keyInput(Key::Return);
             if (e.key.keysym.sym == SDLK_ESCAPE) rt.keyInput(Key::Escape);
             if (e.key.keysym.sym == SDLK_SPACE) rt.keyInput(Key::Space);
+            if (e.key.keysym.sym == SDLK_LEFT) rt.keyInput(Key::Left);
+            if (e.key.keysym.sym == SDLK_RIGHT) rt.keyInput(Key::Right);
+            if (e.key.keysym.sym == SDLK_UP) rt.keyInput(Key::Up);
+            if (e.key.keysym.sym == SDLK_DOWN) rt.keyInput(Key::Down);
 #ifndef __EMSCRIPTEN__
             if (e.key.keysym.sym == SDLK_F11) toggleFullScreen();  // a browser has its own
 #endif

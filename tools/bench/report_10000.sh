@@ -11,7 +11,8 @@ trap 'rm -rf "$tmp"' EXIT
 cp "$build/resources/dottodot.sqlite" "$tmp/save.sqlite"
 sqlite3 "$tmp/save.sqlite" "INSERT INTO player VALUES ('Ann', '0');
 WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < $plays - 1)
-INSERT INTO play SELECT 'Ann',
+INSERT INTO play (player, kind, puzzle, started, ended, seconds, correct_lines, wrong_lines,
+                  memory_seconds, outline, result, uid) SELECT 'Ann',
   CASE i % 5 WHEN 0 THEN 'DOT 3x3' WHEN 1 THEN 'DOT 4x4' WHEN 2 THEN 'DOT 5x5'
              WHEN 3 THEN 'BOX 3x3' ELSE 'BOX 4x4' END,
   1 + i % 37, strftime('%Y-%m-%dT%H:%M:%SZ', 1772355600 - (i % 56) * 86400 + i % 3600, 'unixepoch'),

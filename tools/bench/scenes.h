@@ -107,7 +107,9 @@ inline void addPlays(Game& game, int n) {
     std::string sql =
         "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < " +
         std::to_string(n - 1) +
-        ") INSERT INTO play SELECT 'Player 0', CASE i % 5 WHEN 0 THEN 'DOT 3x3' WHEN 1 THEN "
+        ") INSERT INTO play (player, kind, puzzle, started, ended, seconds, correct_lines, "
+        "wrong_lines, memory_seconds, outline, result, uid) SELECT 'Player 0', CASE i % 5 WHEN 0 "
+        "THEN 'DOT 3x3' WHEN 1 THEN "
         "'DOT 4x4' WHEN 2 THEN 'DOT 5x5' WHEN 3 THEN 'BOX 3x3' ELSE 'BOX 4x4' END, 1 + i % 37, "
         "strftime('%Y-%m-%dT%H:%M:%SZ', 1772355600 - (i % 56) * 86400 + i % 3600, 'unixepoch'), "
         "'', 20 + i % 90, 5 + i % 4, i % 3, CASE WHEN i % 4 = 0 THEN 5 * (1 + i % 3) ELSE 0 END, "

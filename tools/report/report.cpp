@@ -68,7 +68,7 @@ std::string csv(const std::vector<PlayRecord>& plays) {
                                : i < 2 * kMistakeKinds ? p.mistakes->slanted[at(i - kMistakeKinds)]
                                                        : p.mistakes->missing);
         }
-        out += "\r\n";
+        out += "," + csvField(p.drawnBy) + "," + csvField(p.hand) + "\r\n";
     }
     return out;
 }
@@ -689,12 +689,15 @@ class SaveReader {
                   [&](sqlite3_stmt* s) { out.players.push_back(text(s, 0)); });
         if (rc != SQLITE_OK) return why(rc);
         if (version < 1) return {};  // a save from before the play history
-        // The save is only read, never migrated: one from before the mistakes has none.
+        // The save is only read, never migrated: one from before the mistakes has none, and
+        // one from before the ways of drawing holds only dragged, right-handed plays.
         const bool mistakes = version >= GameStore::kMistakesVersion;
+        const bool ways = version >= GameStore::kWaysVersion;
         const std::string select =
             "SELECT player, kind, puzzle, started, ended, seconds, correct_lines, wrong_lines, "
             "memory_seconds, outline, result, " +
             (mistakes ? mistakeColumnList() : std::string("NULL")) +
+            (ways ? ", drawn_by, hand" : ", 'drag', 'right'") +
             " FROM play ORDER BY started, rowid";
         rc = each(select.c_str(), [&](sqlite3_stmt* s) {
             PlayRecord p;
@@ -710,6 +713,9 @@ class SaveReader {
             p.outline = sqlite3_column_int(s, 9) != 0;
             p.result = text(s, 10);
             if (mistakes) p.mistakes = mistakesFrom(s, 11);
+            const int after = mistakes ? 11 + kMistakeColumns : 12;
+            p.drawnBy = text(s, after);
+            p.hand = text(s, after + 1);
             out.plays.push_back(std::move(p));
         });
         if (rc != SQLITE_OK) return why(rc);
@@ -767,7 +773,9 @@ const char* const kUsage =
     "                 by kind of mistake: wrong_length,missed_diagonal,shifted,mirrored,\n"
     "                 rotated,other_wrong, the same again for the lines drawn on a slant\n"
     "                 (wrong_length_slanted...), and missing_lines (pattern lines of a left\n"
-    "                 puzzle never drawn); empty for plays recorded before they were counted\n"
+    "                 puzzle never drawn; empty for plays recorded before they were counted),\n"
+    "                 then drawn_by (drag, tap or keyboard, the way most of the play's lines\n"
+    "                 were made) and hand (right, or left for the mirrored boards)\n"
     "                 (UTF-8 with a byte-order mark; RFC 4180 quoting; a text cell that\n"
     "                 begins with = + - @, a tab\n"
     "                 or a carriage return gets a leading apostrophe; 'started' in UTC)\n"
