@@ -209,6 +209,48 @@ TEST(Faults, UntouchedScreensLetTheWindowLoopSleep) {
     EXPECT_LE(window.passes() - passes, 8u) << "wakes with the name field open";
 }
 
+// Sharp art follows a change of screen as soon as its rasters are made: the loop does not
+// sleep its idle wait after the frame that asks for them. Untimed (as the game runs), the wait
+// on an untouched screen is a second.
+TEST(Faults, SharpArtFollowsAChangeOfScreenWithoutAnIdleWait) {
+    test::Harness h;
+    h.startQuietly();
+    SdlWindow window("Quorvel", 1920, 1080, test::fonts(), test::resources());
+    ASSERT_TRUE(window.ok());
+    h.g.memoryonoff = true;
+    h.g.levelDiagram = 1;
+    h.rt.scenes().gotoScene(h.g.kinds[0].sceneName);
+    window.run(h.rt, 100);  // a puzzle is up and sharp
+    for (int i = 0; i < 400; ++i) {
+        window.run(h.rt, 10);
+        if (!window.waitingForArt()) break;
+    }
+    ASSERT_FALSE(window.waitingForArt());
+    h.rt.scenes().gotoScene("menu");
+    Uint64 landed = 0;
+    window.onArtLanded = [&] {
+        landed = SDL_GetTicks64();
+        SDL_Event quit{};
+        quit.type = SDL_QUIT;
+        SDL_PushEvent(&quit);
+    };
+    const Uint64 start = SDL_GetTicks64();
+    SDL_TimerID stop = SDL_AddTimer(
+        3000,
+        [](Uint32, void*) -> Uint32 {
+            SDL_Event quit{};
+            quit.type = SDL_QUIT;
+            SDL_PushEvent(&quit);
+            return 0;
+        },
+        nullptr);
+    window.run(h.rt);
+    SDL_RemoveTimer(stop);
+    ASSERT_NE(landed, 0u) << "the menu's art never sharpened";
+    std::fprintf(stderr, "sharp after %llu ms\n", static_cast<unsigned long long>(landed - start));
+    EXPECT_LT(landed - start, 900u) << "the loop slept while the rasters were made";
+}
+
 TEST(Faults, NoAudioDeviceRunsSilentlyAndSaysSoOnce) {
     test::TempDir home;
     auto r = test::run("XDG_DATA_HOME=" + home.path +

@@ -363,6 +363,10 @@ bool SdlWindow::step(Runtime& rt) {
             onFirstFrame = nullptr;
         }
     }
+    // Looked at again after drawing: the frame of a new screen is the one that asks for its
+    // rasters, and the loop must not sleep its idle wait while they are made.
+    art = draw_->rasterising();
+    if (art_ && !art && onArtLanded) onArtLanded();
     art_ = art;
     bool idle = !rt.busy() && !art;
     if (idle && !idle_) draw_->trimIdle();  // once as the screen settles

@@ -31,11 +31,16 @@ class SdlWindow {
     // Translate every queued SDL event into runtime input (run does this each frame).
     void pumpEvents(Runtime& rt);
     bool quitRequested() const { return quit_; }
+    // Whether the last frame left rasters being made, which the loop then looks for each frame.
+    bool waitingForArt() const { return art_; }
     // How many times run's loop has come round (each a wake from its sleep): an untouched
     // screen should cost a few a second, not one a frame or more.
     std::uint64_t passes() const { return passes_; }
     // Called once, right after the first frame is presented.
     std::function<void()> onFirstFrame;
+    // Called each time a frame is presented with every raster it asked for landed, after
+    // frames that were waiting on some (how soon sharp art follows a change of screen).
+    std::function<void()> onArtLanded;
     // Say on stderr how long the first frame after each change of size took (a benchmark's).
     bool reportResize = false;
 
