@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -59,7 +60,7 @@ class SdlWindow {
     SDL_Surface* surface_ = nullptr;  // the window's, when drawing on it
     int surfaceW_ = 0, surfaceH_ = 0;
     std::vector<SDL_Rect> changed_;
-    SdlDraw* draw_ = nullptr;
+    std::unique_ptr<SdlDraw> draw_;  // made for each renderer, gone before it
     bool quit_ = false, mouseDown_ = false, fingerDown_ = false, redraw_ = true;
     SDL_FingerID finger_ = 0;
     enum class Full { None, Managed, Borderless } full_ = Full::None;
