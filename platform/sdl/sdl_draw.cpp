@@ -522,7 +522,7 @@ SdlDraw::Scaled SdlDraw::fromRaster(SDL_Surface* s, bool opaque) {
     sc.h = s->h;
     sc.used = frame_;
     sc.tex = pixelTexture(s->pixels, s->pitch, s->w, s->h, opaque);
-    if (!opaque && static_cast<long>(s->w) * s->h >= 40000)
+    if (!opaque && static_cast<long>(s->w) * s->h >= DrawTuning::kInteriorArea)
         sc.interior =
             opaqueInterior(static_cast<const Uint32*>(s->pixels), s->w, s->h, s->pitch / 4);
     return sc;
@@ -621,7 +621,7 @@ SdlDraw::Scaled* SdlDraw::scaledCopy(SDL_Texture* tex, const SDL_Rect* src, int 
             SDL_SetRenderDrawColor(r_, 0, 0, 0, 0);
             SDL_RenderClear(r_);
             SDL_RenderCopy(r_, tex, src, nullptr);
-            if (!opaque && static_cast<long>(d.w) * d.h >= 40000) {
+            if (!opaque && static_cast<long>(d.w) * d.h >= DrawTuning::kInteriorArea) {
                 std::vector<Uint32> px(static_cast<size_t>(d.w) * static_cast<size_t>(d.h));
                 if (SDL_RenderReadPixels(r_, nullptr, SDL_PIXELFORMAT_ARGB8888, px.data(),
                                          d.w * 4) == 0)
@@ -873,7 +873,8 @@ void SdlDraw::copyInside(SDL_Texture* tex, const SDL_Rect* src, const SDL_Rect& 
 }
 
 void SdlDraw::makeFlat(Tex& png) {
-    if (png.flatMade || png.opaque || static_cast<long>(png.w) * png.h < 128L * 128) return;
+    if (png.flatMade || png.opaque || static_cast<long>(png.w) * png.h < DrawTuning::kFlatArea)
+        return;
     png.flatMade = true;
     SDL_Surface* s = IMG_Load(png.file.c_str());
     SDL_Surface* argb =
@@ -1068,7 +1069,9 @@ void SdlDraw::drawChanged(Group& stage, int outW, int outH, bool everything,
         }
         long area = 0;
         for (const auto& r : dirty_) area += static_cast<long>(r.w) * r.h;
-        if (dirty_.size() > 16 || area * 10 > static_cast<long>(outW) * outH * 6) full = true;
+        if (dirty_.size() > DrawTuning::kMaxChanged ||
+            area * 10 > static_cast<long>(outW) * outH * DrawTuning::kFullTenths)
+            full = true;
     }
     std::swap(drawn_, lastDrawn_);
     haveLast_ = true;
@@ -1485,12 +1488,13 @@ size_t SdlDraw::cachedBytes() const {
 
 void SdlDraw::trimTextCache() {
     // Scaled copies of what has not been drawn for a few seconds go (a screen that was left).
-    if (frame_ % 30 == 0 && frame_ > 90) {
-        evictUnused(scaled_, frame_ - 90);
-        evictUnused(groupPictures_, frame_ - 90);
-        evictTiles(frame_ - 90, frame_ - 90);
+    using T = DrawTuning;
+    if (frame_ % T::kEvictEvery == 0 && frame_ > T::kUnusedAge) {
+        evictUnused(scaled_, frame_ - T::kUnusedAge);
+        evictUnused(groupPictures_, frame_ - T::kUnusedAge);
+        evictTiles(frame_ - T::kUnusedAge, frame_ - T::kUnusedAge);
     }
-    if (texts_.size() >= 600 && frame_ > 2) evictTexts(frame_ - 2);
+    if (texts_.size() >= T::kMaxTexts && frame_ > T::kTextAge) evictTexts(frame_ - T::kTextAge);
 }
 
 void SdlDraw::evictTexts(std::uint64_t before) {

@@ -88,6 +88,29 @@ class SdlFonts : public TextMeasurer {
     std::uint64_t tick_ = 0, trimmed_ = 0;
 };
 
+// Every threshold the renderer's caches and its drawing of changes go by, in one place. Sizes
+// are in output pixels, ages in frames (30 a second).
+struct DrawTuning {
+    // Big pictures are rasterised and kept in tiles of this side, once over this area.
+    static constexpr int kTile = 256;
+    static constexpr long kTiledArea = 512L * 512;
+    // A picture with see-through parts at least this big has its opaque middle found, so that
+    // what lies under it is not drawn.
+    static constexpr long kInteriorArea = 40000;
+    // A PNG at least this big keeps a compact copy to scale from when it stands in for its art.
+    static constexpr long kFlatArea = 128L * 128;
+    // More changed rectangles than this, or changes over this share of the output (in tenths),
+    // and the whole output is drawn instead.
+    static constexpr size_t kMaxChanged = 16;
+    static constexpr long kFullTenths = 6;
+    // Scaled copies, kept pictures and tiles unused for this long go, looked for this often.
+    static constexpr std::uint64_t kUnusedAge = 90;
+    static constexpr std::uint64_t kEvictEvery = 30;
+    // Past this many kept texts, those not drawn in the last kTextAge frames go.
+    static constexpr size_t kMaxTexts = 600;
+    static constexpr std::uint64_t kTextAge = 2;
+};
+
 class SdlDraw {
   public:
     SdlDraw(SDL_Renderer* r, SdlFonts& fonts, std::string resourceDir);
@@ -245,8 +268,8 @@ class SdlDraw {
         std::uint64_t used = 0;
         std::vector<Tile> tiles;
     };
-    static constexpr int kTile = 256;
-    static constexpr long kTiledArea = 512L * 512;  // pictures bigger than this are tiled
+    static constexpr int kTile = DrawTuning::kTile;
+    static constexpr long kTiledArea = DrawTuning::kTiledArea;
     std::unordered_map<std::string, Tiled> tiled_;
     std::vector<Uint32> expanded_;  // reused
     // Draws the part of a big picture within the clip, tile by tile (sharpKey_ names it).
