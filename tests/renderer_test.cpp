@@ -196,6 +196,28 @@ TEST(Renderer, ArtRasterisedOffTheFrameLoopEndsAsTheSameFrame) {
     }
 }
 
+// Two renderers of one tree each keep their own record of what they drew: one drawing between
+// two drawings of the other leaves the other's kept pictures right, with its changes drawn.
+TEST(Renderer, TwoRenderersOfOneTreeEachFollowEveryChange) {
+    test::Harness h;
+    h.startQuietly();
+    const int w = 960, hgt = 640;
+    test::Canvas first(w, hgt), second(w, hgt);
+    h.g.memoryonoff = false;  // the pattern shows, then hides: the kept board changes
+    h.g.visualTimer = 5;
+    h.g.puzzleToPlay = h.g.kinds[0].sceneName;
+    h.g.levelDiagram = 1;
+    h.rt.scenes().gotoScene(h.g.kinds[0].sceneName);
+    first.draw->draw(h.rt.stage(), w, hgt);
+    h.advance(5100);
+    second.draw->draw(h.rt.stage(), w, hgt);
+    std::vector<SDL_Rect> changed;
+    first.draw->drawChanged(h.rt.stage(), w, hgt, false, changed);
+    EXPECT_TRUE(first.pixels() == test::freshDrawing(h.rt.stage(), w, hgt)) << "changed";
+    first.draw->draw(h.rt.stage(), w, hgt);
+    EXPECT_TRUE(first.pixels() == test::freshDrawing(h.rt.stage(), w, hgt)) << "whole";
+}
+
 // Copies made for a huge window are let go when the window shrinks, and whatever the last frame
 // did not use goes when the game is idle; big pictures then keep only a compact form.
 TEST(Renderer, ABigWindowsCopiesGoWhenTheWindowShrinks) {

@@ -1082,10 +1082,7 @@ void SdlDraw::drawChanged(Group& stage, int outW, int outH, bool everything,
         changed.push_back({0, 0, outW, outH});
         return;
     }
-    if (dirty_.empty()) {
-        stage.clearDirty();
-        return;
-    }
+    if (dirty_.empty()) return;
     beginFrame(outW, outH);
     const SDL_Rect whole{0, 0, outW, outH};
     for (const SDL_Rect& d : dirty_) {
@@ -1102,7 +1099,6 @@ void SdlDraw::drawChanged(Group& stage, int outW, int outH, bool everything,
     }
     clips_.clear();
     SDL_RenderSetClipRect(r_, nullptr);
-    stage.clearDirty();
     trimTextCache();
 }
 
@@ -1117,7 +1113,6 @@ void SdlDraw::draw(Group& stage, int outW, int outH) {
     root.sy = scaleY_;
     drawGroup(stage, root);
     clearIfPending();  // nothing was drawn at all
-    stage.clearDirty();
     trimTextCache();
     if (outW != lastW_ || outH != lastH_) {
         // A new size: nothing made for the old one will be drawn again.
@@ -1148,10 +1143,11 @@ void SdlDraw::popClip() {
 bool SdlDraw::coversView(const Group& g, const SDL_Rect& view) const {
     // A kept picture that is solid from edge to edge hides everything beneath it, as long as
     // it is still what the group shows.
-    if (!g.cacheAsPicture() || g.dirty() || g.alpha() < 1) return false;
+    if (!g.cacheAsPicture() || g.alpha() < 1) return false;
     auto it = groupPictures_.find(&g);
     if (it == groupPictures_.end() || it->second.tex == nullptr) return false;
     const GroupPicture& p = it->second;
+    if (p.version != g.treeVersion()) return false;
     const SDL_Rect& in = p.interior;
     return in.x == 0 && in.y == 0 && in.w == p.w && in.h == p.h && p.at.x <= view.x &&
            p.at.y <= view.y && p.at.x + p.at.w >= view.x + view.w &&
@@ -1166,8 +1162,9 @@ bool SdlDraw::drawCachedGroup(const Group& g, const Xf& xf) {
     at.h = static_cast<int>(std::ceil(xf.ty + (b.y + b.h) * xf.sy)) - at.y;
     if (at.w <= 0 || at.h <= 0 || xf.alpha < 1) return false;
     GroupPicture& pic = groupPictures_[&g];
-    const bool same = pic.tex != nullptr && !g.dirty() && pic.sx == xf.sx && pic.sy == xf.sy &&
-                      pic.at.x == at.x && pic.at.y == at.y && pic.at.w == at.w && pic.at.h == at.h;
+    const bool same = pic.tex != nullptr && pic.version == g.treeVersion() && pic.sx == xf.sx &&
+                      pic.sy == xf.sy && pic.at.x == at.x && pic.at.y == at.y && pic.at.w == at.w &&
+                      pic.at.h == at.h;
     clearIfPending();
     if (!same) {
         if (pic.tex == nullptr || pic.w != at.w || pic.h != at.h) {
@@ -1210,7 +1207,7 @@ bool SdlDraw::drawCachedGroup(const Group& g, const Xf& xf) {
         pic.sx = xf.sx;
         pic.sy = xf.sy;
         pic.at = at;
-        const_cast<Group&>(g).clearDirty();  // marked again by any change inside
+        pic.version = g.treeVersion();
     }
     pic.used = frame_;
     if (pic.interior.w > 0)

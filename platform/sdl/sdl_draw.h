@@ -305,6 +305,7 @@ class SdlDraw {
         SDL_Rect interior{0, 0, 0, 0};  // its wholly opaque part
         float sx = 0, sy = 0;
         int w = 0, h = 0;
+        std::uint64_t version = 0;  // the group's tree version it shows
     };
     std::unordered_map<const Group*, GroupPicture> groupPictures_;
     bool inPicture_ = false;

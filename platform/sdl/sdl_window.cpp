@@ -331,7 +331,10 @@ bool SdlWindow::step(Runtime& rt) {
         }
     }
 #endif
-    if (rt.stage().dirty() || redraw_ || art) {
+    // The tree's version, not its flag: the window keeps its own record of what it drew.
+    const std::uint64_t version = rt.stage().treeVersion();
+    if (version != drawnVersion_ || redraw_ || art) {
+        drawnVersion_ = version;
         if (surface_ != nullptr) {
             draw_->drawChanged(rt.stage(), surface_->w, surface_->h, redraw_, changed_);
             SDL_RenderFlush(renderer_);  // the drawing reaches the surface before it is shown

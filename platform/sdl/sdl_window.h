@@ -71,6 +71,7 @@ class SdlWindow {
     double origin_ = 0;  // the runtime's time at begin
     double next_ = 0;    // when the next runtime frame is due
     std::uint64_t passes_ = 0;
+    std::uint64_t drawnVersion_ = 0;  // the stage's tree version last drawn
     int artFrames_ = 0;
 };
 
