@@ -218,6 +218,39 @@ TEST(Renderer, TwoRenderersOfOneTreeEachFollowEveryChange) {
     EXPECT_TRUE(first.pixels() == test::freshDrawing(h.rt.stage(), w, hgt)) << "whole";
 }
 
+// A raster that lands makes again only the kept pictures that held its stand-in: a kept group
+// of shapes beside it stays as it was, and the drawing still ends as a fresh one.
+TEST(Renderer, ALandedRasterRemakesOnlyThePicturesThatHoldIt) {
+    Group stage;
+    auto art = std::make_shared<Group>(), shapes = std::make_shared<Group>();
+    art->setCacheAsPicture(true);
+    shapes->setCacheAsPicture(true);
+    auto board = std::make_shared<ImageObj>("images/play.png", 240.f, 160.f);
+    board->setPosition(120, 160);
+    art->insert(board);
+    auto dot = std::make_shared<CircleShape>(30.f);
+    dot->setPosition(360, 160);
+    dot->setFill({0.2f, 0.5f, 0.9f, 1});
+    shapes->insert(dot);
+    stage.insert(art);
+    stage.insert(shapes);
+    const int w = 1111, hgt = 777;  // no PNG has a size drawn here
+    test::Canvas win(w, hgt);
+    win.draw->setProgressive(true);
+    std::vector<SDL_Rect> changed;
+    win.draw->drawChanged(stage, w, hgt, true, changed);
+    ASSERT_TRUE(win.draw->rasterising());
+    EXPECT_EQ(win.draw->picturesMade(), 2u);
+    for (int i = 0; i < 2000 && win.draw->rasterising(); ++i) {
+        SDL_Delay(5);
+        win.draw->drawChanged(stage, w, hgt, false, changed);
+    }
+    ASSERT_FALSE(win.draw->rasterising());
+    win.draw->drawChanged(stage, w, hgt, false, changed);
+    EXPECT_EQ(win.draw->picturesMade(), 3u) << "only the board's picture is made again";
+    EXPECT_TRUE(win.pixels() == test::freshDrawing(stage, w, hgt));
+}
+
 // Copies made for a huge window are let go when the window shrinks, and whatever the last frame
 // did not use goes when the game is idle; big pictures then keep only a compact form.
 TEST(Renderer, ABigWindowsCopiesGoWhenTheWindowShrinks) {

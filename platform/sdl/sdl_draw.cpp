@@ -564,7 +564,10 @@ void SdlDraw::takeRasters() {
                 else
                     tile.failed = true;  // its stand-in stays
                 // The picture turns sharp once all of it is in.
-                if (--t.asked == 0) landed_ = true;
+                if (--t.asked == 0) {
+                    landed_ = true;
+                    landedKeys_.insert(a->second.picture);
+                }
             }
             if (s != nullptr) SDL_FreeSurface(s);
             asked_.erase(a);
@@ -581,13 +584,23 @@ void SdlDraw::takeRasters() {
         SDL_FreeSurface(s);
         asked_.erase(a);
         landed_ = true;
+        landedKeys_.insert(key);
     }
     rasters_.clear();
-    if (!landed_) return;
-    // Kept group pictures hold the stand-ins: they are drawn again.
-    for (auto& [_, gp] : groupPictures_)
-        if (gp.tex != nullptr) SDL_DestroyTexture(gp.tex);
-    groupPictures_.clear();
+    if (landedKeys_.empty()) return;
+    // The kept group pictures that hold a stand-in for a picture now sharp are drawn again;
+    // the others stay.
+    for (auto it = groupPictures_.begin(); it != groupPictures_.end();) {
+        bool stale = false;
+        for (const std::string& k : it->second.standIns) stale |= landedKeys_.count(k) != 0;
+        if (stale) {
+            if (it->second.tex != nullptr) SDL_DestroyTexture(it->second.tex);
+            it = groupPictures_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    landedKeys_.clear();
 }
 
 void SdlDraw::scaledKeyOf(SDL_Texture* tex, const SDL_Rect* src, int sw, int sh, const SDL_Rect& d,
@@ -892,6 +905,10 @@ void SdlDraw::makeFlat(Tex& png) {
 
 void SdlDraw::standIn(SDL_Texture* tex, const SDL_Rect* src, bool opaque, const SDL_Rect& d,
                       const SDL_Rect& under, Uint8 alpha, Tex* png) {
+    if (picture_ != nullptr) {  // that picture is drawn again when this one is sharp
+        auto kept = groupPictures_.find(picture_);
+        if (kept != groupPictures_.end()) kept->second.standIns.insert(sharpKey_);
+    }
     auto copy = [&](SDL_Texture* from, const SDL_Rect& within) {
         pushClip(within);
         copyInside(from, src, d);
@@ -1186,11 +1203,15 @@ bool SdlDraw::drawCachedGroup(const Group& g, const Xf& xf) {
         outW_ = at.w;
         outH_ = at.h;
         inPicture_ = true;
+        picture_ = &g;
+        pic.standIns.clear();
+        ++picturesMade_;
         Xf inside = xf;
         inside.tx -= static_cast<float>(at.x);
         inside.ty -= static_cast<float>(at.y);
         drawGroup(g, inside);
         inPicture_ = false;
+        picture_ = nullptr;
         std::vector<Uint32> px(static_cast<size_t>(at.w) * static_cast<size_t>(at.h));
         pic.interior =
             SDL_RenderReadPixels(r_, nullptr, SDL_PIXELFORMAT_ARGB8888, px.data(), at.w * 4) == 0

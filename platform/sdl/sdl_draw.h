@@ -133,6 +133,8 @@ class SdlDraw {
     void trimIdle();
     // Bytes held by the scaled and text copies (a memory check for tests).
     size_t cachedBytes() const;
+    // How many times a kept group's picture has been drawn (a check for tests).
+    std::uint64_t picturesMade() const { return picturesMade_; }
     // Rasterise pictures off the frame loop (a window): until a picture's exact raster is done,
     // it is drawn scaled from its PNG, and the drawing after it lands is whole. Otherwise (tests,
     // pictures saved to files) each raster is made when first drawn.
@@ -305,9 +307,13 @@ class SdlDraw {
         SDL_Rect interior{0, 0, 0, 0};  // its wholly opaque part
         float sx = 0, sy = 0;
         int w = 0, h = 0;
-        std::uint64_t version = 0;  // the group's tree version it shows
+        std::uint64_t version = 0;       // the group's tree version it shows
+        std::set<std::string> standIns;  // the pictures it holds stand-ins for
     };
     std::unordered_map<const Group*, GroupPicture> groupPictures_;
+    const Group* picture_ = nullptr;    // the kept group being drawn into its picture
+    std::set<std::string> landedKeys_;  // pictures turned sharp since the last drawing
+    std::uint64_t picturesMade_ = 0;
     bool inPicture_ = false;
     std::string scaledKey_;
     SDL_Rect interior_{0, 0, 0, 0};
