@@ -251,6 +251,35 @@ TEST(Renderer, ALandedRasterRemakesOnlyThePicturesThatHoldIt) {
     EXPECT_TRUE(win.pixels() == test::freshDrawing(stage, w, hgt));
 }
 
+// The window's way: one progressive renderer kept through a storm of sizes, each frame asking
+// for rasters the next size makes useless, ends pixel for pixel as a fresh drawing once its
+// art has landed.
+TEST(Renderer, OneProgressiveRendererThroughAResizeStormEndsAsAFreshDrawing) {
+    test::Harness h;
+    h.startQuietly();
+    h.g.memoryonoff = true;
+    h.g.levelDiagram = 1;
+    h.rt.scenes().gotoScene(h.g.kinds[0].sceneName);
+    h.advance(600);
+    const int w = 1111, hgt = 777;  // no PNG has this size
+    test::Canvas win(w, hgt);
+    win.draw->setProgressive(true);
+    std::vector<SDL_Rect> changed;
+    const int sizes[][2] = {{300, 200}, {1111, 777}, {640, 427}, {1000, 300},
+                            {517, 777}, {1111, 740}, {222, 148}, {1111, 777}};
+    for (const auto& s : sizes) {
+        win.draw->drawChanged(h.rt.stage(), s[0], s[1], false, changed);
+        SDL_Delay(3);  // a raster or two begun, and left behind by the next size
+    }
+    for (int i = 0; i < 2000 && win.draw->rasterising(); ++i) {
+        SDL_Delay(5);
+        win.draw->drawChanged(h.rt.stage(), w, hgt, false, changed);
+    }
+    ASSERT_FALSE(win.draw->rasterising());
+    win.draw->drawChanged(h.rt.stage(), w, hgt, false, changed);
+    EXPECT_TRUE(win.pixels() == test::freshDrawing(h.rt.stage(), w, hgt));
+}
+
 // Copies made for a huge window are let go when the window shrinks, and whatever the last frame
 // did not use goes when the game is idle; big pictures then keep only a compact form.
 TEST(Renderer, ABigWindowsCopiesGoWhenTheWindowShrinks) {
