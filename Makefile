@@ -3,7 +3,7 @@ BUILD ?= build
 JOBS ?= $(shell nproc)
 PREFIX ?= /usr/local
 
-.PHONY: all setup configure build run test check-asan fuzz clean install uninstall web serve-web test-web
+.PHONY: all setup configure build run test check-asan check-tsan fuzz clean install uninstall web serve-web test-web
 
 all: build
 
@@ -32,6 +32,16 @@ check-asan: setup
 	cd $(BUILD)-asan && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
 		LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp:print_suppressions=0 \
 		UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure -j $(JOBS) -E EndToEnd
+
+# The whole suite built with ThreadSanitizer: the art's rasteriser and the backups' worker
+# against the loop. Reports from inside system libraries' own locking are suppressed. The test
+# that times how soon heavy art lets the game end runs in the plain suite only: TSan's slowdown
+# is not the game's.
+check-tsan: setup
+	@cmake -S . -B $(BUILD)-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUORVEL_TSAN=ON -DQUORVEL_WERROR=$(WERROR) >/dev/null
+	@cmake --build $(BUILD)-tsan -j $(JOBS)
+	cd $(BUILD)-tsan && TSAN_OPTIONS=suppressions=$(CURDIR)/tests/tsan.supp:halt_on_error=1:second_deadlock_stack=1 \
+		ctest --output-on-failure -j $(JOBS) -E 'EndToEnd|Package|HeavyArtNeverKeepsTheGameFromEnding'
 
 # The parsers under libFuzzer, a short run from the seed corpora.
 fuzz: setup

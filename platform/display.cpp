@@ -9,7 +9,11 @@ void DisplayObject::markDirty() {
     ++version_;  // this object changed; its ancestors only hold a changed object
     // Up to the root: only the root's flag is read and cleared, once per drawn frame.
     for (DisplayObject* o = this; o != nullptr; o = o->parent_)
-        if (o->kind_ == Kind::Group) static_cast<Group*>(o)->dirty_ = true;
+        if (o->kind_ == Kind::Group) {
+            auto* g = static_cast<Group*>(o);
+            g->dirty_ = true;
+            g->treeVersion_ = ++Group::versions_;
+        }
 }
 
 void DisplayObject::setPosition(float x, float y) {

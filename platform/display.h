@@ -172,6 +172,10 @@ class Group : public DisplayObject {
     const std::optional<Box>& clip() const { return clip_; }
     bool dirty() const { return dirty_; }
     void clearDirty() { dirty_ = false; }
+    // Raised by every change of this group or of anything in it: a renderer keeps the value it
+    // drew and compares, leaving the tree's flags to their owner. Drawn from one count for every
+    // group, so a new group (even at a freed one's address) never matches an old value.
+    std::uint64_t treeVersion() const { return treeVersion_; }
     // A hint for a group that rarely changes (a panel of charts and labels): the renderer may
     // keep it as one picture and draw that, until something in it changes.
     void setCacheAsPicture(bool on) {
@@ -188,6 +192,8 @@ class Group : public DisplayObject {
     std::vector<ObjPtr> children_;
     std::optional<Box> clip_;
     bool dirty_ = true;
+    static inline std::uint64_t versions_ = 0;
+    std::uint64_t treeVersion_ = ++versions_;
     bool cacheAsPicture_ = false;
 };
 

@@ -1,5 +1,6 @@
 #include "puzzle/puzzle_scene.h"
 
+#include <algorithm>
 #include <cmath>
 #include <iostream>
 
@@ -44,7 +45,10 @@ void PuzzleScene::show(ScenePhase phase) {
         return true;
     });
     back_->tag = DisplayObject::kBackTag;
-    view().insertAt(view().numChildren() - 1, back_);
+    // Just below the trace layer, wherever it is: the countdown bar may lie above it.
+    const auto& kids = view().children();
+    auto trace = std::find(kids.begin(), kids.end(), traceLayer_);
+    view().insertAt(static_cast<size_t>(trace - kids.begin()), back_);
 }
 
 std::shared_ptr<LineShape> PuzzleScene::line(Group& layer, Vec2 a, Vec2 b, Color c, float width) {

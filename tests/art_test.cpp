@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <map>
 #include <random>
+#include <vector>
 
 #include "platform/files.h"
 #include "platform/sdl/sdl_window.h"
@@ -17,6 +18,23 @@
 
 namespace qv {
 namespace {
+
+// Pixels at the centre of a kPatch x kPatch square whose every pixel differs by kFaint levels or
+// more.
+int fadedPatches(const std::vector<int>& diff, int w, int h) {
+    constexpr int kPatch = 7, kFaint = 8;
+    int found = 0;
+    for (int y = 0; y + kPatch <= h; ++y)
+        for (int x = 0; x + kPatch <= w; ++x) {
+            bool all = true;
+            for (int j = 0; j < kPatch && all; ++j)
+                for (int i = 0; i < kPatch && all; ++i)
+                    all = diff[static_cast<size_t>(y + j) * static_cast<size_t>(w) +
+                               static_cast<size_t>(x + i)] >= kFaint;
+            found += all;
+        }
+    return found;
+}
 
 TEST(Art, EveryDrawingRasterisesAsRsvgConvertDrawsIt) {
     initSdl(false);
@@ -45,6 +63,7 @@ TEST(Art, EveryDrawingRasterisesAsRsvgConvertDrawsIt) {
         // Compared premultiplied, so that the colour of what is transparent does not count.
         double sum = 0;
         long far = 0;
+        std::vector<int> diff(static_cast<size_t>(w) * static_cast<size_t>(h));
         for (int y = 0; y < h; ++y)
             for (int x = 0; x < w; ++x) {
                 auto px = [x, y](SDL_Surface* f) {
@@ -59,10 +78,15 @@ TEST(Art, EveryDrawingRasterisesAsRsvgConvertDrawsIt) {
                                              static_cast<int>((q >> k) & 255) * qa / 255));
                 sum += d;
                 far += d > 64;
+                diff[static_cast<size_t>(y) * static_cast<size_t>(w) + static_cast<size_t>(x)] = d;
             }
         double pixels = static_cast<double>(w) * h;
         EXPECT_LT(sum / pixels, 4.0) << "drawn differently overall";
         EXPECT_LT(static_cast<double>(far) / pixels, 0.01) << "parts drawn differently";
+        // A faint difference over an area, not along an edge: an edge's smoothing differs in a
+        // line a pixel or two wide, while a wrongly blended overlap (a group's opacity applied
+        // to each shape) is a patch a few levels off.
+        EXPECT_EQ(fadedPatches(diff, w, h), 0) << "an area blended differently";
         SDL_FreeSurface(ours);
         SDL_FreeSurface(ref);
         ++checked;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <limits>
 
 #include "tests/test_support.h"
@@ -319,6 +320,32 @@ TEST_F(PuzzlePlay, VisualMemoryHidesThePatternAndBackBeforeTheTimerLeavesCleanly
     size_t visits = h.rt.scenes().visited().size();
     h.advance(10000);
     EXPECT_EQ(h.rt.scenes().visited().size(), visits);  // nothing of the left scene acts later
+}
+
+// A stroke dragged over the back button stays visible above it, with the pattern timer or without.
+TEST_F(PuzzlePlay, TheTraceIsDrawnAboveTheBackButtonInBothModes) {
+    for (bool memory : {false, true}) {
+        SCOPED_TRACE(memory ? "visual memory" : "pattern shown");
+        h.g.memoryonoff = !memory;
+        h.g.visualTimer = 5;
+        open(memory ? "DOT 4x4" : "DOT 3x3", 1);
+        if (memory) h.advance(5000 + Runtime::kFrameMs);
+        Vec2 a = at(1);
+        h.rt.touch(Phase::Began, a.x, a.y);
+        h.rt.touch(Phase::Moved, 20, 310);  // over the back button
+        auto drawn = test::onScreen(h.rt);
+        auto isBack = [](DisplayObject* o) { return o->tag == DisplayObject::kBackTag; };
+        auto isTrace = [](DisplayObject* o) {
+            return o->kind() == DisplayObject::Kind::Line &&
+                   static_cast<LineShape*>(o)->stroke() == Color{0, 0, 0, 1};
+        };
+        auto back = std::find_if(drawn.begin(), drawn.end(), isBack);
+        auto trace = std::find_if(drawn.rbegin(), drawn.rend(), isTrace);
+        ASSERT_NE(back, drawn.end());
+        ASSERT_NE(trace, drawn.rend());
+        EXPECT_LT(back - drawn.begin(), drawn.rend() - trace - 1);
+        h.rt.touch(Phase::Ended, 20, 310);
+    }
 }
 
 TEST_F(PuzzlePlay, OutlineOffShowsOnlyTheAnswerOutlineAndAFreshEntryStartsClean) {

@@ -13,13 +13,6 @@
 
 #include "platform/files.h"
 
-#if defined(__linux__) && !defined(__EMSCRIPTEN__)
-#include <fcntl.h>
-#include <sys/mman.h>
-#include <sys/stat.h>
-#include <unistd.h>
-#endif
-
 namespace qv {
 
 namespace {
@@ -64,357 +57,6 @@ SDL_Color toSdl(const Color& c, float alpha) {
 constexpr float kPi = 3.14159265f;
 
 }  // namespace
-
-SdlFonts::SdlFonts(std::string resourceDir) : dir_(std::move(resourceDir)) {
-    if (TTF_WasInit() == 0) TTF_Init();
-}
-
-SdlFonts::~SdlFonts() {
-    for (auto& [_, face] : faces_) {
-        for (auto& size : face.sizes) TTF_CloseFont(size.font);
-        release(face.bytes);
-    }
-}
-
-std::string SdlFonts::file(const Font& font) const {
-    if (font.face == FontFace::Bold) return "fonts/LiberationSans-Bold.ttf";
-    if (font.face == FontFace::Named) {
-        if (font.name == "appleberry") return "fonts/ComicNeue-Bold.otf";
-        if (font.name == "Helvetica-Bold") return "fonts/LiberationSans-Bold.ttf";
-    }
-    return "fonts/LiberationSans-Regular.ttf";  // the regular face and "Helvetica"
-}
-
-namespace {
-constexpr const char* kRegular = "fonts/LiberationSans-Regular.ttf";
-constexpr const char* kFallback = "fonts/DejaVuSans.ttf";
-constexpr const char* kFallbackBold = "fonts/DejaVuSans-Bold.ttf";
-constexpr const char* kEmoji = "fonts/NotoColorEmoji.ttf";
-constexpr int kEmojiStrike = 109;  // the colour emoji font holds bitmaps of this size only
-
-// What draws in place of a game font that cannot be read: the nearest face first. The fallback
-// chain's own fonts have none (a character they lack is then drawn by the next of the chain).
-std::vector<const char*> standIns(const std::string& file) {
-    if (file == kRegular) return {kFallback};
-    if (file.find("Bold") != std::string::npos && file != kFallbackBold)
-        return {kFallbackBold, kRegular, kFallback};
-    if (file.starts_with("fonts/Liberation") || file.starts_with("fonts/Comic"))
-        return {kRegular, kFallback};
-    return {};
-}
-
-TTF_Font* openFrom(const void* data, size_t size, int px) {
-    SDL_RWops* rw = SDL_RWFromConstMem(data, static_cast<int>(size));
-    return rw != nullptr ? TTF_OpenFontRW(rw, 1, px) : nullptr;
-}
-}  // namespace
-
-void SdlFonts::release(Bytes& b) {
-#if defined(__linux__) && !defined(__EMSCRIPTEN__)
-    if (b.mapped) munmap(const_cast<void*>(b.data), b.size);
-#endif
-    b = Bytes{};
-}
-
-bool SdlFonts::readFont(const std::string& f, int px, Bytes& out, std::string& why) {
-    const std::string path = Files::join(dir_, f);
-    out = Bytes{};
-#if defined(__linux__) && !defined(__EMSCRIPTEN__)
-    // Mapped, the file holds no descriptor and its pages are shared and given back freely.
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    struct stat st {};
-    if (fd >= 0 && fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
-        void* m = mmap(nullptr, static_cast<size_t>(st.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
-        if (m != MAP_FAILED) {
-            out.data = m;
-            out.size = static_cast<size_t>(st.st_size);
-            out.mapped = true;
-        }
-    }
-    if (fd >= 0) ::close(fd);
-#endif
-    if (out.data == nullptr) {
-        auto text = Files::readAll(path);
-        if (!text) {
-            why = Files::exists(path) ? "cannot be read" : "no such file";
-            return false;
-        }
-        out.read = std::move(*text);
-        out.data = out.read.data();
-        out.size = out.read.size();
-    }
-    if (out.size == 0) {
-        why = "empty file";
-        release(out);
-        return false;
-    }
-    TTF_Font* probe = openFrom(out.data, out.size, px);
-    if (probe == nullptr) {
-        // The library says only that it could not load it; its first bytes tell more.
-        const auto* b = static_cast<const unsigned char*>(out.data);
-        const bool fontHeader =
-            out.size >= 4 &&
-            (std::memcmp(b, "\x00\x01\x00\x00", 4) == 0 || std::memcmp(b, "OTTO", 4) == 0 ||
-             std::memcmp(b, "true", 4) == 0 || std::memcmp(b, "ttcf", 4) == 0);
-        why = fontHeader ? TTF_GetError() : "not a TrueType or OpenType font";
-        if (why.empty()) why = "not a font";
-        release(out);
-        return false;
-    }
-    TTF_CloseFont(probe);
-    return true;
-}
-
-void SdlFonts::load(const std::string& f, Face& face, int px) {
-    face.loaded = true;
-    std::string why;
-    if (readFont(f, px, face.bytes, why)) {
-        face.used = f;
-        return;
-    }
-    const bool absent = why == "no such file";
-    std::string instead;
-    for (const char* alt : standIns(f)) {
-        std::string whyNot;
-        if (readFont(alt, px, face.bytes, whyNot)) {
-            face.used = alt;
-            instead = std::string(": drawn with ") + alt + " instead";
-            break;
-        }
-    }
-    std::cerr << (absent ? "font missing: " : "font unreadable: ") << Files::join(dir_, f) << " ("
-              << why << ")" << instead << "\n";
-}
-
-TTF_Font* SdlFonts::open(const std::string& f, int px) {
-    px = std::max(px, 1);
-    Face& face = faces_[f];
-    if (!face.loaded) load(f, face, px);
-    if (face.bytes.data == nullptr) return nullptr;
-    ++tick_;
-    for (auto& size : face.sizes)
-        if (size.px == px) {
-            size.used = tick_;
-            return size.font;
-        }
-    if (face.sizes.size() >= kSizesPerFile) {
-        auto oldest =
-            std::min_element(face.sizes.begin(), face.sizes.end(),
-                             [](const auto& a, const auto& b) { return a.used < b.used; });
-        TTF_CloseFont(oldest->font);
-        face.sizes.erase(oldest);
-    }
-    TTF_Font* tf = openFrom(face.bytes.data, face.bytes.size, px);
-    if (tf != nullptr) face.sizes.push_back({px, tf, tick_});
-    return tf;
-}
-
-void SdlFonts::trim() {
-    for (auto& [_, face] : faces_)
-        for (auto it = face.sizes.begin(); it != face.sizes.end();) {
-            if (it->used <= trimmed_) {
-                TTF_CloseFont(it->font);
-                it = face.sizes.erase(it);
-            } else {
-                ++it;
-            }
-        }
-    trimmed_ = tick_;
-}
-
-size_t SdlFonts::openSizes() const {
-    size_t n = 0;
-    for (const auto& [_, face] : faces_) n += face.sizes.size();
-    return n;
-}
-
-TTF_Font* SdlFonts::get(const Font& font, int px) {
-    return open(file(font), px);
-}
-
-namespace {
-// The next code point of s at i (advancing i); a broken byte reads as itself.
-Uint32 nextCodePoint(const std::string& s, size_t& i) {
-    auto b = static_cast<unsigned char>(s[i]);
-    int len = b < 0x80 ? 1 : (b >> 5) == 6 ? 2 : (b >> 4) == 14 ? 3 : (b >> 3) == 30 ? 4 : 1;
-    if (i + static_cast<size_t>(len) > s.size()) len = 1;
-    Uint32 cp = len == 1 ? b : b & (0x7F >> len);
-    for (int k = 1; k < len; ++k) cp = (cp << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3F);
-    i += static_cast<size_t>(len);
-    return cp;
-}
-
-bool rightToLeft(Uint32 cp) {
-    return (cp >= 0x0590 && cp <= 0x08FF) || (cp >= 0xFB1D && cp <= 0xFDFF) ||
-           (cp >= 0xFE70 && cp <= 0xFEFF);
-}
-
-// Characters every font draws alike enough: they stay in the run around them.
-bool neutral(Uint32 cp) {
-    return cp == ' ' || cp == '-' || cp == '.' || cp == ',' || cp == 0x200D || cp == 0xFE0F;
-}
-
-// A letter of a left-to-right script: with the right-to-left ones, what sets the direction of a
-// line that starts with it (digits, spaces, punctuation and emoji go either way).
-bool leftToRight(Uint32 cp) {
-    return (cp >= 'A' && cp <= 'Z') || (cp >= 'a' && cp <= 'z') ||
-           (cp >= 0xC0 && cp < 0x2000 && cp != 0xD7 && cp != 0xF7 && !rightToLeft(cp)) ||
-           (cp >= 0x3040 && cp < 0xD800);
-}
-
-// Whether the first letter with a direction is Arabic or Hebrew: the line is then set from the
-// right, its runs placed right to left.
-bool startsRightToLeft(const std::string& text) {
-    for (size_t i = 0; i < text.size();) {
-        Uint32 cp = nextCodePoint(text, i);
-        if (rightToLeft(cp)) return true;
-        if (leftToRight(cp)) return false;
-    }
-    return false;
-}
-
-}  // namespace
-
-void SdlFonts::runs(const Font& font, int px, const std::string& text, std::vector<Run>& out) {
-    out.clear();
-    TTF_Font* primary = get(font, px);
-    if (primary == nullptr || text.empty()) return;
-    // The common case, checked first: the game's own font has every character.
-    bool all = true;
-    for (size_t i = 0; i < text.size() && all;) {
-        Uint32 cp = nextCodePoint(text, i);
-        all = cp < 0x80 || (TTF_GlyphIsProvided32(primary, cp) != 0 && !rightToLeft(cp));
-    }
-    if (all) {
-        out.push_back({primary, text, false, 1});
-        return;
-    }
-    TTF_Font* chain[3] = {primary,
-                          open(font.face == FontFace::Bold ? kFallbackBold : kFallback, px),
-                          open(kEmoji, kEmojiStrike)};
-    const float emojiScale = chain[2] != nullptr ? static_cast<float>(TTF_FontHeight(primary)) /
-                                                       static_cast<float>(TTF_FontHeight(chain[2]))
-                                                 : 1;
-    const bool fromRight = startsRightToLeft(text);
-    int current = -1;
-    for (size_t i = 0; i < text.size();) {
-        size_t at = i;
-        Uint32 cp = nextCodePoint(text, i);
-        int pick = 0;
-        if (!(neutral(cp) && current >= 0)) {
-            for (int k = 0; k < 3; ++k)
-                if (chain[k] != nullptr && TTF_GlyphIsProvided32(chain[k], cp) != 0) {
-                    pick = k;
-                    break;
-                }
-        } else {
-            pick = current;
-        }
-        if (pick != current) {
-            // Spaces between two runs stand between them: set inside a right-to-left run they
-            // would go to its far side (or, in a line set from the right, to the wrong side of
-            // the run before), and the two runs would touch.
-            if (!out.empty() && (out.back().rtl || fromRight)) {
-                Run& last = out.back();
-                size_t keep = last.text.size();
-                while (keep > 0 && neutral(static_cast<unsigned char>(last.text[keep - 1]))) --keep;
-                if (keep > 0 && keep < last.text.size()) {
-                    Run spaces{last.font, last.text.substr(keep), false, last.scale};
-                    last.text.resize(keep);
-                    out.push_back(std::move(spaces));
-                }
-            }
-            out.push_back({chain[pick], {}, false, pick == 2 ? emojiScale : 1});
-            current = pick;
-        }
-        out.back().text.append(text, at, i - at);
-        if (rightToLeft(cp)) out.back().rtl = true;
-    }
-    // A line set from the right: its runs go right to left (an ellipsis at its logical end is
-    // then at its left), each run still set in its own direction.
-    if (fromRight) std::reverse(out.begin(), out.end());
-}
-
-std::vector<SdlFonts::Piece> SdlFonts::layout(const Font& font, int px, const std::string& text) {
-    runs(font, px, text, runs_);
-    std::vector<Piece> out;
-    for (const Run& r : runs_) out.push_back({r.text, r.rtl});
-    return out;
-}
-
-TextSize SdlFonts::measure(const Font& font, float size, const std::string& text) {
-    // Measured at a large pixel size and scaled down, so widths do not depend on hinting at
-    // small sizes.
-    constexpr int kRef = 64;
-    TTF_Font* f = get(font, kRef);
-    if (f == nullptr) return {0, size * 1.2f};
-    float w = 0;
-    runs(font, kRef, text, runs_);
-    for (const Run& r : runs_) {
-        int rw = 0, rh = 0;
-        TTF_SizeUTF8(r.font, r.text.c_str(), &rw, &rh);
-        w += static_cast<float>(rw) * r.scale;
-    }
-    float k = size / kRef;
-    return {w * k, static_cast<float>(TTF_FontHeight(f)) * k};
-}
-
-SDL_Surface* SdlFonts::render(const Font& font, int px, const std::string& text, SDL_Color c) {
-    runs(font, px, text, runs_);
-    if (runs_.empty()) return nullptr;
-    if (runs_.size() == 1 && runs_[0].scale == 1 && !runs_[0].rtl)
-        return TTF_RenderUTF8_Blended(runs_[0].font, text.c_str(), c);
-    // Each run with its own font, set on one baseline.
-    std::vector<SDL_Surface*> parts;
-    int width = 0, above = 0, below = 0;
-    for (const Run& r : runs_) {
-        if (r.rtl) {
-            TTF_SetFontDirection(r.font, TTF_DIRECTION_RTL);
-            TTF_SetFontScriptName(r.font,
-                                  r.text.find("\xD7") != std::string::npos ? "Hebr" : "Arab");
-        }
-        SDL_Surface* s = TTF_RenderUTF8_Blended(r.font, r.text.c_str(), c);
-        if (r.rtl) {
-            TTF_SetFontDirection(r.font, TTF_DIRECTION_LTR);
-            TTF_SetFontScriptName(r.font, "Zzzz");
-        }
-        if (s != nullptr && r.scale != 1) {
-            int w = std::max(1, static_cast<int>(std::lround(s->w * r.scale))),
-                h = std::max(1, static_cast<int>(std::lround(s->h * r.scale)));
-            SDL_Surface* scaled =
-                SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
-            SDL_Surface* src = SDL_ConvertSurfaceFormat(s, SDL_PIXELFORMAT_ARGB8888, 0);
-            if (scaled != nullptr && src != nullptr)
-                SDL_SoftStretchLinear(src, nullptr, scaled, nullptr);
-            SDL_FreeSurface(src);
-            SDL_FreeSurface(s);
-            s = scaled;
-        }
-        parts.push_back(s);
-        if (s == nullptr) continue;
-        int ascent = static_cast<int>(std::lround(TTF_FontAscent(r.font) * r.scale));
-        width += s->w;
-        above = std::max(above, ascent);
-        below = std::max(below, s->h - ascent);
-    }
-    SDL_Surface* out = SDL_CreateRGBSurfaceWithFormat(
-        0, std::max(width, 1), std::max(above + below, 1), 32, SDL_PIXELFORMAT_ARGB8888);
-    int x = 0;
-    for (size_t i = 0; i < parts.size(); ++i) {
-        SDL_Surface* s = parts[i];
-        if (s == nullptr) continue;
-        if (out != nullptr) {
-            int ascent =
-                static_cast<int>(std::lround(TTF_FontAscent(runs_[i].font) * runs_[i].scale));
-            SDL_Rect to{x, above - ascent, s->w, s->h};
-            SDL_SetSurfaceBlendMode(s, SDL_BLENDMODE_NONE);
-            SDL_BlitSurface(s, nullptr, out, &to);
-        }
-        x += s->w;
-        SDL_FreeSurface(s);
-    }
-    return out;
-}
 
 SdlDraw::SdlDraw(SDL_Renderer* r, SdlFonts& fonts, std::string resourceDir)
     : r_(r), fonts_(fonts), dir_(std::move(resourceDir)) {}
@@ -522,7 +164,7 @@ SdlDraw::Scaled SdlDraw::fromRaster(SDL_Surface* s, bool opaque) {
     sc.h = s->h;
     sc.used = frame_;
     sc.tex = pixelTexture(s->pixels, s->pitch, s->w, s->h, opaque);
-    if (!opaque && static_cast<long>(s->w) * s->h >= 40000)
+    if (!opaque && static_cast<long>(s->w) * s->h >= DrawTuning::kInteriorArea)
         sc.interior =
             opaqueInterior(static_cast<const Uint32*>(s->pixels), s->w, s->h, s->pitch / 4);
     return sc;
@@ -564,7 +206,10 @@ void SdlDraw::takeRasters() {
                 else
                     tile.failed = true;  // its stand-in stays
                 // The picture turns sharp once all of it is in.
-                if (--t.asked == 0) landed_ = true;
+                if (--t.asked == 0) {
+                    landed_ = true;
+                    landedKeys_.insert(a->second.picture);
+                }
             }
             if (s != nullptr) SDL_FreeSurface(s);
             asked_.erase(a);
@@ -581,13 +226,23 @@ void SdlDraw::takeRasters() {
         SDL_FreeSurface(s);
         asked_.erase(a);
         landed_ = true;
+        landedKeys_.insert(key);
     }
     rasters_.clear();
-    if (!landed_) return;
-    // Kept group pictures hold the stand-ins: they are drawn again.
-    for (auto& [_, gp] : groupPictures_)
-        if (gp.tex != nullptr) SDL_DestroyTexture(gp.tex);
-    groupPictures_.clear();
+    if (landedKeys_.empty()) return;
+    // The kept group pictures that hold a stand-in for a picture now sharp are drawn again;
+    // the others stay.
+    for (auto it = groupPictures_.begin(); it != groupPictures_.end();) {
+        bool stale = false;
+        for (const std::string& k : it->second.standIns) stale |= landedKeys_.count(k) != 0;
+        if (stale) {
+            if (it->second.tex != nullptr) SDL_DestroyTexture(it->second.tex);
+            it = groupPictures_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    landedKeys_.clear();
 }
 
 void SdlDraw::scaledKeyOf(SDL_Texture* tex, const SDL_Rect* src, int sw, int sh, const SDL_Rect& d,
@@ -621,7 +276,7 @@ SdlDraw::Scaled* SdlDraw::scaledCopy(SDL_Texture* tex, const SDL_Rect* src, int 
             SDL_SetRenderDrawColor(r_, 0, 0, 0, 0);
             SDL_RenderClear(r_);
             SDL_RenderCopy(r_, tex, src, nullptr);
-            if (!opaque && static_cast<long>(d.w) * d.h >= 40000) {
+            if (!opaque && static_cast<long>(d.w) * d.h >= DrawTuning::kInteriorArea) {
                 std::vector<Uint32> px(static_cast<size_t>(d.w) * static_cast<size_t>(d.h));
                 if (SDL_RenderReadPixels(r_, nullptr, SDL_PIXELFORMAT_ARGB8888, px.data(),
                                          d.w * 4) == 0)
@@ -873,7 +528,8 @@ void SdlDraw::copyInside(SDL_Texture* tex, const SDL_Rect* src, const SDL_Rect& 
 }
 
 void SdlDraw::makeFlat(Tex& png) {
-    if (png.flatMade || png.opaque || static_cast<long>(png.w) * png.h < 128L * 128) return;
+    if (png.flatMade || png.opaque || static_cast<long>(png.w) * png.h < DrawTuning::kFlatArea)
+        return;
     png.flatMade = true;
     SDL_Surface* s = IMG_Load(png.file.c_str());
     SDL_Surface* argb =
@@ -891,6 +547,10 @@ void SdlDraw::makeFlat(Tex& png) {
 
 void SdlDraw::standIn(SDL_Texture* tex, const SDL_Rect* src, bool opaque, const SDL_Rect& d,
                       const SDL_Rect& under, Uint8 alpha, Tex* png) {
+    if (picture_ != nullptr) {  // that picture is drawn again when this one is sharp
+        auto kept = groupPictures_.find(picture_);
+        if (kept != groupPictures_.end()) kept->second.standIns.insert(sharpKey_);
+    }
     auto copy = [&](SDL_Texture* from, const SDL_Rect& within) {
         pushClip(within);
         copyInside(from, src, d);
@@ -1068,7 +728,9 @@ void SdlDraw::drawChanged(Group& stage, int outW, int outH, bool everything,
         }
         long area = 0;
         for (const auto& r : dirty_) area += static_cast<long>(r.w) * r.h;
-        if (dirty_.size() > 16 || area * 10 > static_cast<long>(outW) * outH * 6) full = true;
+        if (dirty_.size() > DrawTuning::kMaxChanged ||
+            area * 10 > static_cast<long>(outW) * outH * DrawTuning::kFullTenths)
+            full = true;
     }
     std::swap(drawn_, lastDrawn_);
     haveLast_ = true;
@@ -1079,10 +741,7 @@ void SdlDraw::drawChanged(Group& stage, int outW, int outH, bool everything,
         changed.push_back({0, 0, outW, outH});
         return;
     }
-    if (dirty_.empty()) {
-        stage.clearDirty();
-        return;
-    }
+    if (dirty_.empty()) return;
     beginFrame(outW, outH);
     const SDL_Rect whole{0, 0, outW, outH};
     for (const SDL_Rect& d : dirty_) {
@@ -1099,7 +758,6 @@ void SdlDraw::drawChanged(Group& stage, int outW, int outH, bool everything,
     }
     clips_.clear();
     SDL_RenderSetClipRect(r_, nullptr);
-    stage.clearDirty();
     trimTextCache();
 }
 
@@ -1114,7 +772,6 @@ void SdlDraw::draw(Group& stage, int outW, int outH) {
     root.sy = scaleY_;
     drawGroup(stage, root);
     clearIfPending();  // nothing was drawn at all
-    stage.clearDirty();
     trimTextCache();
     if (outW != lastW_ || outH != lastH_) {
         // A new size: nothing made for the old one will be drawn again.
@@ -1145,10 +802,11 @@ void SdlDraw::popClip() {
 bool SdlDraw::coversView(const Group& g, const SDL_Rect& view) const {
     // A kept picture that is solid from edge to edge hides everything beneath it, as long as
     // it is still what the group shows.
-    if (!g.cacheAsPicture() || g.dirty() || g.alpha() < 1) return false;
+    if (!g.cacheAsPicture() || g.alpha() < 1) return false;
     auto it = groupPictures_.find(&g);
     if (it == groupPictures_.end() || it->second.tex == nullptr) return false;
     const GroupPicture& p = it->second;
+    if (p.version != g.treeVersion()) return false;
     const SDL_Rect& in = p.interior;
     return in.x == 0 && in.y == 0 && in.w == p.w && in.h == p.h && p.at.x <= view.x &&
            p.at.y <= view.y && p.at.x + p.at.w >= view.x + view.w &&
@@ -1163,8 +821,9 @@ bool SdlDraw::drawCachedGroup(const Group& g, const Xf& xf) {
     at.h = static_cast<int>(std::ceil(xf.ty + (b.y + b.h) * xf.sy)) - at.y;
     if (at.w <= 0 || at.h <= 0 || xf.alpha < 1) return false;
     GroupPicture& pic = groupPictures_[&g];
-    const bool same = pic.tex != nullptr && !g.dirty() && pic.sx == xf.sx && pic.sy == xf.sy &&
-                      pic.at.x == at.x && pic.at.y == at.y && pic.at.w == at.w && pic.at.h == at.h;
+    const bool same = pic.tex != nullptr && pic.version == g.treeVersion() && pic.sx == xf.sx &&
+                      pic.sy == xf.sy && pic.at.x == at.x && pic.at.y == at.y && pic.at.w == at.w &&
+                      pic.at.h == at.h;
     clearIfPending();
     if (!same) {
         if (pic.tex == nullptr || pic.w != at.w || pic.h != at.h) {
@@ -1186,11 +845,15 @@ bool SdlDraw::drawCachedGroup(const Group& g, const Xf& xf) {
         outW_ = at.w;
         outH_ = at.h;
         inPicture_ = true;
+        picture_ = &g;
+        pic.standIns.clear();
+        ++picturesMade_;
         Xf inside = xf;
         inside.tx -= static_cast<float>(at.x);
         inside.ty -= static_cast<float>(at.y);
         drawGroup(g, inside);
         inPicture_ = false;
+        picture_ = nullptr;
         std::vector<Uint32> px(static_cast<size_t>(at.w) * static_cast<size_t>(at.h));
         pic.interior =
             SDL_RenderReadPixels(r_, nullptr, SDL_PIXELFORMAT_ARGB8888, px.data(), at.w * 4) == 0
@@ -1207,7 +870,7 @@ bool SdlDraw::drawCachedGroup(const Group& g, const Xf& xf) {
         pic.sx = xf.sx;
         pic.sy = xf.sy;
         pic.at = at;
-        const_cast<Group&>(g).clearDirty();  // marked again by any change inside
+        pic.version = g.treeVersion();
     }
     pic.used = frame_;
     if (pic.interior.w > 0)
@@ -1485,12 +1148,13 @@ size_t SdlDraw::cachedBytes() const {
 
 void SdlDraw::trimTextCache() {
     // Scaled copies of what has not been drawn for a few seconds go (a screen that was left).
-    if (frame_ % 30 == 0 && frame_ > 90) {
-        evictUnused(scaled_, frame_ - 90);
-        evictUnused(groupPictures_, frame_ - 90);
-        evictTiles(frame_ - 90, frame_ - 90);
+    using T = DrawTuning;
+    if (frame_ % T::kEvictEvery == 0 && frame_ > T::kUnusedAge) {
+        evictUnused(scaled_, frame_ - T::kUnusedAge);
+        evictUnused(groupPictures_, frame_ - T::kUnusedAge);
+        evictTiles(frame_ - T::kUnusedAge, frame_ - T::kUnusedAge);
     }
-    if (texts_.size() >= 600 && frame_ > 2) evictTexts(frame_ - 2);
+    if (texts_.size() >= T::kMaxTexts && frame_ > T::kTextAge) evictTexts(frame_ - T::kTextAge);
 }
 
 void SdlDraw::evictTexts(std::uint64_t before) {

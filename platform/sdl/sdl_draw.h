@@ -12,80 +12,32 @@
 #include <vector>
 
 #include "platform/display.h"
+#include "platform/sdl/sdl_fonts.h"
 #include "platform/sdl/svg_art.h"
 
 namespace qv {
 
-// Fonts by face and pixel size; measures text in content units. Each font file is read once
-// (mapped where the system can) and a few pixel sizes of it are kept open, the least lately
-// used going first, so that a window resized through every size holds neither a file nor a
-// face per size. A file that is missing or cannot be read as a font is named once with why,
-// and a face that can stands in for it.
-class SdlFonts : public TextMeasurer {
-  public:
-    explicit SdlFonts(std::string resourceDir);
-    ~SdlFonts() override;
-    SdlFonts(const SdlFonts&) = delete;
-    SdlFonts& operator=(const SdlFonts&) = delete;
-    TextSize measure(const Font& font, float size, const std::string& text) override;
-    // The font at a pixel size, or null when neither its file nor a stand-in can be read. Valid
-    // until the next call that opens a size of the same file.
-    TTF_Font* get(const Font& font, int px);
-    // The text drawn at px in colour c. A character the font lacks (another script, an emoji)
-    // is drawn with the first font of the fallback chain that has it. Null for empty text.
-    SDL_Surface* render(const Font& font, int px, const std::string& text, SDL_Color c);
-    // Close the sizes not asked for since the last trim (the window calls it when it goes idle).
-    void trim();
-    // Sizes open now, over every file (a check for tests).
-    size_t openSizes() const;
-    static constexpr size_t kSizesPerFile = 6;
-    // The text as it is set, left to right: a piece per run of one font and direction, its text
-    // in reading order. A line whose first letter is Arabic or Hebrew is set from the right.
-    struct Piece {
-        std::string text;
-        bool rtl;
-        bool operator==(const Piece&) const = default;
-    };
-    std::vector<Piece> layout(const Font& font, int px, const std::string& text);
-
-  private:
-    // A stretch of text drawn with one font of the chain.
-    struct Run {
-        TTF_Font* font;
-        std::string text;
-        bool rtl;     // Arabic or Hebrew: shaped and set right to left
-        float scale;  // a bitmap font's pictures are scaled to the line
-    };
-    // A font file's bytes, shared by every size opened from it.
-    struct Bytes {
-        const void* data = nullptr;
-        size_t size = 0;
-        bool mapped = false;
-        std::string read;  // where it could not be mapped
-    };
-    struct Face {
-        bool loaded = false;
-        std::string used;  // the file read for it (a stand-in's when its own could not be)
-        Bytes bytes;
-        struct Size {
-            int px;
-            TTF_Font* font;
-            std::uint64_t used;
-        };
-        std::vector<Size> sizes;
-    };
-    void runs(const Font& font, int px, const std::string& text, std::vector<Run>& out);
-    TTF_Font* open(const std::string& file, int px);
-    // Reads the file (or its first stand-in that is a font) into face.
-    void load(const std::string& file, Face& face, int px);
-    // The bytes of a file that opens as a font at px, or why not.
-    bool readFont(const std::string& file, int px, Bytes& out, std::string& why);
-    static void release(Bytes& b);
-    std::string file(const Font& font) const;
-    std::vector<Run> runs_;  // reused
-    std::string dir_;
-    std::map<std::string, Face> faces_;
-    std::uint64_t tick_ = 0, trimmed_ = 0;
+// Every threshold the renderer's caches and its drawing of changes go by, in one place. Sizes
+// are in output pixels, ages in frames (30 a second).
+struct DrawTuning {
+    // Big pictures are rasterised and kept in tiles of this side, once over this area.
+    static constexpr int kTile = 256;
+    static constexpr long kTiledArea = 512L * 512;
+    // A picture with see-through parts at least this big has its opaque middle found, so that
+    // what lies under it is not drawn.
+    static constexpr long kInteriorArea = 40000;
+    // A PNG at least this big keeps a compact copy to scale from when it stands in for its art.
+    static constexpr long kFlatArea = 128L * 128;
+    // More changed rectangles than this, or changes over this share of the output (in tenths),
+    // and the whole output is drawn instead.
+    static constexpr size_t kMaxChanged = 16;
+    static constexpr long kFullTenths = 6;
+    // Scaled copies, kept pictures and tiles unused for this long go, looked for this often.
+    static constexpr std::uint64_t kUnusedAge = 90;
+    static constexpr std::uint64_t kEvictEvery = 30;
+    // Past this many kept texts, those not drawn in the last kTextAge frames go.
+    static constexpr size_t kMaxTexts = 600;
+    static constexpr std::uint64_t kTextAge = 2;
 };
 
 class SdlDraw {
@@ -110,6 +62,8 @@ class SdlDraw {
     void trimIdle();
     // Bytes held by the scaled and text copies (a memory check for tests).
     size_t cachedBytes() const;
+    // How many times a kept group's picture has been drawn (a check for tests).
+    std::uint64_t picturesMade() const { return picturesMade_; }
     // Rasterise pictures off the frame loop (a window): until a picture's exact raster is done,
     // it is drawn scaled from its PNG, and the drawing after it lands is whole. Otherwise (tests,
     // pictures saved to files) each raster is made when first drawn.
@@ -245,8 +199,8 @@ class SdlDraw {
         std::uint64_t used = 0;
         std::vector<Tile> tiles;
     };
-    static constexpr int kTile = 256;
-    static constexpr long kTiledArea = 512L * 512;  // pictures bigger than this are tiled
+    static constexpr int kTile = DrawTuning::kTile;
+    static constexpr long kTiledArea = DrawTuning::kTiledArea;
     std::unordered_map<std::string, Tiled> tiled_;
     std::vector<Uint32> expanded_;  // reused
     // Draws the part of a big picture within the clip, tile by tile (sharpKey_ names it).
@@ -282,8 +236,13 @@ class SdlDraw {
         SDL_Rect interior{0, 0, 0, 0};  // its wholly opaque part
         float sx = 0, sy = 0;
         int w = 0, h = 0;
+        std::uint64_t version = 0;       // the group's tree version it shows
+        std::set<std::string> standIns;  // the pictures it holds stand-ins for
     };
     std::unordered_map<const Group*, GroupPicture> groupPictures_;
+    const Group* picture_ = nullptr;    // the kept group being drawn into its picture
+    std::set<std::string> landedKeys_;  // pictures turned sharp since the last drawing
+    std::uint64_t picturesMade_ = 0;
     bool inPicture_ = false;
     std::string scaledKey_;
     SDL_Rect interior_{0, 0, 0, 0};

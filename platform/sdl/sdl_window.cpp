@@ -97,7 +97,7 @@ SdlWindow::SdlWindow(const std::string& title, int w, int h, SdlFonts& fonts,
         std::cerr << "cannot create a renderer: " << SDL_GetError() << "\n";
         return;
     }
-    draw_ = new SdlDraw(renderer_, fonts_, resourceDir_);
+    draw_ = std::make_unique<SdlDraw>(renderer_, fonts_, resourceDir_);
     draw_->setProgressive(true);
 }
 
@@ -111,8 +111,7 @@ bool SdlWindow::attachSurface() {
     if (surface_ != nullptr && draw_ != nullptr && w == surfaceW_ && h == surfaceH_) return true;
     SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
     if (s == nullptr) return false;
-    delete draw_;
-    draw_ = nullptr;
+    draw_.reset();
     if (renderer_ != nullptr) SDL_DestroyRenderer(renderer_);
     if (surface_ != nullptr) SDL_FreeSurface(surface_);
 #else
@@ -162,7 +161,7 @@ bool SdlWindow::attachSurface() {
     surface_ = s;
     surfaceW_ = s->w;
     surfaceH_ = s->h;
-    draw_ = new SdlDraw(renderer_, fonts_, resourceDir_);
+    draw_ = std::make_unique<SdlDraw>(renderer_, fonts_, resourceDir_);
     draw_->setProgressive(true);  // big pictures are rasterised without holding up a frame
     draw_->setOutputFormat(s->format->format);
     redraw_ = true;
@@ -170,7 +169,7 @@ bool SdlWindow::attachSurface() {
 }
 
 SdlWindow::~SdlWindow() {
-    delete draw_;
+    draw_.reset();  // before the renderer it draws with
     if (renderer_ != nullptr) SDL_DestroyRenderer(renderer_);
 #ifdef __EMSCRIPTEN__
     if (surface_ != nullptr) SDL_FreeSurface(surface_);  // the page's surface is the game's own
@@ -336,7 +335,10 @@ bool SdlWindow::step(Runtime& rt) {
         }
     }
 #endif
-    if (rt.stage().dirty() || redraw_ || art) {
+    // The tree's version, not its flag: the window keeps its own record of what it drew.
+    const std::uint64_t version = rt.stage().treeVersion();
+    if (version != drawnVersion_ || redraw_ || art) {
+        drawnVersion_ = version;
         if (surface_ != nullptr) {
             draw_->drawChanged(rt.stage(), surface_->w, surface_->h, redraw_, changed_);
             SDL_RenderFlush(renderer_);  // the drawing reaches the surface before it is shown
@@ -367,6 +369,10 @@ bool SdlWindow::step(Runtime& rt) {
             onFirstFrame = nullptr;
         }
     }
+    // Looked at again after drawing: the frame of a new screen is the one that asks for its
+    // rasters, and the loop must not sleep its idle wait while they are made.
+    art = draw_->rasterising();
+    if (art_ && !art && onArtLanded) onArtLanded();
     art_ = art;
     bool idle = !rt.busy() && !art;
     if (idle && !idle_) draw_->trimIdle();  // once as the screen settles

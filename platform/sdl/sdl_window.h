@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -31,11 +32,16 @@ class SdlWindow {
     // Translate every queued SDL event into runtime input (run does this each frame).
     void pumpEvents(Runtime& rt);
     bool quitRequested() const { return quit_; }
+    // Whether the last frame left rasters being made, which the loop then looks for each frame.
+    bool waitingForArt() const { return art_; }
     // How many times run's loop has come round (each a wake from its sleep): an untouched
     // screen should cost a few a second, not one a frame or more.
     std::uint64_t passes() const { return passes_; }
     // Called once, right after the first frame is presented.
     std::function<void()> onFirstFrame;
+    // Called each time a frame is presented with every raster it asked for landed, after
+    // frames that were waiting on some (how soon sharp art follows a change of screen).
+    std::function<void()> onArtLanded;
     // Say on stderr how long the first frame after each change of size took (a benchmark's).
     bool reportResize = false;
 
@@ -54,7 +60,7 @@ class SdlWindow {
     SDL_Surface* surface_ = nullptr;  // the window's, when drawing on it
     int surfaceW_ = 0, surfaceH_ = 0;
     std::vector<SDL_Rect> changed_;
-    SdlDraw* draw_ = nullptr;
+    std::unique_ptr<SdlDraw> draw_;  // made for each renderer, gone before it
     bool quit_ = false, mouseDown_ = false, fingerDown_ = false, redraw_ = true;
     SDL_FingerID finger_ = 0;
     enum class Full { None, Managed, Borderless } full_ = Full::None;
@@ -65,6 +71,7 @@ class SdlWindow {
     double origin_ = 0;  // the runtime's time at begin
     double next_ = 0;    // when the next runtime frame is due
     std::uint64_t passes_ = 0;
+    std::uint64_t drawnVersion_ = 0;  // the stage's tree version last drawn
     int artFrames_ = 0;
 };
 

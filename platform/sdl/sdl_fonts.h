@@ -1,0 +1,89 @@
+// Fonts for the SDL backend: faces by pixel size, a fallback chain for what a face lacks, and
+// text set in runs of one font and direction.
+#pragma once
+
+#include <SDL.h>
+#include <SDL_ttf.h>
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "platform/display.h"
+
+namespace qv {
+
+// Fonts by face and pixel size; measures text in content units. Each font file is read once
+// (mapped where the system can) and a few pixel sizes of it are kept open, the least lately
+// used going first, so that a window resized through every size holds neither a file nor a
+// face per size. A file that is missing or cannot be read as a font is named once with why,
+// and a face that can stands in for it.
+class SdlFonts : public TextMeasurer {
+  public:
+    explicit SdlFonts(std::string resourceDir);
+    ~SdlFonts() override;
+    SdlFonts(const SdlFonts&) = delete;
+    SdlFonts& operator=(const SdlFonts&) = delete;
+    TextSize measure(const Font& font, float size, const std::string& text) override;
+    // The font at a pixel size, or null when neither its file nor a stand-in can be read. Valid
+    // until the next call that opens a size of the same file.
+    TTF_Font* get(const Font& font, int px);
+    // The text drawn at px in colour c. A character the font lacks (another script, an emoji)
+    // is drawn with the first font of the fallback chain that has it. Null for empty text.
+    SDL_Surface* render(const Font& font, int px, const std::string& text, SDL_Color c);
+    // Close the sizes not asked for since the last trim (the window calls it when it goes idle).
+    void trim();
+    // Sizes open now, over every file (a check for tests).
+    size_t openSizes() const;
+    static constexpr size_t kSizesPerFile = 6;
+    // The text as it is set, left to right: a piece per run of one font and direction, its text
+    // in reading order. A line whose first letter is Arabic or Hebrew is set from the right.
+    struct Piece {
+        std::string text;
+        bool rtl;
+        bool operator==(const Piece&) const = default;
+    };
+    std::vector<Piece> layout(const Font& font, int px, const std::string& text);
+
+  private:
+    // A stretch of text drawn with one font of the chain.
+    struct Run {
+        TTF_Font* font;
+        std::string text;
+        bool rtl;     // Arabic or Hebrew: shaped and set right to left
+        float scale;  // a bitmap font's pictures are scaled to the line
+    };
+    // A font file's bytes, shared by every size opened from it.
+    struct Bytes {
+        const void* data = nullptr;
+        size_t size = 0;
+        bool mapped = false;
+        std::string read;  // where it could not be mapped
+    };
+    struct Face {
+        bool loaded = false;
+        std::string used;  // the file read for it (a stand-in's when its own could not be)
+        Bytes bytes;
+        struct Size {
+            int px;
+            TTF_Font* font;
+            std::uint64_t used;
+        };
+        std::vector<Size> sizes;
+    };
+    void runs(const Font& font, int px, const std::string& text, std::vector<Run>& out);
+    TTF_Font* open(const std::string& file, int px);
+    // Reads the file (or its first stand-in that is a font) into face.
+    void load(const std::string& file, Face& face, int px);
+    // The bytes of a file that opens as a font at px, or why not.
+    bool readFont(const std::string& file, int px, Bytes& out, std::string& why);
+    static void release(Bytes& b);
+    std::string file(const Font& font) const;
+    std::vector<Run> runs_;  // reused
+    std::string dir_;
+    std::map<std::string, Face> faces_;
+    std::uint64_t tick_ = 0, trimmed_ = 0;
+};
+
+}  // namespace qv
