@@ -19,6 +19,7 @@
 
 #include "platform/files.h"
 #include "store/save_guard.h"
+#include "store/tab_fields.h"
 
 namespace qv {
 
@@ -208,54 +209,11 @@ std::string describe(size_t plays, size_t players, size_t scores, size_t setting
 constexpr const char* kHeldHeader = "quorvel held writes 1";
 
 std::string escaped(const std::string& v) {
-    std::string out;
-    for (char c : v) {
-        switch (c) {
-            case '\\':
-                out += "\\\\";
-                break;
-            case '\t':
-                out += "\\t";
-                break;
-            case '\n':
-                out += "\\n";
-                break;
-            case '\r':
-                out += "\\r";
-                break;
-            default:
-                out += c;
-        }
-    }
-    return out;
+    return escapedField(v);
 }
 
 std::optional<std::string> unescaped(const std::string& v) {
-    std::string out;
-    for (size_t i = 0; i < v.size(); ++i) {
-        if (v[i] != '\\') {
-            out += v[i];
-            continue;
-        }
-        if (++i == v.size()) return std::nullopt;
-        switch (v[i]) {
-            case '\\':
-                out += '\\';
-                break;
-            case 't':
-                out += '\t';
-                break;
-            case 'n':
-                out += '\n';
-                break;
-            case 'r':
-                out += '\r';
-                break;
-            default:
-                return std::nullopt;
-        }
-    }
-    return out;
+    return unescapedField(v);
 }
 
 std::optional<long long> wholeNumber(const std::string& v) {

@@ -14,6 +14,7 @@
 #include <sstream>
 
 #include "platform/files.h"
+#include "store/tab_fields.h"
 
 namespace qv {
 
@@ -22,43 +23,11 @@ namespace {
 constexpr const char* kHeader = "quorvel player ";
 
 std::string escaped(const std::string& v) {
-    std::string out;
-    for (char c : v) {
-        if (c == '\\')
-            out += "\\\\";
-        else if (c == '\t')
-            out += "\\t";
-        else if (c == '\n')
-            out += "\\n";
-        else if (c == '\r')
-            out += "\\r";
-        else
-            out += c;
-    }
-    return out;
+    return escapedField(v);
 }
 
 std::optional<std::string> unescaped(const std::string& v) {
-    std::string out;
-    for (size_t i = 0; i < v.size(); ++i) {
-        if (v[i] != '\\') {
-            out += v[i];
-            continue;
-        }
-        if (++i == v.size()) return std::nullopt;
-        char c = v[i];
-        if (c == '\\')
-            out += '\\';
-        else if (c == 't')
-            out += '\t';
-        else if (c == 'n')
-            out += '\n';
-        else if (c == 'r')
-            out += '\r';
-        else
-            return std::nullopt;
-    }
-    return out;
+    return unescapedField(v);
 }
 
 std::uint64_t fnv1a(const std::string& bytes) {
