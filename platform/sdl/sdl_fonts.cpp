@@ -1,6 +1,7 @@
 #include "platform/sdl/sdl_fonts.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <iostream>
 
