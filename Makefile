@@ -35,13 +35,13 @@ check-asan: setup
 
 # The whole suite built with ThreadSanitizer: the art's rasteriser and the backups' worker
 # against the loop. Reports from inside system libraries' own locking are suppressed. The test
-# that times how soon heavy art lets the game end runs in the plain suite only: TSan's slowdown
-# is not the game's.
+# that times how soon heavy art lets the game end, and the one that counts a real loop's frames
+# against the clock, run in the plain suite only: TSan's slowdown is not the game's.
 check-tsan: setup
 	@cmake -S . -B $(BUILD)-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUORVEL_TSAN=ON -DQUORVEL_WERROR=$(WERROR) >/dev/null
 	@cmake --build $(BUILD)-tsan -j $(JOBS)
 	cd $(BUILD)-tsan && TSAN_OPTIONS=suppressions=$(CURDIR)/tests/tsan.supp:halt_on_error=1:second_deadlock_stack=1 \
-		ctest --output-on-failure -j $(JOBS) -E 'EndToEnd|Package|HeavyArtNeverKeepsTheGameFromEnding'
+		ctest --output-on-failure -j $(JOBS) -E 'EndToEnd|Package|HeavyArtNeverKeepsTheGameFromEnding|UntouchedScreensLetTheWindowLoopSleep'
 
 # The parsers under libFuzzer, a short run from the seed corpora.
 fuzz: setup
