@@ -226,14 +226,7 @@ std::optional<long long> wholeNumber(const std::string& v) {
 }
 
 std::vector<std::string> fields(const std::string& line) {
-    std::vector<std::string> out(1);
-    for (char c : line) {
-        if (c == '\t')
-            out.emplace_back();
-        else
-            out.back() += c;
-    }
-    return out;
+    return splitFields(line);
 }
 
 const char* const kSettingColumns[] = {"sound", "memory", "outline", "timer", "visualtimer"};

@@ -88,14 +88,7 @@ bool isoTime(const std::string& v) {
 }
 
 std::vector<std::string> fields(const std::string& line) {
-    std::vector<std::string> out(1);
-    for (char c : line) {
-        if (c == '\t')
-            out.emplace_back();
-        else
-            out.back() += c;
-    }
-    return out;
+    return splitFields(line);
 }
 
 std::optional<PlayerFile> refuse(std::string* why, const std::string& text) {

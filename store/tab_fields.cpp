@@ -42,4 +42,15 @@ std::optional<std::string> unescapedField(const std::string& v) {
     return out;
 }
 
+std::vector<std::string> splitFields(const std::string& line) {
+    std::vector<std::string> out(1);
+    for (char c : line) {
+        if (c == '\t')
+            out.emplace_back();
+        else
+            out.back() += c;
+    }
+    return out;
+}
+
 }  // namespace qv

@@ -5,11 +5,15 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace qv {
 
 std::string escapedField(const std::string& v);
 // None for a lone backslash or one before any other letter: the file is not whole.
 std::optional<std::string> unescapedField(const std::string& v);
+
+// A line's fields, split at each tab (an empty line is one empty field).
+std::vector<std::string> splitFields(const std::string& line);
 
 }  // namespace qv
