@@ -3,7 +3,7 @@ BUILD ?= build
 JOBS ?= $(shell nproc)
 PREFIX ?= /usr/local
 
-.PHONY: all setup configure build run test check-asan check-tsan fuzz clean install uninstall web serve-web test-web
+.PHONY: all setup configure build run test check-asan check-tsan fuzz clean install uninstall web serve-web test-web pot update-po
 
 all: build
 
@@ -61,6 +61,14 @@ PORT ?= 8080
 
 test-web:
 	@bash tools/web/test.sh
+
+# The translations: the texts extracted into po/quorvel.pot, then merged into every po/LANG.po
+# (a translator then fills in what msgmerge marks new or fuzzy). The build compiles them.
+pot: setup
+	@bash tools/po/po.sh pot
+
+update-po: setup
+	@bash tools/po/po.sh update
 
 install: build
 	cmake --install $(BUILD)

@@ -1,7 +1,10 @@
 #include "app/app.h"
 
 #include <chrono>
+#include <cstdlib>
+#include <set>
 
+#include "app/language.h"
 #include "puzzle/puzzle_scene.h"
 #include "puzzle/puzzle_set.h"
 #include "screens/grown_ups_scene.h"
@@ -68,6 +71,7 @@ void startUp(AppGlobals& g) {
     };
     if (g.db.waitingForFile() || g.db.hasKeptWrites()) scheduleStoreRetry(g);
     applySettings(g);
+    applyLanguage(g);
     g.visualTimer = 5;
     g.player = "guest";
     g.volume = 50;
@@ -79,6 +83,27 @@ void startUp(AppGlobals& g) {
     registerScenes(g);
     g.player = startingPlayer(g);
     g.rt.scenes().gotoScene(scene::menu);
+}
+
+void applyLanguage(AppGlobals& g) {
+    std::string choice = g.db.preference(kLanguagePreference).value_or("system");
+    std::string code = matchLanguage(choice);
+    if (choice == "system" || code.empty()) {
+        code = pickLanguage(g.systemLanguages ? g.systemLanguages()
+                                              : environmentLanguages(std::getenv));
+    }
+    g.language = useLanguage(g.files, code) ? code : "en";
+}
+
+void changeLanguage(AppGlobals& g, const std::string& choice) {
+    g.db.setPreference(kLanguagePreference, choice);
+    applyLanguage(g);
+    // Every screen made so far holds its texts: each is made again when next shown.
+    auto& scenes = g.rt.scenes();
+    const std::string here = scenes.current();
+    std::set<std::string> made(scenes.visited().begin(), scenes.visited().end());
+    for (const std::string& name : made) scenes.removeScene(name);
+    if (!here.empty()) scenes.gotoScene(here);
 }
 
 void shutDown(AppGlobals& g) {

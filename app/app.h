@@ -50,6 +50,10 @@ struct AppGlobals {
     // The wall clock in ms since 1970 (UTC), for the dates the play history keeps; tests fix it.
     // Game timing never reads it: that is the runtime's clock.
     std::function<std::int64_t()> wallClockMs;
+    // The languages the system asks for, most wanted first (the environment on the desktop,
+    // the browser's list in a page); the environment's when not set. Tests fix it.
+    std::function<std::vector<std::string>()> systemLanguages;
+    std::string language = "en";  // the one every text is in now
 
     Audio& audio() { return rt.audio(); }
     std::string resource(const std::string& name) const { return files.resource(name); }
@@ -66,6 +70,13 @@ void startUp(AppGlobals& g);
 
 // After a play was recorded: a backup of the save if one is due (made off the frame loop).
 void afterPlayRecorded(AppGlobals& g);
+
+// The language the save asks for ("system", or none, follows the system), used from now on.
+void applyLanguage(AppGlobals& g);
+// An adult's choice of language ("system" or a shipped language's code): kept in the save and
+// used at once, every screen made again in it (the one on screen included).
+void changeLanguage(AppGlobals& g, const std::string& choice);
+inline constexpr const char* kLanguagePreference = "language";
 
 // Register every scene of the game with the runtime's scene manager.
 void registerScenes(AppGlobals& g);

@@ -55,6 +55,8 @@ Harness::Harness() : rt(fonts(), audio), g(rt, store, Files{QV_RESOURCES, docs.p
         randomQueue.erase(randomQueue.begin());
         return std::clamp(v, lo, hi);
     };
+    // The game in its source texts whatever the machine's locale; a test sets its own.
+    g.systemLanguages = [] { return std::vector<std::string>{}; };
 }
 
 void Harness::start() {

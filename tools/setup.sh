@@ -9,7 +9,7 @@ packages=("$@")
     libsqlite3-dev sqlite3 libgtest-dev libgmock-dev libbenchmark-dev libcairo2-dev libpango1.0-dev
     libxtst-dev
     fonts-liberation2 fonts-comic-neue fonts-dejavu-core fonts-noto-color-emoji
-    librsvg2-bin sox clang libclang-rt-14-dev
+    gettext librsvg2-bin sox clang libclang-rt-14-dev
     xvfb xauth xdotool x11-utils openbox imagemagick poppler-utils desktop-file-utils appstream
 )
 missing=()
