@@ -1,6 +1,7 @@
 #include "minigames/cage_game.h"
 
 #include "minigames/frame_tables.h"
+#include "platform/i18n.h"
 
 namespace qv {
 
@@ -27,7 +28,7 @@ void CageGame::setUp() {
     cage_->setPosition(550, 50);
     cageGroup_->insert(caged_);
 
-    showInstruction("Tap the cage when it is over the gap in the wire to release the bird.",
+    showInstruction(tr("Tap the cage when it is over the gap in the wire to release the bird."),
                     AppGlobals::_H - 30, 12);
 
     // The cage slides on to the far edge whatever happens, even after the game is left; it

@@ -1,6 +1,7 @@
 #include "minigames/knock_game.h"
 
 #include "minigames/frame_tables.h"
+#include "platform/i18n.h"
 
 namespace qv {
 
@@ -9,7 +10,13 @@ KnockGame::KnockGame(AppGlobals& g)
 
 void KnockGame::setUp() {
     tapped_ = false;
-    showInstruction("Tap the " + ordinal(birdSelected_) + " bird in the row.", 30, 24);
+    // TRANSLATORS: the bird game's instruction, read out by a grown-up or a big sister: short.
+    static const char* const said[] = {
+        N_("Tap the first bird in the row."), N_("Tap the second bird in the row."),
+        N_("Tap the third bird in the row."), N_("Tap the fourth bird in the row."),
+        N_("Tap the fifth bird in the row.")};
+    showInstruction(birdSelected_ >= 1 && birdSelected_ <= 5 ? tr(said[birdSelected_ - 1]) : "", 30,
+                    24);
     for (auto& b : spriteInstance_) {
         Sprite* raw = b.get();
         b->setTapListener([this, raw](TapEvent&) {

@@ -4,6 +4,7 @@
 #include "minigames/frame_tables.h"
 #include "minigames/knock_game.h"
 #include "minigames/worm_game.h"
+#include "platform/i18n.h"
 
 namespace qv {
 
@@ -107,9 +108,10 @@ void MiniGame::gameLost() {
 }
 
 void MiniGame::showBanner(bool won) {
-    static const char* const wonText[] = {" YAY!", " NICE JOB!", " YOU DID IT!"};
-    static const char* const lostText[] = {"OH DEAR!", "OOPS!"};
-    std::string t = won ? wonText[g_.random(1, 3) - 1] : lostText[g_.random(1, 2) - 1];
+    // TRANSLATORS: cheers after a bird game, in big letters across the screen: short.
+    static const char* const wonText[] = {N_(" YAY!"), N_(" NICE JOB!"), N_(" YOU DID IT!")};
+    static const char* const lostText[] = {N_("OH DEAR!"), N_("OOPS!")};
+    std::string t = tr(won ? wonText[g_.random(1, 3) - 1] : lostText[g_.random(1, 2) - 1]);
     text_ = rt().newText(*visit_, t, 240, 180, Font::named("appleberry"), 34);
     text_->setColor({0, 0.4f, 0, 1});
 }

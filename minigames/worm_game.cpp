@@ -1,6 +1,7 @@
 #include "minigames/worm_game.h"
 
 #include "minigames/frame_tables.h"
+#include "platform/i18n.h"
 
 namespace qv {
 
@@ -8,7 +9,14 @@ WormGame::WormGame(AppGlobals& g)
     : MiniGame(g, frameTables::warmfeed(), frameTables::warmfeedSequence(), false) {}
 
 void WormGame::setUp() {
-    showInstruction("Feed the worm to the " + ordinal(birdSelected_) + " bird in the row.", 30, 24);
+    // TRANSLATORS: the bird game's instruction, on one line across the top: short.
+    static const char* const said[] = {N_("Feed the worm to the first bird in the row."),
+                                       N_("Feed the worm to the second bird in the row."),
+                                       N_("Feed the worm to the third bird in the row."),
+                                       N_("Feed the worm to the fourth bird in the row."),
+                                       N_("Feed the worm to the fifth bird in the row.")};
+    showInstruction(birdSelected_ >= 1 && birdSelected_ <= 5 ? tr(said[birdSelected_ - 1]) : "", 30,
+                    24);
     isFocus_ = false;
     warmAnim_ = make<Sprite>(*visit_, frameTables::warm(), frameTables::warmSequence());
     warmAnim_->setPosition(400, 270);

@@ -1,5 +1,7 @@
 #include "screens/furniture.h"
 
+#include "platform/i18n.h"
+
 namespace qv::furniture {
 
 namespace {
@@ -53,7 +55,8 @@ Button backArrow(Group& g, Runtime& rt, Corner corner, std::function<void()> onT
     b.image = image(g, "images/leftArrow.png", 30, 30, bottom ? 20 : 415, bottom ? 290 : 30);
     b.image->setTapListener(tapDoes(std::move(onTap)));
     b.image->tag = DisplayObject::kBackTag;  // the Escape key presses it
-    b.label = rt.newText(g, "Back", bottom ? 55 : 455, bottom ? 290 : 30, Font::bold(), 14);
+    // TRANSLATORS: beside the back arrow, in a corner: room for about 8 letters.
+    b.label = rt.newText(g, tr("Back"), bottom ? 55 : 455, bottom ? 290 : 30, Font::bold(), 14);
     b.label->setColor(kLabelColor);
     return b;
 }

@@ -1,6 +1,7 @@
 #include "screens/grown_up_check.h"
 
 #include "platform/alert.h"
+#include "platform/i18n.h"
 #include "platform/widgets.h"
 
 namespace qv {
@@ -57,7 +58,8 @@ void GrownUpCheck::build() {
     panel->setFill(kPanel);
     panel->setCornerRadius(14);
     panel->setStroke(kBorder, 4);
-    rt.newText(g, "For grown-ups", kCX, 40, Font::bold(), 16)->setColor(kInk);
+    // TRANSLATORS: the heading of the sum a grown-up answers before the settings open.
+    rt.newText(g, tr("For grown-ups"), kCX, 40, Font::bold(), 16)->setColor(kInk);
     question_ = rt.newText(g, "", kCX, 66, Font::bold(), 18);
     question_->setColor(kInk);
     auto box = make<RectShape>(g, 80.f, 28.f);
@@ -88,7 +90,7 @@ void GrownUpCheck::build() {
         float x = kCX - 104 + static_cast<float>(i % 5) * 52, y = i < 5 ? 158.f : 198.f;
         key(std::to_string(digit), x, y, 44, [digit](GrownUpCheck& c) { c.press(digit); });
     }
-    key("Cancel", kCX, 250, 120, [](GrownUpCheck& c) { c.cancel(); });
+    key(tr("Cancel"), kCX, 250, 120, [](GrownUpCheck& c) { c.cancel(); });
     newSum();
 }
 
@@ -97,7 +99,9 @@ void GrownUpCheck::newSum() {
     b_ = g_.random(4, 9);  // always two digits to type: 10 to 18
     typed_.clear();
     shown_->setText("");
-    question_->setText("What is " + std::to_string(a_) + " + " + std::to_string(b_) + "?");
+    // TRANSLATORS: the sum on the grown-ups' number pad; {a} and {b} are numbers from 4 to 9.
+    question_->setText(
+        fill(tr("What is {a} + {b}?"), {{"a", std::to_string(a_)}, {"b", std::to_string(b_)}}));
 }
 
 void GrownUpCheck::press(int digit) {
@@ -112,13 +116,13 @@ void GrownUpCheck::press(int digit) {
         return;
     }
     if (++misses_ < kMissesBeforeRest) {
-        feedback_->setText("Not quite. Here is another one.");
+        feedback_->setText(tr("Not quite. Here is another one."));
         newSum();
         return;
     }
     misses_ = 0;
     resting_ = true;
-    feedback_->setText("Please wait a little, then try again.");
+    feedback_->setText(tr("Please wait a little, then try again."));
     newSum();
     std::weak_ptr<GrownUpCheck> weak = weak_from_this();
     rest_ = g_.rt.after(kRestMs, [weak] {

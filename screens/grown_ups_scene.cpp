@@ -3,13 +3,15 @@
 #include <algorithm>
 
 #include "platform/alert.h"
+#include "platform/i18n.h"
 #include "screens/furniture.h"
 #include "screens/grown_up_check.h"
 
 namespace qv {
 
 namespace {
-const char* const kLabels[] = {"Start with the last player", "Grown-up lock"};
+// TRANSLATORS: the two settings of the Grown-ups screen, beside their switches (about 26 letters).
+const char* const kLabels[] = {N_("Start with the last player"), N_("Grown-up lock")};
 const char* const kNames[] = {GrownUpsScene::kStartWithLast, GrownUpCheck::kLockPreference};
 const float kTops[] = {120, 170};
 struct Help {
@@ -17,15 +19,18 @@ struct Help {
     const char* body;
 };
 const Help kHelp[] = {
-    {"Start with the last player",
-     "With this setting OFF, every start of the game plays as the guest, whose scores are not "
-     "kept: right for a tablet that many children share.\n\nWith it ON, the game starts with the "
-     "player who played last, so that a child's puzzles are scored even when the game was closed "
-     "or the page reloaded."},
-    {"Grown-up lock",
-     "With this setting ON, the settings, the players and the progress screens open only after a "
-     "grown-up answers a sum on a number pad, so that a child cannot change them by chance.\n\n"
-     "With it OFF, they open at a tap."},
+    {N_("Start with the last player"),
+     N_("With this setting OFF, every start of the game plays as the guest, whose scores are not "
+        "kept: right for a tablet that many children share.\n\nWith it ON, the game starts with "
+        "the "
+        "player who played last, so that a child's puzzles are scored even when the game was "
+        "closed "
+        "or the page reloaded.")},
+    {N_("Grown-up lock"),
+     N_("With this setting ON, the settings, the players and the progress screens open only after "
+        "a "
+        "grown-up answers a sum on a number pad, so that a child cannot change them by chance.\n\n"
+        "With it OFF, they open at a tap.")},
 };
 }  // namespace
 
@@ -49,21 +54,21 @@ bool GrownUpsScene::isOn(Which w) {
 void GrownUpsScene::create() {
     Group& v = view();
     furniture::background(v);
-    furniture::titleCloud(v, rt(), "Grown-ups");
+    furniture::titleCloud(v, rt(), tr("Grown-ups"));
     furniture::board(v, "images/leaderboard.png", 360, 140, 240, 160);
     for (int i = 0; i < 2; ++i) {
         Which w = static_cast<Which>(i);
         switches_[i] = std::make_unique<OnOffSwitch>(rt(), v, 320, kTops[i], isOn(w),
                                                      [this, w] { onSwitchPressed(w); });
         float cy = switches_[i]->centreY(), cx = switches_[i]->centreX();
-        auto label = rt().newText(v, kLabels[i], 0, cy, Font::bold(), 14);
+        auto label = rt().newText(v, tr(kLabels[i]), 0, cy, Font::bold(), 14);
         label->setAnchor(0, 0.5f);
         label->setX(75);
         label->setColor({0, 0, 0, 1});
         furniture::infoIcon(v, 75 + label->width() + 16, cy, 20, [this, i] {
-            Alert::show(rt(), kHelp[i].title, kHelp[i].body, {"Ok"});
+            Alert::show(rt(), tr(kHelp[i].title), tr(kHelp[i].body), {tr("Ok")});
         });
-        for (auto [text, x] : {std::pair{"ON", cx - 52}, std::pair{"OFF", cx + 30}}) {
+        for (auto [text, x] : {std::pair{tr("ON"), cx - 52}, std::pair{tr("OFF"), cx + 30}}) {
             auto t = rt().newText(v, text, 0, cy, Font::bold(), 14);
             t->setAnchor(0, 0.5f);
             t->setX(x);

@@ -17,6 +17,8 @@ class InformationScene : public Scene {
 
   private:
     // The text with where the save is, and how to delete it all, filled in for this platform.
+    // The instructions in the current language, paragraph by paragraph.
+    static std::string translated(const std::string& text);
     std::string withPlaces(std::string text) const;
     AppGlobals& g_;
     std::unique_ptr<ScrollView> scrollView_;

@@ -1,6 +1,7 @@
 #include "screens/leaderboard_scene.h"
 
 #include "platform/alert.h"
+#include "platform/i18n.h"
 #include "platform/widgets.h"
 #include "screens/furniture.h"
 #include "screens/grown_up_check.h"
@@ -10,7 +11,7 @@ namespace qv {
 void LeaderboardScene::create() {
     Group& v = view();
     furniture::background(v);
-    furniture::titleCloud(v, rt(), "Stats");
+    furniture::titleCloud(v, rt(), tr("Stats"));
     furniture::board(v, "images/leaderboard.png", 310, 230, 240, 200);
     furniture::backArrow(v, rt(), furniture::Corner::BottomLeft,
                          [this] { rt().scenes().gotoScene(scene::menu); });
@@ -45,9 +46,10 @@ void LeaderboardScene::show(ScenePhase phase) {
     };
     const float nameX = 290 * 0.25f + 20, scoreX = 290 * 0.75f;
     tableView_->insertRow([cell, nameX, scoreX](Group& row, int, float, float h) {
-        cell(row, "Rank", 15, h, Font::bold(), 70);
-        cell(row, "User Name", nameX, h, Font::bold(), 120);
-        cell(row, "Score", scoreX, h, Font::bold(), 70);
+        // TRANSLATORS: the stats table's headings; Rank and Score have room for about 9 letters.
+        cell(row, tr("Rank"), 15, h, Font::bold(), 70);
+        cell(row, tr("User Name"), nameX, h, Font::bold(), 120);
+        cell(row, tr("Score"), scoreX, h, Font::bold(), 70);
     });
     for (size_t i = 0; i < highScoreData.size(); ++i) {
         tableView_->insertRow([cell, nameX, scoreX, i, r = std::move(highScoreData[i])](
@@ -67,11 +69,11 @@ void LeaderboardScene::hide(ScenePhase phase) {
 }
 
 void LeaderboardScene::onInfoTapped() {
-    Alert::show(rt(), "Leader Board",
-                "You will receive 10 points for every puzzle that is completed correctly.  For "
-                "every incorrect line "
-                "that is drawn, 1 point will be subtracted from your total.",
-                {"Ok"});
+    Alert::show(rt(), tr("Leader Board"),
+                tr("You will receive 10 points for every puzzle that is completed correctly.  For "
+                   "every incorrect line "
+                   "that is drawn, 1 point will be subtracted from your total."),
+                {tr("Ok")});
 }
 
 }  // namespace qv

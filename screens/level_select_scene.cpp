@@ -1,5 +1,6 @@
 #include "screens/level_select_scene.h"
 
+#include "platform/i18n.h"
 #include "screens/furniture.h"
 
 namespace qv {
@@ -12,7 +13,7 @@ constexpr double kScrollMs = 800;
 void LevelSelectScene::create() {
     Group& v = view();
     furniture::background(v);
-    cloudText_ = furniture::titleCloud(v, rt(), g_.puzzleName);
+    cloudText_ = furniture::titleCloud(v, rt(), trc("puzzle kind", g_.puzzleName.c_str()));
     furniture::image(v, "images/rightArrow.png", 30, 30, 400, 160)
         ->setTapListener([this](TapEvent&) {
             onRightButtonPressed();
@@ -46,7 +47,7 @@ void LevelSelectScene::create() {
 
 void LevelSelectScene::show(ScenePhase phase) {
     if (phase != ScenePhase::Will) return;
-    cloudText_->setText(g_.puzzleName);
+    cloudText_->setText(trc("puzzle kind", g_.puzzleName.c_str()));
     // A star on each puzzle the named player has completed; a guest's plays are not kept.
     for (auto& s : stars_) s->setVisible(false);
     if (g_.player == "guest") return;

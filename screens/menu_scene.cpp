@@ -1,5 +1,6 @@
 #include "screens/menu_scene.h"
 
+#include "platform/i18n.h"
 #include "platform/widgets.h"
 #include "puzzle/child_path.h"
 #include "screens/furniture.h"
@@ -11,7 +12,7 @@ namespace qv {
 void MenuScene::create() {
     Group& v = view();
     furniture::background(v);
-    furniture::titleCloud(v, rt(), "Menu");
+    furniture::titleCloud(v, rt(), tr("Menu"));
     furniture::board(v, "images/board.png", 360, 270, 240, 200);
     // Each tappable object carries the scene it leads to; one handler serves them all.
     auto item = [&](const std::string& label, float w, float x, float y,
@@ -20,13 +21,17 @@ void MenuScene::create() {
             furniture::button(v, rt(), label, w, x, y, [this, target] { onItemTapped(target); });
         b.image->tag = target;
     };
-    item("Play", 240, 230, 150, scene::puzzleSelect);
-    item("Settings", 120, 160, 200, scene::options);
-    item("LeaderBoard", 120, 300, 200, scene::leaderboard);
+    // TRANSLATORS: the menu's buttons; Settings, LeaderBoard and Next have room for about 11
+    // letters, Play for about 24.
+    item(tr("Play"), 240, 230, 150, scene::puzzleSelect);
+    item(tr("Settings"), 120, 160, 200, scene::options);
+    item(tr("LeaderBoard"), 120, 300, 200, scene::leaderboard);
     // Under the three, so that they stay where children know them; as wide as Settings, so the
     // two share one scaled picture.
     next_ = make<Group>(v);
-    auto next = furniture::button(*next_, rt(), "Next", 120, 230, 250, [this] { onNextTapped(); });
+    // TRANSLATORS: the menu button that opens the next puzzle the practice path chooses.
+    auto next =
+        furniture::button(*next_, rt(), tr("Next"), 120, 230, 250, [this] { onNextTapped(); });
     next.image->tag = "next";
     auto info = furniture::infoIcon(v, 460, 300, 30, [this] { onItemTapped(scene::information); });
     // Who is playing, on the board above the buttons.
@@ -34,7 +39,7 @@ void MenuScene::create() {
     playerText_->setColor(furniture::kLabelColor);
     // A guest's puzzles go unscored: say so where the parent looks, so that nobody finds out
     // only after a morning of play.
-    guestNote_ = rt().newText(v, "Guest: scores are not kept", 230, 112, Font::regular(), 12);
+    guestNote_ = rt().newText(v, tr("Guest: scores are not kept"), 230, 112, Font::regular(), 12);
     guestNote_->setColor(furniture::kLabelColor);
     info->tag = scene::information;
 }

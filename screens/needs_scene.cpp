@@ -1,6 +1,7 @@
 #include "screens/needs_scene.h"
 
 #include "platform/alert.h"
+#include "platform/i18n.h"
 #include "screens/furniture.h"
 
 namespace qv {
@@ -13,25 +14,28 @@ struct Row {
     const char* help;
 };
 const Row kRows[] = {
-    {"Drawing",
-     {"Drag", "Tap", nullptr},
+    // TRANSLATORS: the Needs screen: each row's name (about 10 letters) and its choices, beside
+    // radio buttons (about 9 letters each).
+    {N_("Drawing"),
+     {N_("Drag"), N_("Tap"), nullptr},
      {"drag", "tap", nullptr},
-     "Drag: draw each line by dragging from point to point.\n\nTap: tap a point to put the pen "
-     "down there, then tap another point to draw the line to it; the pen moves on. Tap the pen's "
-     "point again, or beside the points, to lift the pen. Dragging still works.\n\nEither way, "
-     "the arrow keys move a frame over the points, and Space or Return picks a point as a tap "
-     "does."},
-    {"Hand",
-     {"Right", "Left", nullptr},
+     N_("Drag: draw each line by dragging from point to point.\n\nTap: tap a point to put the pen "
+        "down there, then tap another point to draw the line to it; the pen moves on. Tap the "
+        "pen's "
+        "point again, or beside the points, to lift the pen. Dragging still works.\n\nEither way, "
+        "the arrow keys move a frame over the points, and Space or Return picks a point as a tap "
+        "does.")},
+    {N_("Hand"),
+     {N_("Right"), N_("Left"), nullptr},
      {"right", "left", nullptr},
-     "Right: the pattern on the left, the copy on the right.\n\nLeft: the pattern on the right "
-     "and the copy on the left, so that a left hand drawing does not cover the pattern. The "
-     "puzzle itself is the same either way."},
-    {"Size",
-     {"As now", "Larger", "Largest"},
+     N_("Right: the pattern on the left, the copy on the right.\n\nLeft: the pattern on the right "
+        "and the copy on the left, so that a left hand drawing does not cover the pattern. The "
+        "puzzle itself is the same either way.")},
+    {N_("Size"),
+     {N_("As now"), N_("Larger"), N_("Largest")},
      {"normal", "larger", "largest"},
-     "How wide the lines and how big the points are on the puzzle screen: as they always were, "
-     "half as wide again, or twice as wide. The points to reach stay where they are."},
+     N_("How wide the lines and how big the points are on the puzzle screen: as they always were, "
+        "half as wide again, or twice as wide. The points to reach stay where they are.")},
 };
 constexpr int kRowCount = 3;
 const float kRowY[] = {140, 185, 230};
@@ -51,7 +55,7 @@ void NeedsScene::build() {
     Group& v = view();
     v.clear();
     furniture::background(v);
-    furniture::titleCloud(v, rt(), "Needs");
+    furniture::titleCloud(v, rt(), tr("Needs"));
     furniture::board(v, "images/leaderboard.png", 410, 190, 240, 180);
     furniture::backArrow(v, rt(), furniture::Corner::BottomLeft,
                          [this] { rt().scenes().gotoScene(scene::options); });
@@ -63,24 +67,25 @@ void NeedsScene::build() {
     if (g_.player == "guest") {
         // The guest is anyone at all: nothing of theirs is kept, needs neither.
         needs_ = PlayerNeeds{};
-        say("The guest plays the usual way.", 130, Font::bold());
-        say("Choose a player to set how they play.", 160, Font::regular());
-        furniture::button(v, rt(), "Select Player", 200, 240, 220,
+        say(tr("The guest plays the usual way."), 130, Font::bold());
+        say(tr("Choose a player to set how they play."), 160, Font::regular());
+        furniture::button(v, rt(), tr("Select Player"), 200, 240, 220,
                           [this] { rt().scenes().gotoScene(scene::player); });
         return;
     }
     needs_ = g_.db.needs(g_.player);
-    say("For " + g_.player, 102, Font::bold());
+    // TRANSLATORS: above the needs of one player; {name} is the name a grown-up typed.
+    say(fill(tr("For {name}"), {{"name", g_.player}}), 102, Font::bold());
     radioAt_.clear();
     for (int r = 0; r < kRowCount; ++r) {
         const Row& row = kRows[r];
         float y = kRowY[r];
-        auto label = rt().newText(v, row.label, 0, y, Font::bold(), 14);
+        auto label = rt().newText(v, tr(row.label), 0, y, Font::bold(), 14);
         label->setAnchor(0, 0.5f);
         label->setX(75);
         label->setColor({0, 0, 0, 1});
         furniture::infoIcon(v, 75 + label->width() + 16, y, 20, [this, r] {
-            Alert::show(rt(), kRows[r].label, kRows[r].help, {"Ok"});
+            Alert::show(rt(), tr(kRows[r].label), tr(kRows[r].help), {tr("Ok")});
         });
         for (int o = 0; o < 3 && row.options[o] != nullptr; ++o) {
             radioAt_[r * 3 + o] = radios_.size();
@@ -88,7 +93,7 @@ void NeedsScene::build() {
                                                             [this, r, o] { choose(r, o); }));
             radios_.back()->setChosen(field(needs_, r) == row.values[o]);
             // The word takes taps too: the radio alone is a small target.
-            auto t = rt().newText(v, row.options[o], 0, y, Font::bold(), 14);
+            auto t = rt().newText(v, tr(row.options[o]), 0, y, Font::bold(), 14);
             t->setAnchor(0, 0.5f);
             t->setX(kOptionX[o] + 24);
             t->setColor({0, 0, 0, 1});

@@ -1,14 +1,17 @@
 #include "screens/options_scene.h"
 
 #include "platform/alert.h"
+#include "platform/i18n.h"
 #include "screens/furniture.h"
+#include "screens/language_chooser.h"
 
 namespace qv {
 
 namespace {
 const char* const kColumns[] = {"sound", "memory", "outline", "timer"};
-const char* const kLabels[] = {"Play Sound Effect", "Visual Memory", "Dot/Block Outline",
-                               "Bird Game"};
+// TRANSLATORS: the settings beside their switches: room for about 20 letters.
+const char* const kLabels[] = {N_("Play Sound Effect"), N_("Visual Memory"),
+                               N_("Dot/Block Outline"), N_("Bird Game")};
 const float kTops[] = {110, 150, 190, 230};
 
 struct Help {
@@ -16,33 +19,38 @@ struct Help {
     const char* body;
 };
 const Help kHelp[] = {
-    {"Visual Memory",
-     "Visual memory is the ability to remember what we have seen, so that it can be recalled "
-     "straight away. "
-     "Turning this option ON gives it extra exercise.\n\nChoose how long the puzzle is shown: 5, "
-     "10, 15, 20 or 30 "
-     "seconds. After that time the puzzle disappears. While it is visible, study where every line "
-     "is and make a "
-     "picture of it in your mind. Drawing is only possible once the puzzle has disappeared."},
-    {"Dot/Block Outline",
-     "With this setting ON, the dots or block outlines of the puzzle are shown.\n\nWith it OFF "
-     "they are taken "
-     "away, and the player has to picture in their mind which dots or blocks are joined."},
-    {"Birds Game",
-     "With this setting ON, every 5 puzzles completed successfully are rewarded with a short game, "
-     "chosen at "
-     "random from three. Turn it OFF if you would rather not have them.\n\n"
-     "Game 1 (Unlock the Bird Cage)\nA bird in a cage travels across the top of the screen. Tap "
-     "the cage to open "
-     "it when the bird is over the gap in the wire. Tap too early or too late and another bird is "
-     "knocked off.\n\n"
-     "Game 2 (Feed the Worm to the Bird)\nFollow the instruction to feed the first, second, third, "
-     "fourth or fifth "
-     "bird in the row: hold the worm, drag it to that bird and let go. Do not feed the wrong "
-     "bird!\n\n"
-     "Game 3 (Knock the Bird off the Wire)\nFollow the instruction to knock the first, second, "
-     "third, fourth or "
-     "fifth bird off the wire by tapping it. Do not knock the wrong bird off!"},
+    {N_("Visual Memory"),
+     N_("Visual memory is the ability to remember what we have seen, so that it can be recalled "
+        "straight away. "
+        "Turning this option ON gives it extra exercise.\n\nChoose how long the puzzle is shown: "
+        "5, "
+        "10, 15, 20 or 30 "
+        "seconds. After that time the puzzle disappears. While it is visible, study where every "
+        "line "
+        "is and make a "
+        "picture of it in your mind. Drawing is only possible once the puzzle has disappeared.")},
+    {N_("Dot/Block Outline"),
+     N_("With this setting ON, the dots or block outlines of the puzzle are shown.\n\nWith it OFF "
+        "they are taken "
+        "away, and the player has to picture in their mind which dots or blocks are joined.")},
+    {N_("Birds Game"),
+     N_("With this setting ON, every 5 puzzles completed successfully are rewarded with a short "
+        "game, "
+        "chosen at "
+        "random from three. Turn it OFF if you would rather not have them.\n\n"
+        "Game 1 (Unlock the Bird Cage)\nA bird in a cage travels across the top of the screen. Tap "
+        "the cage to open "
+        "it when the bird is over the gap in the wire. Tap too early or too late and another bird "
+        "is "
+        "knocked off.\n\n"
+        "Game 2 (Feed the Worm to the Bird)\nFollow the instruction to feed the first, second, "
+        "third, "
+        "fourth or fifth "
+        "bird in the row: hold the worm, drag it to that bird and let go. Do not feed the wrong "
+        "bird!\n\n"
+        "Game 3 (Knock the Bird off the Wire)\nFollow the instruction to knock the first, second, "
+        "third, fourth or "
+        "fifth bird off the wire by tapping it. Do not knock the wrong bird off!")},
 };
 }  // namespace
 
@@ -70,15 +78,16 @@ void OptionsScene::create() {
         switches_[i] = std::make_unique<OnOffSwitch>(rt(), v, 300, kTops[i], !flag(w),
                                                      [this, w] { onSwitchPressed(w); });
         float cy = switches_[i]->centreY(), cx = switches_[i]->centreX();
-        auto label = rt().newText(v, kLabels[i], 0, cy, Font::bold(), 14);
+        auto label = rt().newText(v, tr(kLabels[i]), 0, cy, Font::bold(), 14);
         label->setAnchor(0, 0.5f);
         label->setX(100);
         label->setColor({0, 0, 0, 1});
-        auto on = rt().newText(v, "ON", 0, cy, Font::bold(), 14);
+        // TRANSLATORS: either side of a switch: room for about 4 letters.
+        auto on = rt().newText(v, tr("ON"), 0, cy, Font::bold(), 14);
         on->setAnchor(0, 0.5f);
         on->setX(cx - 60);
         on->setColor({0, 0, 0, 1});
-        auto off = rt().newText(v, "OFF", 0, cy, Font::bold(), 14);
+        auto off = rt().newText(v, tr("OFF"), 0, cy, Font::bold(), 14);
         off->setAnchor(0, 0.5f);
         off->setX(cx + 30);
         off->setColor({0, 0, 0, 1});
@@ -86,14 +95,17 @@ void OptionsScene::create() {
             furniture::infoIcon(v, 100 + label->width() + 20, cy, 20,
                                 [this, i] { onHelpTapped(i); });
     }
-    furniture::button(v, rt(), "Select Player", 240, 230, switches_[kBirds]->centreY() + 40,
+    furniture::button(v, rt(), tr("Select Player"), 240, 230, switches_[kBirds]->centreY() + 40,
                       [this] { rt().scenes().gotoScene(scene::player); });
     // Top left, across from Back, so that the settings on the board stay where they always were.
-    furniture::button(v, rt(), "Grown-ups", 110, 70, 32,
+    // TRANSLATORS: the settings' top buttons: Grown-ups has room for about 10 letters, Needs
+    // for about 8.
+    furniture::button(v, rt(), tr("Grown-ups"), 110, 70, 32,
                       [this] { rt().scenes().gotoScene(scene::grownUps); });
     // The chosen player's own needs, beside it, clear of the board and of Back.
-    furniture::button(v, rt(), "Needs", 90, 190, 32,
+    furniture::button(v, rt(), tr("Needs"), 90, 190, 32,
                       [this] { rt().scenes().gotoScene(scene::needs); });
+    languageButton(v, g_);
     furniture::backArrow(v, rt(), furniture::Corner::TopRight,
                          [this] { rt().scenes().gotoScene(scene::menu); });
 }
@@ -132,8 +144,10 @@ void OptionsScene::openChooser() {
         int s = c.seconds;
         radios_.push_back(std::make_unique<RadioButton>(rt(), *chooser_, c.left, c.top,
                                                         [this, s] { onTimeChosen(s); }));
-        auto t = rt().newText(*chooser_, std::to_string(s) + " Seconds", c.labelX, c.labelY,
-                              Font::regular(), 14);
+        auto t = rt().newText(*chooser_,
+                              fill(trn("{n} Second", "{n} Seconds", static_cast<unsigned>(s)),
+                                   {{"n", std::to_string(s)}}),
+                              c.labelX, c.labelY, Font::regular(), 14);
         t->setColor({0, 0, 0, 1});
     }
 }
@@ -147,7 +161,7 @@ void OptionsScene::onTimeChosen(int seconds) {
 
 void OptionsScene::onHelpTapped(int entry) {
     const Help& h = kHelp[entry - 1];
-    Alert::show(rt(), h.title, h.body, {"Ok"});
+    Alert::show(rt(), tr(h.title), tr(h.body), {tr("Ok")});
 }
 
 }  // namespace qv

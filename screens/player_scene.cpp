@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/alert.h"
+#include "platform/i18n.h"
 #include "platform/widgets.h"
 #include "puzzle/child_path.h"
 #include "store/player_transfer.h"
@@ -108,18 +109,20 @@ void PlayerScene::show(ScenePhase phase) {
     board_ = furniture::board(v, "images/board.png", 360, 300, 240, 215);
     tallBoard_ = furniture::board(v, "images/board.png", 360, 340, 240, 200);
     tallBoard_->setVisible(false);
-    select_ = furniture::button(v, rt(), "Select Player", 240, 230, 150,
+    // TRANSLATORS: the player screen's buttons: room for about 22 letters.
+    select_ = furniture::button(v, rt(), tr("Select Player"), 240, 230, 150,
                                 [this] { onSelectPlayerTapped(); });
-    addNew_ = furniture::button(v, rt(), "Add New", 240, 230, 200, [this] { onAddNewTapped(); });
+    addNew_ =
+        furniture::button(v, rt(), tr("Add New"), 240, 230, 200, [this] { onAddNewTapped(); });
     addUse_ =
-        furniture::button(v, rt(), "Add & Use", 240, 230, 200, [this] { onAddAndUseTapped(); });
+        furniture::button(v, rt(), tr("Add & Use"), 240, 230, 200, [this] { onAddAndUseTapped(); });
     addUse_.setVisible(false);
-    manage_ = furniture::button(v, rt(), "Rename or Delete", 240, 230, 250,
+    manage_ = furniture::button(v, rt(), tr("Rename or Delete"), 240, 230, 250,
                                 [this] { showList(State::Manage); });
-    import_ =
-        furniture::button(v, rt(), "Import a Player", 240, 230, 300, [this] { onImportTapped(); });
+    import_ = furniture::button(v, rt(), tr("Import a Player"), 240, 230, 300,
+                                [this] { onImportTapped(); });
     saveName_ =
-        furniture::button(v, rt(), "Save Name", 240, 230, 200, [this] { onSaveNameTapped(); });
+        furniture::button(v, rt(), tr("Save Name"), 240, 230, 200, [this] { onSaveNameTapped(); });
     saveName_.setVisible(false);
     renaming_.clear();
     furniture::backArrow(v, rt(), furniture::Corner::TopRight, [this] { onBackTapped(); });
@@ -169,8 +172,8 @@ void PlayerScene::makeList(const std::vector<std::string>& labels) {
 }
 
 void PlayerScene::onManageRowTapped(const std::string& name) {
-    Alert::show(rt(), name, "What would you like to do with this player?",
-                {"Rename", "Delete", "Export", "Cancel"}, [this, name](int button) {
+    Alert::show(rt(), name, tr("What would you like to do with this player?"),
+                {tr("Rename"), tr("Delete"), tr("Export"), tr("Cancel")}, [this, name](int button) {
                     if (button == 0) startRename(name);
                     if (button == 1) confirmDelete(name);
                     if (button == 2) exportPlayer(name);
@@ -183,11 +186,17 @@ std::string PlayerScene::folder() const {
 
 namespace {
 std::string quoted(const std::string& name) {
-    return "\u201C" + name + "\u201D";
+    // TRANSLATORS: a player's name in quotation marks, as the language writes them.
+    return fill(tr("\u201C{name}\u201D"), {{"name", name}});
 }
 
-std::string plays(size_t n) {
-    return std::to_string(n) + (n == 1 ? " play" : " plays");
+// "“Ann” (12 plays, score 80)"
+std::string described(const std::string& name, size_t plays, long long score) {
+    // TRANSLATORS: a player in a message about moving players between devices; {name} is
+    // already in quotation marks.
+    return fill(
+        trn("{name} ({n} play, score {score})", "{name} ({n} plays, score {score})", plays),
+        {{"name", quoted(name)}, {"n", std::to_string(plays)}, {"score", std::to_string(score)}});
 }
 }  // namespace
 
@@ -195,23 +204,26 @@ void PlayerScene::exportPlayer(const std::string& name) {
     std::string why;
     auto file = g_.db.exportPlayer(name, &why);
     if (!file) {
-        Alert::show(rt(), "Quorvel", "Nothing was exported: " + why + ".", {"OK"});
+        // TRANSLATORS: {why} is one of the reasons a player is not exported.
+        Alert::show(rt(), "Quorvel", fill(tr("Nothing was exported: {why}."), {{"why", why}}),
+                    {tr("OK")});
         return;
     }
     const std::string text = writePlayerFile(*file);
     const std::string fileName = exportFileName(name, file->exported);
-    const std::string what = quoted(name) + " (" + plays(file->plays.size()) + ", score " +
-                             std::to_string(file->score) + ")";
+    const std::string what = described(name, file->plays.size(), file->score);
 #ifdef __EMSCRIPTEN__
     web::download(fileName, text);
-    Alert::show(rt(), "Exported",
-                what + " was downloaded as " + fileName +
-                    ". On the other device, choose Import a Player on its player screen.",
-                {"OK"});
+    Alert::show(rt(), tr("Exported"),
+                fill(tr("{player} was downloaded as {file}. On the other device, choose Import a "
+                        "Player on its player screen."),
+                     {{"player", what}, {"file", fileName}}),
+                {tr("OK")});
 #else
     const std::string dir = folder();
     if (dir.empty()) {
-        Alert::show(rt(), "Quorvel", "Nothing was exported: there is no documents folder.", {"OK"});
+        Alert::show(rt(), "Quorvel", tr("Nothing was exported: there is no documents folder."),
+                    {tr("OK")});
         return;
     }
     // A new file each time: an earlier export is never overwritten.
@@ -221,19 +233,22 @@ void PlayerScene::exportPlayer(const std::string& name) {
     for (int n = 2; Files::exists(path) && n < 1000; ++n)
         path = Files::join(dir, stem + " (" + std::to_string(n) + ")" + PlayerFile::kExtension);
     if (!Files::writeWhole(path, text)) {
-        Alert::show(
-            rt(), "Quorvel",
-            "Nothing was exported: " + path + " cannot be written (" + std::strerror(errno) + ").",
-            {"OK"});
+        Alert::show(rt(), "Quorvel",
+                    // TRANSLATORS: {error} is the system's own reason, such as "Permission denied".
+                    fill(tr("Nothing was exported: {file} cannot be written ({error})."),
+                         {{"file", path}, {"error", std::strerror(errno)}}),
+                    {tr("OK")});
         return;
     }
     std::cout << "exported a player to " << path << std::endl;
-    Alert::show(rt(), "Exported",
-                what + " is saved in the folder\n" + dir + "\nas\n" +
-                    path.substr(path.rfind('/') + 1) +
-                    "\nOn the other device, put the file in its documents folder and choose "
-                    "Import a Player on its player screen.",
-                {"OK"});
+    // TRANSLATORS: {folder} and {file} are each on a line of their own.
+    Alert::show(
+        rt(), tr("Exported"),
+        fill(tr("{player} is saved in the folder\n{folder}\nas\n{file}\nOn the other "
+                "device, put the file in its documents folder and choose Import a Player "
+                "on its player screen."),
+             {{"player", what}, {"folder", dir}, {"file", path.substr(path.rfind('/') + 1)}}),
+        {tr("OK")});
 #endif
 }
 
@@ -243,7 +258,9 @@ void PlayerScene::onImportTapped() {
     web::pickFile(PlayerFile::kMaxBytes, [this](const std::string& path, const std::string& why) {
         if (!why.empty()) {
             Alert::show(rt(), "Quorvel",
-                        "This file cannot be imported: " + why + ". Nothing was changed.", {"OK"});
+                        fill(tr("This file cannot be imported: {why}. Nothing was changed."),
+                             {{"why", why}}),
+                        {tr("OK")});
             return;
         }
         if (!path.empty()) offerImport(path);
@@ -274,10 +291,10 @@ void PlayerScene::onImportTapped() {
     });
     if (found.empty()) {
         Alert::show(rt(), "Quorvel",
-                    "No exported players were found. Put the file (its name ends in " +
-                        std::string(PlayerFile::kExtension) + ") in " + folder() +
-                        " and try again.",
-                    {"OK"});
+                    fill(tr("No exported players were found. Put the file (its name ends in "
+                            "{ending}) in {folder} and try again."),
+                         {{"ending", PlayerFile::kExtension}, {"folder", folder()}}),
+                    {tr("OK")});
         return;
     }
     state_ = State::Import;
@@ -303,8 +320,11 @@ void PlayerScene::offerImport(const std::string& path) {
     std::string why;
     auto file = loadPlayerFile(path, &why);
     if (!file) {
-        Alert::show(rt(), "Quorvel",
-                    "This file cannot be imported: " + why + ". Nothing was changed.", {"OK"});
+        // TRANSLATORS: {why} is one of the reasons a player file is refused.
+        Alert::show(
+            rt(), "Quorvel",
+            fill(tr("This file cannot be imported: {why}. Nothing was changed."), {{"why", why}}),
+            {tr("OK")});
         return;
     }
     // One child's name on both devices, written a little differently, is one player.
@@ -316,29 +336,31 @@ void PlayerScene::offerImport(const std::string& path) {
             break;
         }
     std::string title, message, yes;
-    const std::string from = quoted(file->name) + " (" + plays(file->plays.size()) + ", score " +
-                             std::to_string(file->score) + ")";
+    const std::string from = described(file->name, file->plays.size(), file->score);
     if (target.empty()) {
-        title = "Import " + file->name + "?";
-        message = "This adds " + from + " to this device as a new player.";
-        yes = "Import";
+        title = fill(tr("Import {name}?"), {{"name", file->name}});
+        message =
+            fill(tr("This adds {player} to this device as a new player."), {{"player", from}});
+        yes = tr("Import");
         target = file->name;
     } else if (g_.db.sharesHistory(*file, target)) {
-        title = "Merge " + file->name + "?";
-        message = "This merges " + from + " from the file into " + quoted(target) +
-                  " on this device. Each play is kept once, and the score adds what was earned "
-                  "on the other device since the last exchange.";
-        yes = "Merge";
+        title = fill(tr("Merge {name}?"), {{"name", file->name}});
+        // TRANSLATORS: {player} is the player in the file, {target} the one on this device.
+        message = fill(tr("This merges {player} from the file into {target} on this device. Each "
+                          "play is kept once, and the score adds what was earned on the other "
+                          "device since the last exchange."),
+                       {{"player", from}, {"target", quoted(target)}});
+        yes = tr("Merge");
     } else {
-        title = "Same child?";
-        message = "This device already has a player " + quoted(target) + ", and the file's " +
-                  from +
-                  " has never been exchanged with it. Merge them only if they are the same "
-                  "child; if not, cancel and rename one of them first.";
-        yes = "Merge";
+        title = tr("Same child?");
+        message = fill(tr("This device already has a player {target}, and the file's {player} has "
+                          "never been exchanged with it. Merge them only if they are the same "
+                          "child; if not, cancel and rename one of them first."),
+                       {{"player", from}, {"target", quoted(target)}});
+        yes = tr("Merge");
     }
     PlayerFile taken = std::move(*file);
-    Alert::show(rt(), title, message, {yes, "Cancel"}, [this, taken, target](int button) {
+    Alert::show(rt(), title, message, {yes, tr("Cancel")}, [this, taken, target](int button) {
         if (button != 0) return;
         auto r = g_.db.importPlayer(taken, target);
         if (!r.done) {
@@ -346,10 +368,13 @@ void PlayerScene::offerImport(const std::string& path) {
             return;
         }
         show(ScenePhase::Will);
-        Alert::show(rt(), "Imported",
-                    quoted(target) + ": " + plays(r.newPlays) + " new, score now " +
-                        std::to_string(r.score) + ".",
-                    {"OK"});
+        Alert::show(rt(), tr("Imported"),
+                    fill(trn("{name}: {n} play new, score now {score}.",
+                             "{name}: {n} plays new, score now {score}.", r.newPlays),
+                         {{"name", quoted(target)},
+                          {"n", std::to_string(r.newPlays)},
+                          {"score", std::to_string(r.score)}}),
+                    {tr("OK")});
     });
 }
 
@@ -364,7 +389,7 @@ void PlayerScene::startRename(const std::string& name) {
     backing_->setPosition(230, 150);
     backing_->setFill(rgb255(253, 224, 113));
     backing_->setCornerRadius(5);
-    field_ = std::make_unique<TextField>(rt(), *visit_, 230, 150, 200, 30, "Name");
+    field_ = std::make_unique<TextField>(rt(), *visit_, 230, 150, 200, 30, tr("Name"));
     field_->onEdit = [this](const std::string& text) { pendingName_ = text; };
     field_->onText(name);  // the name as it is, to be changed
     field_->beginEditing();
@@ -375,24 +400,25 @@ bool PlayerScene::acceptable(const std::string& name, const std::string& except)
     // not it had it before (it may never have been tapped, or Return put it away).
     const State typing = state_;
     auto refuse = [this, typing](const char* why) {
-        Alert::show(rt(), "Quorvel", why, {"OK"}, [this, typing](int) {
+        Alert::show(rt(), "Quorvel", why, {tr("OK")}, [this, typing](int) {
             if (field_ && state_ == typing) field_->beginEditing();
         });
         return false;
     };
-    if (name.empty() || name == "guest") return refuse("Name Cannot be blank");
+    if (name.empty() || name == "guest") return refuse(tr("Name Cannot be blank"));
     // A second child of one name would share the first one's history and score.
     const std::string key = nameKey(name);
     for (const auto& n : playerNames_)
         if (n != except && nameKey(n) == key)
-            return refuse("A player with this name already exists");
+            return refuse(tr("A player with this name already exists"));
     return true;
 }
 
 void PlayerScene::busyAlert() {
     Alert::show(rt(), "Quorvel",
-                "The save is busy just now, so nothing was changed. Please try again in a moment.",
-                {"OK"});
+                tr("The save is busy just now, so nothing was changed. Please try again in a "
+                   "moment."),
+                {tr("OK")});
 }
 
 void PlayerScene::onSaveNameTapped() {
@@ -414,10 +440,11 @@ void PlayerScene::onSaveNameTapped() {
 }
 
 void PlayerScene::confirmDelete(const std::string& name) {
-    Alert::show(rt(), "Delete " + name + "?",
-                "This removes " + name +
-                    "'s score and whole play history from this device. It cannot be undone.",
-                {"Delete", "Keep"}, [this, name](int button) {
+    Alert::show(rt(), fill(tr("Delete {name}?"), {{"name", name}}),
+                fill(tr("This removes {name}'s score and whole play history from this device. It "
+                        "cannot be undone."),
+                     {{"name", name}}),
+                {tr("Delete"), tr("Keep")}, [this, name](int button) {
                     if (button != 0) return;
                     if (!g_.db.deletePlayer(name)) {
                         busyAlert();
@@ -443,7 +470,7 @@ void PlayerScene::onAddNewTapped() {
     backing_->setPosition(230, 150);
     backing_->setFill(rgb255(253, 224, 113));
     backing_->setCornerRadius(5);
-    field_ = std::make_unique<TextField>(rt(), *visit_, 230, 150, 200, 30, "Name");
+    field_ = std::make_unique<TextField>(rt(), *visit_, 230, 150, 200, 30, tr("Name"));
     field_->onEdit = [this](const std::string& text) {
         pendingName_ = text;
         // A line per edit, without the name: a long name echoed at every key would stall typing.

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <unordered_set>
 
+#include "platform/i18n.h"
 #include "platform/widgets.h"
 #include "puzzle/child_path.h"
 #include "screens/furniture.h"
@@ -17,6 +18,23 @@ const Color kTrack{0.88f, 0.85f, 0.78f, 1};
 const Color kDone{0.36f, 0.77f, 0.42f, 1};
 const Color kDay{0.23f, 0.53f, 1.0f, 1};
 const Color kMemory{0.95f, 0.55f, 0.15f, 1};
+
+// "12 plays recorded", under the kinds.
+std::string playsRecorded(long long plays) {
+    return fill(trn("{n} play recorded", "{n} plays recorded", static_cast<std::uint64_t>(plays)),
+                {{"n", std::to_string(plays)}});
+}
+
+// A translated text's lines, as its translator broke them.
+std::vector<std::string> lines(const std::string& text) {
+    std::vector<std::string> out;
+    for (std::size_t at = 0; at <= text.size();) {
+        std::size_t end = std::min(text.find('\n', at), text.size());
+        out.push_back(text.substr(at, end - at));
+        at = end + 1;
+    }
+    return out;
+}
 
 std::shared_ptr<RectShape> box(Group& g, float x, float y, float w, float h, Color c,
                                float radius = 0) {
@@ -32,7 +50,7 @@ std::shared_ptr<RectShape> box(Group& g, float x, float y, float w, float h, Col
 void ProgressScene::create() {
     Group& v = view();
     furniture::background(v);
-    furniture::titleCloud(v, rt(), "Progress");
+    furniture::titleCloud(v, rt(), tr("Progress"));
     // The board and everything on it are one picture for the renderer until another player is
     // chosen: the charts stay put.
     panel_ = make<Group>(v);
@@ -53,7 +71,9 @@ void ProgressScene::create() {
     name_ = rt().newText(v, "", 145, 38, Font::bold(), 15);
     name_->setColor(kInk);
     // The child's practice path: when Next steps up and down, set by the adult for this child.
-    pathTitle_ = label(v, "Next steps up at", 150, 300, 10, false, 0);
+    // TRANSLATORS: "Next steps up at" 85 %", down at" 40 %: the two percentages, tapped to
+    // change them, stand after each part.
+    pathTitle_ = label(v, tr("Next steps up at"), 150, 300, 10, false, 0);
     upMark_ = label(v, "", 0, 300, 10, true, 0);
     downMark_ = label(v, "", 0, 300, 10, true, 0);
     for (bool up : {true, false}) {
@@ -64,7 +84,7 @@ void ProgressScene::create() {
             return true;
         });
     }
-    toggle_ = label(v, "Show mistakes", 236, 250, 9, true, 1);
+    toggle_ = label(v, tr("Show mistakes"), 236, 250, 9, true, 1);
     toggle_->setColor(kDay);
     toggle_->setTapListener([this](TapEvent&) {
         mistakesShown_ = !mistakesShown_;
@@ -100,14 +120,14 @@ void ProgressScene::showPath() {
     for (auto* t : {pathTitle_.get(), upMark_.get(), downMark_.get()}) t->setVisible(any);
     if (!any) return;
     ChildPath p = loadChildPath(g_.db, player_);
-    pathTitle_->setText("Next steps up at");
+    pathTitle_->setText(tr("Next steps up at"));
     upMark_->setText(percentText(p.rule.upAt));
     downMark_->setText(percentText(p.rule.downAt));
     // "Next steps up at 85 %, down at 40 %": the marks are the tappable parts.
     float x = pathTitle_->x() + pathTitle_->width() + 4;
     upMark_->setPosition(x, 300);
     x += upMark_->width() + 1;
-    if (!downLabel_) downLabel_ = label(view(), ", down at", 0, 300, 10, false, 0);
+    if (!downLabel_) downLabel_ = label(view(), tr(", down at"), 0, 300, 10, false, 0);
     downLabel_->setPosition(x, 300);
     x += downLabel_->width() + 4;
     downMark_->setPosition(x, 300);
@@ -143,7 +163,7 @@ std::shared_ptr<TextObj> ProgressScene::label(Group& g, const std::string& s, fl
 void ProgressScene::showPlayer(size_t index) {
     index_ = index;
     player_ = players_.empty() ? std::string() : players_[index];
-    name_->setText(players_.empty() ? "No players yet"
+    name_->setText(players_.empty() ? tr("No players yet")
                                     : ellipsize(rt().text(), Font::bold(), 15, player_, 200));
     std::vector<std::string> kinds;
     for (const auto& k : g_.kinds) kinds.push_back(k.label);
@@ -166,16 +186,18 @@ void ProgressScene::drawKinds(Group& g) {
         std::min(23.f, 115.f / static_cast<float>(std::max<size_t>(1, summary_.kinds.size())));
     // The switch between the puzzles done and the mistakes, under the rows (kept outside the
     // rows, which its tap draws again).
-    toggle_->setText(mistakesShown_ ? "Show times" : "Show mistakes");
+    toggle_->setText(mistakesShown_ ? tr("Show times") : tr("Show mistakes"));
     toggle_->setPosition(236, y + pitch * static_cast<float>(summary_.kinds.size()) - 2);
     if (mistakesShown_) {
         drawMistakes(g, y, pitch);
         return;
     }
-    label(g, "Puzzles done", 48, 86, 12, true);
-    label(g, "median time", 236, 88, 8, false, 1)->setColor(kMuted);
+    // TRANSLATORS: the progress screen is small: headings have room for about 20 letters, the
+    // grey notes for about 45 a line.
+    label(g, tr("Puzzles done"), 48, 86, 12, true);
+    label(g, tr("median time"), 236, 88, 8, false, 1)->setColor(kMuted);
     for (const auto& k : summary_.kinds) {
-        label(g, k.kind, 48, y, 10);
+        label(g, trc("puzzle kind", k.kind.c_str()), 48, y, 10);
         const float x0 = 92, w = 40;
         box(g, x0, y - 5, w, 10, kTrack, 5);
         float f = static_cast<float>(k.completed) / kPuzzlesPerKind;
@@ -184,43 +206,40 @@ void ProgressScene::drawKinds(Group& g) {
         label(g, k.medianSeconds ? durationText(*k.medianSeconds) : "-", 236,
               k.medianDrawingSeconds ? y - 4 : y, 9, false, 1);
         if (k.medianDrawingSeconds)
-            label(g, "drawing " + durationText(*k.medianDrawingSeconds), 236, y + 6, 7, false, 1)
+            // TRANSLATORS: the median drawing time under the median time; {time} is as "41 s".
+            label(g, fill(tr("drawing {time}"), {{"time", durationText(*k.medianDrawingSeconds)}}),
+                  236, y + 6, 7, false, 1)
                 ->setColor(kMuted);
         y += pitch;
     }
-    label(g,
-          std::to_string(summary_.plays) + (summary_.plays == 1 ? " play" : " plays") + " recorded",
-          48, y - 2, 9)
-        ->setColor(kMuted);
+    label(g, playsRecorded(summary_.plays), 48, y - 2, 9)->setColor(kMuted);
     // What the figures mean, for the adult reading them.
-    const char* notes[] = {"Time: from the puzzle's appearing, study time",
-                           "included. Drawing: after the study time only.",
-                           "Accuracy: correct lines among all lines drawn."};
-    for (const char* n : notes) {
+    // TRANSLATORS: three short lines under the chart; break them where the language reads well.
+    for (const std::string& n : lines(tr("Time: from the puzzle's appearing, study time\n"
+                                         "included. Drawing: after the study time only.\n"
+                                         "Accuracy: correct lines among all lines drawn."))) {
         y += 9;
         label(g, n, 48, y, 7)->setColor(kMuted);
     }
 }
 
 void ProgressScene::drawMistakes(Group& g, float y, float pitch) {
-    label(g, "Mistakes", 48, 86, 12, true);
-    label(g, "the most frequent, of every play", 236, 88, 8, false, 1)->setColor(kMuted);
+    label(g, tr("Mistakes"), 48, 86, 12, true);
+    label(g, tr("the most frequent, of every play"), 236, 88, 8, false, 1)->setColor(kMuted);
     for (const auto& k : summary_.kinds) {
-        label(g, k.kind, 48, y - 3, 9, true);
+        label(g, trc("puzzle kind", k.kind.c_str()), 48, y - 3, 9, true);
         auto said = mistakeSentences(k.mistakes);
-        std::string what = said.empty() ? (k.mistakePlays > 0 ? "no wrong lines" : "-") : said[0];
+        std::string what =
+            said.empty() ? (k.mistakePlays > 0 ? tr("no wrong lines") : "-") : said[0];
         label(g, ellipsize(rt().text(), Font::regular(), 7, what, 188), 48, y + 6, 7)
             ->setColor(kMuted);
         y += pitch;
     }
-    label(g,
-          std::to_string(summary_.plays) + (summary_.plays == 1 ? " play" : " plays") + " recorded",
-          48, y - 2, 9)
-        ->setColor(kMuted);
-    const char* notes[] = {"Each wrong line counts once, as the first kind",
-                           "of mistake it fits. Plays recorded before",
-                           "mistakes were counted are left out."};
-    for (const char* n : notes) {
+    label(g, playsRecorded(summary_.plays), 48, y - 2, 9)->setColor(kMuted);
+    // TRANSLATORS: three short lines under the mistakes; break them where the language reads well.
+    for (const std::string& n : lines(tr("Each wrong line counts once, as the first kind\n"
+                                         "of mistake it fits. Plays recorded before\n"
+                                         "mistakes were counted are left out."))) {
         y += 9;
         label(g, n, 48, y, 7)->setColor(kMuted);
     }
@@ -230,12 +249,12 @@ void ProgressScene::drawMistakes(Group& g, float y, float pitch) {
 // nothing was played; under it a grey strip as high as that day's number of plays, so that a
 // day of one play does not look like a day of fifty.
 void ProgressScene::drawDays(Group& g) {
-    label(g, "Accuracy, last 4 weeks", 256, 86, 12, true);
+    label(g, tr("Accuracy, last 4 weeks"), 256, 86, 12, true);
     int most = 0;
     for (const auto& d : summary_.days) most = std::max(most, d.lines.plays);
     label(g,
-          most > 0 ? "grey: plays a day (most " + std::to_string(most) + ")"
-                   : "correct lines among all lines drawn",
+          most > 0 ? fill(tr("grey: plays a day (most {n})"), {{"n", std::to_string(most)}})
+                   : std::string(tr("correct lines among all lines drawn")),
           258, 99, 7)
         ->setColor(kMuted);
     const float x0 = 258, base = 142, h = 34, step = 7, strip = 8;
@@ -254,26 +273,28 @@ void ProgressScene::drawDays(Group& g) {
                 std::max(1.5f, strip * static_cast<float>(l.plays) / static_cast<float>(most)),
                 kMuted);
     }
-    label(g, "4 weeks ago", x0, base + 17, 8)->setColor(kMuted);
-    label(g, "today", x0 + step * kDays - 2, base + 17, 8, false, 1)->setColor(kMuted);
+    label(g, tr("4 weeks ago"), x0, base + 17, 8)->setColor(kMuted);
+    label(g, tr("today"), x0 + step * kDays - 2, base + 17, 8, false, 1)->setColor(kMuted);
     // Days are the reader's local days; say in which zone.
     label(g, zoneText(g_.wallClockMs ? g_.wallClockMs() : 0), x0 + step * kDays / 2, base + 17, 7,
           false, 0.5f)
         ->setColor(kMuted);
     auto a = summary_.recent.accuracy();
     label(g,
-          a ? percentText(*a) + " of " + std::to_string(summary_.recent.drawn) + " lines right"
-            : "No puzzles in these weeks",
+          a ? fill(trn("{percent} of {n} line right", "{percent} of {n} lines right",
+                       static_cast<std::uint64_t>(summary_.recent.drawn)),
+                   {{"percent", percentText(*a)}, {"n", std::to_string(summary_.recent.drawn)}})
+            : std::string(tr("No puzzles in these weeks")),
           x0, base + 30, 10);
 }
 
 // Bottom right: visual-memory plays of the same weeks, a column per study time.
 void ProgressScene::drawMemory(Group& g) {
-    label(g, "Visual memory", 256, 190, 12, true);
+    label(g, tr("Visual memory"), 256, 190, 12, true);
     bool any = false;
     for (const auto& m : summary_.memory) any |= m.lines.drawn > 0;
     if (!any) {
-        label(g, "No visual-memory plays in these weeks", 258, 216, 10)->setColor(kMuted);
+        label(g, tr("No visual-memory plays in these weeks"), 258, 216, 10)->setColor(kMuted);
         return;
     }
     const float base = 248, h = 32;
@@ -286,7 +307,8 @@ void ProgressScene::drawMemory(Group& g) {
         } else {
             box(g, x, base - 1, 18, 1, kTrack);
         }
-        label(g, std::to_string(m.seconds) + " s", x + 9, base + 8, 8, false, 0.5f)
+        label(g, fill(tr("{s} s"), {{"s", std::to_string(m.seconds)}}), x + 9, base + 8, 8, false,
+              0.5f)
             ->setColor(kMuted);
         x += 38;
     }

@@ -1,12 +1,13 @@
 #include "screens/puzzle_select_scene.h"
 
+#include "platform/i18n.h"
 #include "screens/furniture.h"
 
 namespace qv {
 
 void PuzzleSelectScene::create() {
     furniture::background(view());
-    furniture::titleCloud(view(), rt(), "Select Level");
+    furniture::titleCloud(view(), rt(), tr("Select Level"));
 }
 
 void PuzzleSelectScene::show(ScenePhase phase) {
@@ -18,7 +19,8 @@ void PuzzleSelectScene::show(ScenePhase phase) {
     // Each kind's button where the kind says it goes.
     for (const auto& k : g_.kinds) {
         std::string sceneName = k.sceneName, label = k.label;
-        furniture::button(v, rt(), label, 110, k.selectAt.x, k.selectAt.y,
+        furniture::button(v, rt(), trc("puzzle kind", label.c_str()), 110, k.selectAt.x,
+                          k.selectAt.y,
                           [this, sceneName, label] { onKindTapped(sceneName, label); });
     }
     furniture::backArrow(v, rt(), furniture::Corner::BottomLeft,

@@ -14,6 +14,7 @@
 #include <sstream>
 
 #include "platform/files.h"
+#include "platform/i18n.h"
 #include "store/tab_fields.h"
 
 namespace qv {
@@ -141,9 +142,11 @@ std::string writePlayerFile(const PlayerFile& f) {
 }
 
 std::optional<PlayerFile> readPlayerFile(const std::string& bytes, std::string* why) {
-    constexpr const char* kNotOurs = "it is not a player file exported by Quorvel";
-    constexpr const char* kDamaged = "the file is damaged or was changed after it was exported";
-    if (bytes.size() > PlayerFile::kMaxBytes) return refuse(why, "the file is too large");
+    // TRANSLATORS: the reasons a player file is refused, each said after "This file cannot be
+    // imported:" (and before ". Nothing was changed."): a clause in small letters.
+    const char* kNotOurs = tr("it is not a player file exported by Quorvel");
+    const char* kDamaged = tr("the file is damaged or was changed after it was exported");
+    if (bytes.size() > PlayerFile::kMaxBytes) return refuse(why, tr("the file is too large"));
     if (bytes.compare(0, std::strlen(kHeader), kHeader) != 0) return refuse(why, kNotOurs);
     size_t firstEnd = bytes.find('\n');
     if (firstEnd == std::string::npos || firstEnd > 40) return refuse(why, kNotOurs);
@@ -151,7 +154,8 @@ std::optional<PlayerFile> readPlayerFile(const std::string& bytes, std::string* 
         whole(bytes.substr(std::strlen(kHeader), firstEnd - std::strlen(kHeader)), 1, 1000000);
     if (!version) return refuse(why, kNotOurs);
     if (*version > PlayerFile::kVersion)
-        return refuse(why, "it was exported by a newer version of Quorvel; update this one first");
+        return refuse(why,
+                      tr("it was exported by a newer version of Quorvel; update this one first"));
     // The last line checks the others: a file cut short or changed is refused as a whole.
     size_t endAt = bytes.rfind("\nend\t");
     if (endAt == std::string::npos || bytes.back() != '\n') return refuse(why, kDamaged);
@@ -184,9 +188,9 @@ std::optional<PlayerFile> readPlayerFile(const std::string& bytes, std::string* 
             f.exported = v[0];
         } else if (tag == "player" && v.size() == 1 && !hasName) {
             if (v[0].size() > PlayerFile::kMaxNameBytes)
-                return refuse(why, "the player's name in it is far too long");
+                return refuse(why, tr("the player's name in it is far too long"));
             if (!plainText(v[0], PlayerFile::kMaxNameBytes) || v[0].empty() || v[0] == "guest")
-                return refuse(why, "the player's name in it is not a name");
+                return refuse(why, tr("the player's name in it is not a name"));
             f.name = v[0];
             hasName = true;
         } else if (tag == "score" && v.size() == 1 && whole(v[0], INT64_MIN, INT64_MAX)) {
@@ -233,12 +237,14 @@ std::optional<PlayerFile> readPlayerFile(const std::string& bytes, std::string* 
 std::optional<PlayerFile> loadPlayerFile(const std::string& path, std::string* why) {
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0)
-        return refuse(why, std::string("it cannot be read (") + std::strerror(errno) + ")");
-    if (!S_ISREG(st.st_mode)) return refuse(why, "it is not a regular file");
+        // TRANSLATORS: {error} is the system's own reason, such as "Permission denied".
+        return refuse(why,
+                      fill(tr("it cannot be read ({error})"), {{"error", std::strerror(errno)}}));
+    if (!S_ISREG(st.st_mode)) return refuse(why, tr("it is not a regular file"));
     if (static_cast<unsigned long long>(st.st_size) > PlayerFile::kMaxBytes)
-        return refuse(why, "the file is too large");
+        return refuse(why, tr("the file is too large"));
     auto bytes = Files::readAll(path, PlayerFile::kMaxBytes);
-    if (!bytes) return refuse(why, "it cannot be read");
+    if (!bytes) return refuse(why, tr("it cannot be read"));
     return readPlayerFile(*bytes, why);
 }
 
@@ -280,12 +286,14 @@ std::string GameStore::deviceId() {
 }
 
 std::optional<PlayerFile> GameStore::exportPlayer(const std::string& name, std::string* why) {
-    if (db_ == nullptr) return refuse(why, "there is no save");
+    // TRANSLATORS: the reasons a player is not exported, each said after "Nothing was
+    // exported:": a clause in small letters.
+    if (db_ == nullptr) return refuse(why, tr("there is no save"));
     retryKeptWrites(false);
     if (hasKeptWrites() || waitingForFile())
-        return refuse(why, "the save is busy just now (another program is using it)");
+        return refuse(why, tr("the save is busy just now (another program is using it)"));
     if (name.size() > PlayerFile::kMaxNameBytes)
-        return refuse(why, "the name is too long to export; rename the player first");
+        return refuse(why, tr("the name is too long to export; rename the player first"));
     PlayerFile f;
     f.device = deviceId();
     f.name = name;
@@ -340,7 +348,7 @@ std::optional<PlayerFile> GameStore::exportPlayer(const std::string& name, std::
     sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr);
     noteBusy(rc);
     if (rc != SQLITE_DONE)
-        return refuse(why, "the save is busy just now (another program is using it)");
+        return refuse(why, tr("the save is busy just now (another program is using it)"));
     return f;
 }
 

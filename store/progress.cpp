@@ -6,6 +6,8 @@
 #include <ctime>
 #include <map>
 
+#include "platform/i18n.h"
+
 namespace qv {
 
 namespace {
@@ -73,15 +75,19 @@ std::optional<double> median(std::vector<double>& t) {
 }  // namespace
 
 std::string percentText(double fraction) {
-    return std::to_string(static_cast<int>(std::lround(fraction * 100))) + " %";
+    // TRANSLATORS: a percentage, such as "85 %".
+    return fill(tr("{n} %"),
+                {{"n", std::to_string(static_cast<int>(std::lround(fraction * 100)))}});
 }
 
 std::string durationText(double seconds) {
     long s = std::lround(seconds);
-    if (s < 60) return std::to_string(s) + " s";
+    // TRANSLATORS: a time in seconds, short ("41 s"), in the progress screen's narrow columns.
+    if (s < 60) return fill(tr("{s} s"), {{"s", std::to_string(s)}});
     std::string sec = std::to_string(s % 60);
     if (sec.size() < 2) sec = "0" + sec;
-    return std::to_string(s / 60) + " min " + sec + " s";
+    // TRANSLATORS: minutes and seconds, short ("1 min 04 s").
+    return fill(tr("{m} min {s} s"), {{"m", std::to_string(s / 60)}, {"s", sec}});
 }
 
 double drawingSeconds(const PlayRecord& p) {
@@ -170,15 +176,18 @@ std::vector<std::string> mistakeSentences(const PlayMistakes& m) {
     auto sl = [&](int k) {
         return std::min(w(k), static_cast<long long>(m.slanted[static_cast<size_t>(k)]));
     };
+    // TRANSLATORS: what a child tends to do wrong, said of the child (no subject: "Ann" stands
+    // above it); {percent} is a percentage such as "30 %".
     const Part parts[] = {
-        {"draws lines one point too short or too long", w(0)},
-        {"draws diagonals as straight lines", w(1)},
-        {"draws the right line one point off", w(2)},
-        {"draws mirror images of diagonals", sl(3)},
-        {"draws mirror images of straight lines", w(3) - sl(3)},
-        {"draws diagonals turned a quarter or half turn", sl(4)},
-        {"draws straight lines turned a quarter or half turn", w(4) - sl(4)},
-        {"draws other wrong lines", w(5)},
+        {N_("draws lines one point too short or too long in {percent} of wrong lines"), w(0)},
+        {N_("draws diagonals as straight lines in {percent} of wrong lines"), w(1)},
+        {N_("draws the right line one point off in {percent} of wrong lines"), w(2)},
+        {N_("draws mirror images of diagonals in {percent} of wrong lines"), sl(3)},
+        {N_("draws mirror images of straight lines in {percent} of wrong lines"), w(3) - sl(3)},
+        {N_("draws diagonals turned a quarter or half turn in {percent} of wrong lines"), sl(4)},
+        {N_("draws straight lines turned a quarter or half turn in {percent} of wrong lines"),
+         w(4) - sl(4)},
+        {N_("draws other wrong lines in {percent} of wrong lines"), w(5)},
     };
     long long total = 0;
     for (int k = 0; k < kMistakeKinds; ++k) total += w(k);
@@ -189,12 +198,13 @@ std::vector<std::string> mistakeSentences(const PlayMistakes& m) {
                      [](const Part* a, const Part* b) { return a->lines > b->lines; });
     std::vector<std::string> out;
     for (const Part* p : order)
-        out.push_back(std::string(p->what) + " in " +
-                      percentText(static_cast<double>(p->lines) / static_cast<double>(total)) +
-                      " of wrong lines");
+        out.push_back(fill(tr(p->what), {{"percent", percentText(static_cast<double>(p->lines) /
+                                                                 static_cast<double>(total))}}));
     if (m.missing > 0)
-        out.push_back("left " + std::to_string(m.missing) + (m.missing == 1 ? " line" : " lines") +
-                      " of unfinished puzzles undrawn");
+        out.push_back(fill(trn("left {n} line of unfinished puzzles undrawn",
+                               "left {n} lines of unfinished puzzles undrawn",
+                               static_cast<std::uint64_t>(m.missing)),
+                           {{"n", std::to_string(m.missing)}}));
     return out;
 }
 
