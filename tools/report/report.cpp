@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "platform/files.h"
+#include "platform/i18n.h"
 #include "puzzle/puzzle_kind.h"  // the puzzles a kind has, nothing of the game itself
 #include "tools/report/worksheets.h"
 
@@ -184,8 +185,15 @@ class Page {
     std::vector<cairo_glyph_t> glyphs_;
 };
 
-std::string count(int n, const char* what) {  // "1 play", "3 plays"
-    return std::to_string(n) + " " + what + (n == 1 ? "" : "s");
+// "1 play", "3 plays"
+std::string plays(int n) {
+    return fill(trn("{n} play", "{n} plays", static_cast<std::uint64_t>(n)),
+                {{"n", std::to_string(n)}});
+}
+
+// A kind's label as the game shows it.
+std::string kindName(const std::string& kind) {
+    return trc("puzzle kind", kind.c_str());
 }
 
 // A name on one line: a line break or tab typed into it would run into the next row.
@@ -213,10 +221,13 @@ struct Doc {
     void newPage(Page& p, const std::string& whose) {
         ++page;
         p.box(kMargin, kPageH - kMargin + 4, kPageW - 2 * kMargin, 0.6, kTrack);
-        p.text(oneLine(whose) + " \xC2\xB7 report made " + madeOn, kMargin, kPageH - kMargin + 8, 8,
-               false, kMuted, -1, 360);
-        p.text("page " + std::to_string(page) + " of " + std::to_string(pages), 0,
-               kPageH - kMargin + 8, 8, false, kMuted, kPageW - kMargin);
+        // TRANSLATORS: the foot of every page of the PDF report; {name} is the player's.
+        p.text(fill(tr("{name} \xC2\xB7 report made {day}"),
+                    {{"name", oneLine(whose)}, {"day", madeOn}}),
+               kMargin, kPageH - kMargin + 8, 8, false, kMuted, -1, 360);
+        p.text(fill(tr("page {page} of {pages}"),
+                    {{"page", std::to_string(page)}, {"pages", std::to_string(pages)}}),
+               0, kPageH - kMargin + 8, 8, false, kMuted, kPageW - kMargin);
     }
     void endPage() {
         if (!first) cairo_show_page(cr);
@@ -227,40 +238,50 @@ struct Doc {
 // The header lines every player's first page and the caseload page share: the period, the time
 // zone, the day made. Returns the y below them.
 double periodLines(Page& p, const PdfInput& in, const ProgressSummary* s, double y) {
-    y += p.text(in.period.empty() ? "Period: every play recorded" : "Period: " + in.period, kMargin,
-                y, 10.5, false, kMuted);
+    y += p.text(in.period.empty() ? std::string(tr("Period: every play recorded"))
+                                  : fill(tr("Period: {period}"), {{"period", in.period}}),
+                kMargin, y, 10.5, false, kMuted);
     if (s != nullptr) {
         y += p.text(s->first.empty()
-                        ? "No plays recorded yet"
-                        : "Plays from " + localDayOf(s->first) + " to " + localDayOf(s->last),
+                        ? std::string(tr("No plays recorded yet"))
+                        : fill(tr("Plays from {first} to {last}"),
+                               {{"first", localDayOf(s->first)}, {"last", localDayOf(s->last)}}),
                     kMargin, y, 10.5, false, kMuted);
-        y += p.text(count(s->plays, "play") + " recorded, " + std::to_string(s->completedPlays) +
-                        " completed; report made " + in.madeOn,
+        y += p.text(fill(trn("{n} play recorded, {completed} completed; report made {day}",
+                             "{n} plays recorded, {completed} completed; report made {day}",
+                             static_cast<std::uint64_t>(s->plays)),
+                         {{"n", std::to_string(s->plays)},
+                          {"completed", std::to_string(s->completedPlays)},
+                          {"day", in.madeOn}}),
                     kMargin, y, 10.5, false, kMuted);
     } else {
-        y += p.text("Report made " + in.madeOn, kMargin, y, 10.5, false, kMuted);
+        y += p.text(fill(tr("Report made {day}"), {{"day", in.madeOn}}), kMargin, y, 10.5, false,
+                    kMuted);
     }
-    y += p.text("Days and times are local time, " + in.zone, kMargin, y, 10.5, false, kMuted);
+    // TRANSLATORS: {zone} is a time zone such as "UTC+01:00 (CET)".
+    y += p.text(fill(tr("Days and times are local time, {zone}"), {{"zone", in.zone}}), kMargin, y,
+                10.5, false, kMuted);
     return y;
 }
 
 void summaryPage(Page& p, const PdfInput& in, const PlayerReport& pr) {
     const ProgressSummary& s = pr.summary;
     double y = kMargin;
-    y += p.text("Quorvel progress report", kMargin, y, 20, true) + 6;
+    y += p.text(tr("Quorvel progress report"), kMargin, y, 20, true) + 6;
     y += p.text(oneLine(pr.player), kMargin, y, 16, true, kInk, -1, kPageW - 2 * kMargin) + 4;
     y = periodLines(p, in, &s, y) + 16;
 
     // Puzzles completed per kind, with the median times of a completed puzzle.
-    y += p.text("Puzzles completed per kind", kMargin, y, 13, true) + 8;
+    y += p.text(tr("Puzzles completed per kind"), kMargin, y, 13, true) + 8;
     const double barX = kMargin + 70, barW = 210;
     const double timeAt = kPageW - kMargin - 100, drawAt = kPageW - kMargin;
-    p.text("of 40", barX + barW + 10, y - 4, 8.5, false, kMuted);
-    p.text("median time", 0, y - 4, 8.5, false, kMuted, timeAt);
-    p.text("median drawing", 0, y - 4, 8.5, false, kMuted, drawAt);
+    // TRANSLATORS: above the number of a kind's 40 puzzles completed.
+    p.text(tr("of 40"), barX + barW + 10, y - 4, 8.5, false, kMuted);
+    p.text(tr("median time"), 0, y - 4, 8.5, false, kMuted, timeAt);
+    p.text(tr("median drawing"), 0, y - 4, 8.5, false, kMuted, drawAt);
     y += 8;
     for (const auto& k : s.kinds) {
-        p.text(k.kind, kMargin, y, 10.5);
+        p.text(kindName(k.kind), kMargin, y, 10.5);
         p.box(barX, y + 2, barW, 11, kTrack, 5.5);
         if (k.completed > 0)
             p.box(barX, y + 2, std::max(11.0, barW * k.completed / kPuzzlesPerKind), 11, kDone,
@@ -275,18 +296,21 @@ void summaryPage(Page& p, const PdfInput& in, const PlayerReport& pr) {
     y += 12;
 
     // Accuracy per day, the last four weeks, with the plays behind each bar.
-    y += p.text("Accuracy per day, four weeks to " + (s.days.empty() ? "" : s.days.back().day),
+    y += p.text(fill(tr("Accuracy per day, four weeks to {day}"),
+                     {{"day", s.days.empty() ? "" : s.days.back().day}}),
                 kMargin, y, 13, true) +
          2;
-    y += p.text("plays without visual memory; the number under a bar is how many plays it holds",
-                kMargin, y, 9, false, kMuted) +
-         8;
+    y +=
+        p.text(tr("plays without visual memory; the number under a bar is how many plays it holds"),
+               kMargin, y, 9, false, kMuted) +
+        8;
     const double chartX = kMargin + 30, chartW = kPageW - 2 * kMargin - 30, chartH = 100;
     const double base = y + chartH, step = chartW / kDays;
     for (int pct : {0, 50, 100}) {
         double gy = base - chartH * pct / 100.0;
         p.box(chartX, gy, chartW, 0.6, kTrack);
-        p.text(std::to_string(pct) + " %", 0, gy - 6, 8, false, kMuted, chartX - 4);
+        p.text(fill(tr("{n} %"), {{"n", std::to_string(pct)}}), 0, gy - 6, 8, false, kMuted,
+               chartX - 4);
     }
     for (size_t i = 0; i < s.days.size(); ++i) {
         double x = chartX + step * static_cast<double>(i);
@@ -305,18 +329,23 @@ void summaryPage(Page& p, const PdfInput& in, const PlayerReport& pr) {
     }
     y = base + 26;
     auto r = s.recent.accuracy();
-    y += p.text(r ? percentText(*r) + " of " + std::to_string(s.recent.drawn) + " lines right in " +
-                        count(s.recent.plays, "play") + " without visual memory"
-                  : "No plays without visual memory in these weeks",
+    // TRANSLATORS: {plays} is a number of plays, as "12 plays".
+    y += p.text(r ? fill(trn("{percent} of {n} line right in {plays} without visual memory",
+                             "{percent} of {n} lines right in {plays} without visual memory",
+                             static_cast<std::uint64_t>(s.recent.drawn)),
+                         {{"percent", percentText(*r)},
+                          {"n", std::to_string(s.recent.drawn)},
+                          {"plays", plays(s.recent.plays)}})
+                  : std::string(tr("No plays without visual memory in these weeks")),
                 kMargin, y, 10.5) +
          16;
 
     // Visual memory: accuracy by memory time, the same weeks.
-    y +=
-        p.text("Visual memory: accuracy by study time, the same four weeks", kMargin, y, 13, true) +
-        2;
-    y += p.text("plays left during the study time with no line drawn are not counted", kMargin, y,
-                9, false, kMuted) +
+    y += p.text(tr("Visual memory: accuracy by study time, the same four weeks"), kMargin, y, 13,
+                true) +
+         2;
+    y += p.text(tr("plays left during the study time with no line drawn are not counted"), kMargin,
+                y, 9, false, kMuted) +
          22;
     const double mBase = y + 62, mH = 56;
     for (size_t i = 0; i < s.memory.size(); ++i) {
@@ -328,23 +357,25 @@ void summaryPage(Page& p, const PdfInput& in, const PlayerReport& pr) {
             p.box(x, mBase - h, 40, h, kMemory, 3);
             p.text(percentText(*a), x, mBase - h - 14, 9, true);
         }
-        p.text(std::to_string(m.seconds) + " s", x + 8, mBase + 4, 9, false, kMuted);
-        p.text(count(m.lines.plays, "play"), x, mBase + 16, 8, false, kMuted);
+        p.text(fill(tr("{s} s"), {{"s", std::to_string(m.seconds)}}), x + 8, mBase + 4, 9, false,
+               kMuted);
+        p.text(plays(m.lines.plays), x, mBase + 16, 8, false, kMuted);
     }
     y = mBase + 36;
 
     // What the figures mean, in the words a reader needs.
-    y += p.text("What the figures mean", kMargin, y, 11, true) + 3;
+    y += p.text(tr("What the figures mean"), kMargin, y, 11, true) + 3;
     const char* meaning[] = {
-        "Accuracy: correct lines among all lines drawn (a wrong line counts even when it was "
-        "removed again).",
-        "Time: from the puzzle's appearing to its end, the visual-memory study time included.",
-        "Drawing time: the time after the study time alone; without visual memory it is the "
-        "whole time.",
-        "Durations are written \"41 s\" or \"1 min 04 s\"; a median is the middle value of the "
-        "completed plays.",
+        N_("Accuracy: correct lines among all lines drawn (a wrong line counts even when it was "
+           "removed again)."),
+        N_("Time: from the puzzle's appearing to its end, the visual-memory study time included."),
+        N_("Drawing time: the time after the study time alone; without visual memory it is the "
+           "whole time."),
+        // TRANSLATORS: write the two durations as the report writes them in this language.
+        N_("Durations are written \"41 s\" or \"1 min 04 s\"; a median is the middle value of the "
+           "completed plays."),
     };
-    for (const char* m : meaning) y += p.text(m, kMargin, y, 8.5, false, kMuted) + 1;
+    for (const char* m : meaning) y += p.text(tr(m), kMargin, y, 8.5, false, kMuted) + 1;
 }
 
 // Whether the player's plays have mistakes to say anything of: a page of them follows the summary.
@@ -358,22 +389,25 @@ bool hasMistakePage(const PlayerReport& pr) {
 // the most frequent first, and what each means.
 void mistakePage(Page& p, const PlayerReport& pr) {
     double y = kMargin;
-    y += p.text(oneLine(pr.player) + ": mistakes per kind", kMargin, y, 12, true, kInk, -1,
-                kPageW - 2 * kMargin) +
+    y += p.text(fill(tr("{name}: mistakes per kind"), {{"name", oneLine(pr.player)}}), kMargin, y,
+                12, true, kInk, -1, kPageW - 2 * kMargin) +
          4;
-    y += p.text("Every wrong line of the period's plays, as the kind of mistake it was.", kMargin,
-                y, 9, false, kMuted) +
+    y += p.text(tr("Every wrong line of the period's plays, as the kind of mistake it was."),
+                kMargin, y, 9, false, kMuted) +
          1;
-    y += p.text("Plays recorded before mistakes were counted are left out.", kMargin, y, 9, false,
-                kMuted) +
+    y += p.text(tr("Plays recorded before mistakes were counted are left out."), kMargin, y, 9,
+                false, kMuted) +
          14;
     for (const auto& k : pr.summary.kinds) {
         auto said = mistakeSentences(k.mistakes);
         if (said.empty()) continue;
         int wrong = 0;
         for (int w : k.mistakes.wrong) wrong += w;
-        p.text(k.kind, kMargin, y, 11, true);
-        y += p.text(count(wrong, "wrong line") + " in " + count(k.mistakePlays, "play"),
+        p.text(kindName(k.kind), kMargin, y, 11, true);
+        // TRANSLATORS: {plays} is a number of plays, as "12 plays".
+        y += p.text(fill(trn("{n} wrong line in {plays}", "{n} wrong lines in {plays}",
+                             static_cast<std::uint64_t>(wrong)),
+                         {{"n", std::to_string(wrong)}, {"plays", plays(k.mistakePlays)}}),
                     kMargin + 80, y + 1.5, 9, false, kMuted) +
              5;
         for (const auto& line : said)
@@ -381,27 +415,31 @@ void mistakePage(Page& p, const PlayerReport& pr) {
         y += 12;
     }
     y += 6;
-    y += p.text("What the kinds of mistake mean", kMargin, y, 11, true) + 3;
+    y += p.text(tr("What the kinds of mistake mean"), kMargin, y, 11, true) + 3;
     const char* meaning[] = {
-        "Each wrong line counts once, as the first of these it fits against a line of the pattern:",
-        "too short or too long: from the right point the right way, one point short or past the "
-        "end;",
-        "a diagonal drawn straight: a diagonal of the pattern drawn along a side of its box;",
-        "a mirror image of a diagonal: its slant turned over (left-right, top-bottom, or in "
-        "place);",
-        "one point off: the right line moved by one point in any direction;",
-        "a mirror image of a straight line: reflected left-right or top-bottom about the middle;",
-        "turned: a quarter or half turn about the grid's middle; other: none of these.",
-        "Lines undrawn: lines of the pattern never drawn in puzzles left before they were done.",
+        N_("Each wrong line counts once, as the first of these it fits against a line of the "
+           "pattern:"),
+        N_("too short or too long: from the right point the right way, one point short or past "
+           "the end;"),
+        N_("a diagonal drawn straight: a diagonal of the pattern drawn along a side of its box;"),
+        N_("a mirror image of a diagonal: its slant turned over (left-right, top-bottom, or in "
+           "place);"),
+        N_("one point off: the right line moved by one point in any direction;"),
+        N_("a mirror image of a straight line: reflected left-right or top-bottom about the "
+           "middle;"),
+        N_("turned: a quarter or half turn about the grid's middle; other: none of these."),
+        N_("Lines undrawn: lines of the pattern never drawn in puzzles left before they were "
+           "done."),
     };
     for (const char* m : meaning)
-        y += p.text(m, kMargin, y, 8.5, false, kMuted, -1, kPageW - 2 * kMargin) + 1;
+        y += p.text(tr(m), kMargin, y, 8.5, false, kMuted, -1, kPageW - 2 * kMargin) + 1;
 }
 
 // The table of every play, as many pages as it takes.
 bool playPages(Doc& doc, const PlayerReport& pr) {
-    const char* heads[] = {"Started", "Kind",  "Puzzle", "Time",    "Drawing",
-                           "Correct", "Wrong", "Memory", "Outline", "Result"};
+    // TRANSLATORS: the headings of the PDF's table of plays, in small columns (about 8 letters).
+    const char* heads[] = {N_("Started"), N_("Kind"),  N_("Puzzle"), N_("Time"),    N_("Drawing"),
+                           N_("Correct"), N_("Wrong"), N_("Memory"), N_("Outline"), N_("Result")};
     const double cols[] = {0, 86, 132, 166, 224, 282, 326, 360, 400, 442};
     size_t i = 0;
     int page = 0;
@@ -410,11 +448,12 @@ bool playPages(Doc& doc, const PlayerReport& pr) {
         Page p(doc.cr);
         doc.newPage(p, pr.player);
         double y = kMargin;
-        p.text(oneLine(pr.player) + ": every play" + (page > 0 ? " (continued)" : ""), kMargin, y,
-               12, true, kInk, -1, kPageW - 2 * kMargin);
+        p.text(fill(page > 0 ? tr("{name}: every play (continued)") : tr("{name}: every play"),
+                    {{"name", oneLine(pr.player)}}),
+               kMargin, y, 12, true, kInk, -1, kPageW - 2 * kMargin);
         y += 24;
         for (size_t c = 0; c < std::size(heads); ++c)
-            p.text(heads[c], kMargin + cols[c], y, 7.5, true, kMuted);
+            p.text(tr(heads[c]), kMargin + cols[c], y, 7.5, true, kMuted);
         y += kRowH + 2;
         std::string lines;  // the page's rows in one layout, the cells set by tab stops
         const double top = y;
@@ -423,16 +462,17 @@ bool playPages(Doc& doc, const PlayerReport& pr) {
             if (n % 2 == 1)
                 p.box(kMargin - 4, y - 1.5, kPageW - 2 * kMargin + 8, kRowH, {0.96, 0.95, 0.92});
             const std::string cells[] = {
-                localTime(r.started),
-                r.kind,
-                std::to_string(r.puzzle),
-                durationText(r.seconds),
-                durationText(drawingSeconds(r)),
-                std::to_string(r.correctLines),
-                std::to_string(r.wrongLines),
-                r.memorySeconds > 0 ? std::to_string(r.memorySeconds) + " s" : "-",
-                r.outline ? "shown" : "hidden",
-                r.result};
+                localTime(r.started), kindName(r.kind), std::to_string(r.puzzle),
+                durationText(r.seconds), durationText(drawingSeconds(r)),
+                std::to_string(r.correctLines), std::to_string(r.wrongLines),
+                r.memorySeconds > 0 ? fill(tr("{s} s"), {{"s", std::to_string(r.memorySeconds)}})
+                                    : std::string("-"),
+                // TRANSLATORS: whether a play showed the dots or blocks' outline.
+                r.outline ? trc("outline", "shown") : trc("outline", "hidden"),
+                // TRANSLATORS: how a play ended: "completed" or "left" (given up before the end).
+                r.result == "completed" ? trc("play result", "completed")
+                : r.result == "left"    ? trc("play result", "left")
+                                        : r.result};
             if (n > 0) lines += '\n';
             for (size_t c = 0; c < std::size(cells); ++c) lines += (c ? "\t" : "") + cells[c];
             y += kRowH;
@@ -463,27 +503,27 @@ void caseloadPages(Doc& doc, const PdfInput& in) {
     do {
         doc.endPage();
         Page p(doc.cr);
-        doc.newPage(p, "Every player");
+        doc.newPage(p, tr("Every player"));
         double y = kMargin;
         if (i == 0) {
-            y += p.text("Quorvel progress report: every player", kMargin, y, 20, true) + 6;
+            y += p.text(tr("Quorvel progress report: every player"), kMargin, y, 20, true) + 6;
             y = periodLines(p, in, nullptr, y) + 4;
-            y += p.text(
-                     "Puzzles completed per kind (of 40); accuracy: correct lines among all "
-                     "lines drawn, every play of the period",
-                     kMargin, y, 8.5, false, kMuted) +
+            y += p.text(tr("Puzzles completed per kind (of 40); accuracy: correct lines among all "
+                           "lines drawn, every play of the period"),
+                        kMargin, y, 8.5, false, kMuted) +
                  12;
         } else {
-            y += p.text("Every player (continued)", kMargin, y, 12, true) + 12;
+            y += p.text(tr("Every player (continued)"), kMargin, y, 12, true) + 12;
         }
         const double hs = 7.5, rs = 8;  // heading and row sizes
-        p.text("Player", kMargin, y, hs, true, kMuted);
-        p.text("Plays", 0, y, hs, true, kMuted, playsAt);
+        // TRANSLATORS: the headings of the caseload page's table, in small columns.
+        p.text(tr("Player"), kMargin, y, hs, true, kMuted);
+        p.text(tr("Plays"), 0, y, hs, true, kMuted, playsAt);
         for (size_t k = 0; k < shown; ++k)
-            p.text(kinds[k], kindAt + kindW * static_cast<double>(k), y, hs, true, kMuted, -1,
-                   kindW - 4);
-        p.text("Accuracy", 0, y, hs, true, kMuted, accAt);
-        p.text("Last played", lastAt, y, hs, true, kMuted);
+            p.text(kindName(kinds[k]), kindAt + kindW * static_cast<double>(k), y, hs, true, kMuted,
+                   -1, kindW - 4);
+        p.text(tr("Accuracy"), 0, y, hs, true, kMuted, accAt);
+        p.text(tr("Last played"), lastAt, y, hs, true, kMuted);
         y += kRowH + 2;
         const size_t rows = i == 0 ? kCaseloadFirstRows : kCaseloadRows;
         for (size_t n = 0; n < rows && i < in.players.size(); ++n, ++i) {
@@ -517,10 +557,12 @@ bool writePdf(const PdfInput& in, const std::string& path, std::string& error) {
         cairo_surface_destroy(surface);
         return false;
     }
-    std::string title =
-        in.caseload || in.players.size() != 1 ? std::string("every player") : in.players[0].player;
-    cairo_pdf_surface_set_metadata(surface, CAIRO_PDF_METADATA_TITLE,
-                                   ("Quorvel progress report: " + title).c_str());
+    std::string title = in.caseload || in.players.size() != 1 ? std::string(tr("every player"))
+                                                              : in.players[0].player;
+    // TRANSLATORS: the PDF's title in a reader's window; {name} is a player's, or "every player".
+    cairo_pdf_surface_set_metadata(
+        surface, CAIRO_PDF_METADATA_TITLE,
+        fill(tr("Quorvel progress report: {name}"), {{"name", title}}).c_str());
     cairo_pdf_surface_set_metadata(surface, CAIRO_PDF_METADATA_CREATOR, "quorvel-report");
     cairo_t* cr = cairo_create(surface);
     Doc doc;
@@ -1007,9 +1049,12 @@ int run(const std::vector<std::string>& args) {
     for (auto& r : in.players) r.summary = summarize(r.plays, kinds, chartEnd);
     in.caseload = all || in.players.size() > 1;
     in.period = from.empty() && until.empty() ? std::string()
-                : from.empty()                ? "every play up to " + until
-                : until.empty()               ? "from " + from + " to " + localDay(now)
-                                              : from + " to " + until;
+                // TRANSLATORS: the period a report covers, after "Period:"; the days are
+                // written YYYY-MM-DD.
+                : from.empty() ? fill(tr("every play up to {until}"), {{"until", until}})
+                : until.empty()
+                    ? fill(tr("from {from} to {until}"), {{"from", from}, {"until", localDay(now)}})
+                    : fill(tr("{from} to {until}"), {{"from", from}, {"until", until}});
     in.zone = zoneText(now);
     in.madeOn = localDay(now);
 

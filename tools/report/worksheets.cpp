@@ -15,6 +15,7 @@
 #include <iostream>
 
 #include "platform/files.h"
+#include "platform/i18n.h"
 #include "puzzle/child_path.h"
 #include "puzzle/puzzle_set.h"
 #include "store/progress.h"
@@ -181,7 +182,16 @@ class Sheet {
 };
 
 std::string title(const SheetPuzzle& p) {
-    return p.kind->label + ", puzzle " + std::to_string(p.number);
+    // TRANSLATORS: a worksheet's puzzle, as "DOT 3x3, puzzle 7".
+    return fill(tr("{kind}, puzzle {n}"), {{"kind", trc("puzzle kind", p.kind->label.c_str())},
+                                           {"n", std::to_string(p.number)}});
+}
+
+// "Quorvel worksheet, made 2026-03-01, page 3 of 11", at the foot of every page.
+std::string foot(const std::string& madeOn, int page, int pages) {
+    return fill(
+        tr("Quorvel worksheet, made {day}, page {page} of {pages}"),
+        {{"day", madeOn}, {"page", std::to_string(page)}, {"pages", std::to_string(pages)}});
 }
 
 struct Layout {
@@ -195,24 +205,24 @@ void furniture(Sheet& s, const WorksheetInput& in, const Layout& l, const std::s
                int page) {
     double y = kMargin;
     if (in.player.empty()) {
-        double tw = s.text("Name", kMargin, y, 13, true);
+        // TRANSLATORS: on a worksheet, before a line to write the child's name on.
+        double tw = s.text(tr("Name"), kMargin, y, 13, true);
         s.line(kMargin + tw + 2, y + 5.5, kMargin + 80, y + 5.5, 0.3, kRule);
     } else {
         // A long name shrinks rather than run into the puzzle's title.
         s.text(in.player, kMargin, y, 15, true, kInk, 0, l.w / 2 - 45 - kMargin);
     }
     s.text(what, l.w / 2, y, 13, true, kInk, 0.5);
-    double tw = s.text("Date", l.w - kMargin - 58, y, 13, true);
+    // TRANSLATORS: on a worksheet, before a short line to write the day on.
+    double tw = s.text(tr("Date"), l.w - kMargin - 58, y, 13, true);
     s.line(l.w - kMargin - 58 + tw + 2, y + 5.5, l.w - kMargin, y + 5.5, 0.3, kRule);
-    s.text("Quorvel worksheet, made " + in.madeOn + ", page " + std::to_string(page) + " of " +
-               std::to_string(l.pages),
-           l.w / 2, l.h - kMargin - 3, 7.5, false, kMuted, 0.5);
+    s.text(foot(in.madeOn, page, l.pages), l.w / 2, l.h - kMargin - 3, 7.5, false, kMuted, 0.5);
 }
 
 void notesBox(Sheet& s, const Layout& l) {
     const double top = l.gridTop + kSheetGridMm + 10, bottom = l.h - kMargin - 6;
     s.frame(kMargin, top, l.w - 2 * kMargin, bottom - top, 0.35, kRule);
-    s.text("Notes", kMargin + 2.5, top + 2, 9, false, kMuted);
+    s.text(tr("Notes"), kMargin + 2.5, top + 2, 9, false, kMuted);
 }
 
 // The answer key: every puzzle printed, small, with its name, as many pages as it takes.
@@ -222,11 +232,10 @@ int keyPages(size_t puzzles) {
 }
 
 void keyPage(Sheet& s, const WorksheetInput& in, const Layout& l, size_t from, int page) {
-    s.text("Answer key" + (in.player.empty() ? std::string() : ": " + in.player), kMargin, kMargin,
-           15, true);
-    s.text("Quorvel worksheet, made " + in.madeOn + ", page " + std::to_string(page) + " of " +
-               std::to_string(l.pages),
-           l.w / 2, l.h - kMargin - 3, 7.5, false, kMuted, 0.5);
+    s.text(in.player.empty() ? std::string(tr("Answer key"))
+                             : fill(tr("Answer key: {name}"), {{"name", in.player}}),
+           kMargin, kMargin, 15, true);
+    s.text(foot(in.madeOn, page, l.pages), l.w / 2, l.h - kMargin - 3, 7.5, false, kMuted, 0.5);
     const double top = kMargin + 12, cellW = (l.w - 2 * kMargin) / kKeyColumns,
                  cellH = (l.h - top - kMargin - 6) / kKeyRows, g = 36;
     for (size_t i = from; i < in.puzzles.size() && i < from + kKeyColumns * kKeyRows; ++i) {
@@ -254,7 +263,9 @@ bool writeWorksheets(const WorksheetInput& in, const std::string& path, std::str
     }
     cairo_pdf_surface_set_metadata(
         surface, CAIRO_PDF_METADATA_TITLE,
-        ("Quorvel worksheets" + (in.player.empty() ? "" : ": " + in.player)).c_str());
+        (in.player.empty() ? std::string(tr("Quorvel worksheets"))
+                           : fill(tr("Quorvel worksheets: {name}"), {{"name", in.player}}))
+            .c_str());
     cairo_pdf_surface_set_metadata(surface, CAIRO_PDF_METADATA_CREATOR, "quorvel-report");
     cairo_t* cr = cairo_create(surface);
     int page = 0;
@@ -270,8 +281,9 @@ bool writeWorksheets(const WorksheetInput& in, const std::string& path, std::str
             furniture(s, in, l, title(p), page);
             // The two grids side by side, each centred in its half with room between.
             const double left = l.w / 4 + 4 - G / 2, right = l.w * 3 / 4 - 4 - G / 2;
-            s.text("Look at this", left + G / 2, l.gridTop - 14, 12, false, kMuted, 0.5);
-            s.text("Draw it here", right + G / 2, l.gridTop - 14, 12, false, kMuted, 0.5);
+            // TRANSLATORS: above the pattern and above the empty grid of a worksheet.
+            s.text(tr("Look at this"), left + G / 2, l.gridTop - 14, 12, false, kMuted, 0.5);
+            s.text(tr("Draw it here"), right + G / 2, l.gridTop - 14, 12, false, kMuted, 0.5);
             // A light frame round each, so the two read as two grids and not one wide one.
             s.frame(left - 6, l.gridTop - 6, G + 12, G + 12, 0.35, kRule);
             s.frame(right - 6, l.gridTop - 6, G + 12, G + 12, 0.35, kRule);
@@ -283,9 +295,14 @@ bool writeWorksheets(const WorksheetInput& in, const std::string& path, std::str
             for (int side = 0; side < 2; ++side) {
                 next();
                 Sheet s(cr);
-                furniture(s, in, l, title(p) + (side == 0 ? ", look" : ", draw"), page);
-                s.text(side == 0 ? "Look carefully, then turn the page"
-                                 : "Draw what you saw, without turning back",
+                // TRANSLATORS: a visual-memory worksheet's two pages: {puzzle} is as "DOT 3x3,
+                // puzzle 7".
+                furniture(s, in, l,
+                          fill(side == 0 ? tr("{puzzle}, look") : tr("{puzzle}, draw"),
+                               {{"puzzle", title(p)}}),
+                          page);
+                s.text(side == 0 ? tr("Look carefully, then turn the page")
+                                 : tr("Draw what you saw, without turning back"),
                        l.w / 2, l.gridTop - 14, 12, false, kMuted, 0.5);
                 s.grid(*p.kind, (l.w - G) / 2, l.gridTop, G, D, side == 0 ? &pattern : nullptr);
                 if (side == 1) notesBox(s, l);
