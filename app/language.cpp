@@ -12,10 +12,6 @@ const std::vector<Language>& shippedLanguages() {
     static const std::vector<Language> all = {
         {"en", "English"},
         {"es", "Español"},
-        {"fr", "Français"},
-        {"de", "Deutsch"},
-        {"pt_BR", "Português (Brasil)"},
-        {"ar", "العربية"},
     };
     return all;
 }
@@ -35,13 +31,13 @@ std::pair<std::string, std::string> split(std::string_view tag) {
 }
 }  // namespace
 
-std::string matchLanguage(std::string_view tag) {
+std::string matchLanguage(std::string_view tag, const std::vector<Language>& among) {
     auto [lang, region] = split(tag);
     if (lang.empty()) return "";
     std::string whole = region.empty() ? lang : lang + "_" + region;
-    for (const Language& l : shippedLanguages())
+    for (const Language& l : among)
         if (whole == l.code) return l.code;
-    for (const Language& l : shippedLanguages())
+    for (const Language& l : among)
         if (split(l.code).first == lang) return l.code;
     return "";
 }
@@ -68,9 +64,9 @@ std::vector<std::string> environmentLanguages(const std::function<const char*(co
     return out;
 }
 
-std::string pickLanguage(const std::vector<std::string>& tags) {
+std::string pickLanguage(const std::vector<std::string>& tags, const std::vector<Language>& among) {
     for (const std::string& t : tags)
-        if (std::string code = matchLanguage(t); !code.empty()) return code;
+        if (std::string code = matchLanguage(t, among); !code.empty()) return code;
     return "en";
 }
 

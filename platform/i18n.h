@@ -106,5 +106,7 @@ std::string fill(std::string_view text,
 
 // Marks a text for extraction where it is kept (in a table) and translated where it is used.
 #define N_(text) text
+// The same for a text read with trc(context, text).
+#define NC_(context, text) text
 
 }  // namespace qv

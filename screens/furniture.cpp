@@ -1,5 +1,7 @@
 #include "screens/furniture.h"
 
+#include <algorithm>
+
 #include "platform/i18n.h"
 
 namespace qv::furniture {
@@ -58,6 +60,10 @@ Button backArrow(Group& g, Runtime& rt, Corner corner, std::function<void()> onT
     // TRANSLATORS: beside the back arrow, in a corner: room for about 8 letters.
     b.label = rt.newText(g, tr("Back"), bottom ? 55 : 455, bottom ? 290 : 30, Font::bold(), 14);
     b.label->setColor(kLabelColor);
+    // A longer word than "Back" grows away from the arrow and stays on the screen.
+    const float half = b.label->width() / 2;
+    b.label->setX(bottom ? std::max(55.f, 38 + half)
+                         : std::min(std::max(455.f, 433 + half), 478 - half));
     return b;
 }
 

@@ -197,7 +197,9 @@ void ProgressScene::drawKinds(Group& g) {
     label(g, tr("Puzzles done"), 48, 86, 12, true);
     label(g, tr("median time"), 236, 88, 8, false, 1)->setColor(kMuted);
     for (const auto& k : summary_.kinds) {
-        label(g, trc("puzzle kind", k.kind.c_str()), 48, y, 10);
+        // A kind's name longer in another language is fitted to its column, before the bar.
+        auto name = label(g, trc("puzzle kind", k.kind.c_str()), 48, y, 10);
+        if (name->width() > 42) name->setScale(42 / name->width(), 42 / name->width());
         const float x0 = 92, w = 40;
         box(g, x0, y - 5, w, 10, kTrack, 5);
         float f = static_cast<float>(k.completed) / kPuzzlesPerKind;

@@ -181,6 +181,12 @@ TEST(Translate, FallsBackToTheSourceTextAndFillsNamedPlaces) {
 }
 
 TEST(Language, TheSystemsTagsFindTheShippedLanguage) {
+    const std::vector<Language> six = {{"en", "English"},
+                                       {"es", "Español"},
+                                       {"fr", "Français"},
+                                       {"de", "Deutsch"},
+                                       {"pt_BR", "Português (Brasil)"},
+                                       {"ar", "العربية"}};
     const std::pair<const char*, const char*> tags[] = {{"pt_BR.UTF-8", "pt_BR"},
                                                         {"pt-BR", "pt_BR"},
                                                         {"pt_PT", "pt_BR"},
@@ -196,7 +202,7 @@ TEST(Language, TheSystemsTagsFindTheShippedLanguage) {
                                                         {"", ""},
                                                         {"C", ""},
                                                         {"-", ""}};
-    for (auto [tag, code] : tags) EXPECT_EQ(matchLanguage(tag), code) << tag;
+    for (auto [tag, code] : tags) EXPECT_EQ(matchLanguage(tag, six), code) << tag;
 
     struct Env {
         std::map<std::string, std::string> vars;
@@ -213,9 +219,10 @@ TEST(Language, TheSystemsTagsFindTheShippedLanguage) {
     };
     for (const Env& e : envs) {
         auto got = pickLanguage(environmentLanguages([&](const char* name) -> const char* {
-            auto it = e.vars.find(name);
-            return it == e.vars.end() ? nullptr : it->second.c_str();
-        }));
+                                    auto it = e.vars.find(name);
+                                    return it == e.vars.end() ? nullptr : it->second.c_str();
+                                }),
+                                six);
         EXPECT_EQ(got, e.picked) << (e.vars.empty() ? "" : e.vars.begin()->second);
     }
 }

@@ -438,8 +438,11 @@ void mistakePage(Page& p, const PlayerReport& pr) {
 // The table of every play, as many pages as it takes.
 bool playPages(Doc& doc, const PlayerReport& pr) {
     // TRANSLATORS: the headings of the PDF's table of plays, in small columns (about 8 letters).
-    const char* heads[] = {N_("Started"), N_("Kind"),  N_("Puzzle"), N_("Time"),    N_("Drawing"),
-                           N_("Correct"), N_("Wrong"), N_("Memory"), N_("Outline"), N_("Result")};
+    const char* heads[] = {NC_("play table", "Started"), NC_("play table", "Kind"),
+                           NC_("play table", "Puzzle"),  NC_("play table", "Time"),
+                           NC_("play table", "Drawing"), NC_("play table", "Correct"),
+                           NC_("play table", "Wrong"),   NC_("play table", "Memory"),
+                           NC_("play table", "Outline"), NC_("play table", "Result")};
     const double cols[] = {0, 86, 132, 166, 224, 282, 326, 360, 400, 442};
     size_t i = 0;
     int page = 0;
@@ -453,7 +456,7 @@ bool playPages(Doc& doc, const PlayerReport& pr) {
                kMargin, y, 12, true, kInk, -1, kPageW - 2 * kMargin);
         y += 24;
         for (size_t c = 0; c < std::size(heads); ++c)
-            p.text(tr(heads[c]), kMargin + cols[c], y, 7.5, true, kMuted);
+            p.text(trc("play table", heads[c]), kMargin + cols[c], y, 7.5, true, kMuted);
         y += kRowH + 2;
         std::string lines;  // the page's rows in one layout, the cells set by tab stops
         const double top = y;

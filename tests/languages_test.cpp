@@ -1,0 +1,244 @@
+// The game in the child's own language: chosen on the settings screen, kept in the save, taken
+// from the system on a first run, with each language's plural forms.
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include "app/language.h"
+#include "platform/i18n.h"
+#include "tests/test_support.h"
+
+namespace qv {
+namespace {
+
+// The language kept in the save file itself, read as another program would.
+std::string storedLanguage(const std::string& docs) {
+    sqlite3* db = nullptr;
+    std::string out = "(none)";
+    if (sqlite3_open_v2((docs + "/dottodot.sqlite").c_str(), &db, SQLITE_OPEN_READONLY, nullptr) ==
+        SQLITE_OK) {
+        sqlite3_stmt* st = nullptr;
+        sqlite3_prepare_v2(db, "SELECT value FROM preference WHERE name = 'language'", -1, &st,
+                           nullptr);
+        if (st && sqlite3_step(st) == SQLITE_ROW)
+            out = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
+        sqlite3_finalize(st);
+    }
+    sqlite3_close(db);
+    return out;
+}
+
+struct Languages : ::testing::Test {
+    std::unique_ptr<test::Harness> h = std::make_unique<test::Harness>();
+    std::vector<std::unique_ptr<test::Harness>> previous;
+    std::vector<std::string> system;  // what the system asks for at the next start
+    void SetUp() override { start(); }
+    void TearDown() override { useCatalogue(nullptr); }  // the next test starts in English
+    void start() {
+        h->g.systemLanguages = [this] { return system; };
+        h->startQuietly();
+    }
+    void restart() {
+        std::string docs = h->g.files.documentsDir;
+        auto next = std::make_unique<test::Harness>();
+        next->g.files.documentsDir = docs;
+        previous.push_back(std::move(h));  // its temporary directory holds the file
+        h = std::move(next);
+        start();
+    }
+    // From the menu to the settings, the list of languages open.
+    void openList() {
+        h->rt.scenes().gotoScene("options");
+        h->tap(320, 32);
+    }
+    // The list's rows: "system" first, then the languages in the order they ship.
+    void choose(const std::string& code) {
+        const auto& all = shippedLanguages();
+        size_t row = 0;
+        for (size_t i = 0; i < all.size(); ++i)
+            if (code == all[i].code) row = i + 1;
+        h->tap(240, 82 + 32 * static_cast<float>(row));
+    }
+};
+
+TEST_F(Languages, AChoiceOnTheSettingsScreenIsUsedAtOnceOnEveryScreenAndKeptAfterARestart) {
+    EXPECT_TRUE(test::showsText(h->rt, "Play"));
+    openList();
+    ASSERT_TRUE(test::showsText(h->rt, "system"));
+    for (const Language& l : shippedLanguages()) EXPECT_TRUE(test::showsText(h->rt, l.ownName));
+    h->advance(100);
+    h->png("languages-list");
+    choose("es");
+    // The settings screen itself is made again in Spanish, its button naming the language.
+    EXPECT_EQ(h->scene(), "options");
+    EXPECT_FALSE(test::showsText(h->rt, "system"));  // the list is closed
+    EXPECT_TRUE(test::showsText(h->rt, "Elegir jugador"));
+    EXPECT_TRUE(test::showsText(h->rt, "Español"));
+    EXPECT_FALSE(test::showsText(h->rt, "Select Player"));
+    EXPECT_EQ(storedLanguage(h->g.files.documentsDir), "es");
+    // A screen made before the change (the menu) is made again too.
+    h->tap(415, 30);
+    ASSERT_EQ(h->scene(), "menu");
+    EXPECT_TRUE(test::showsText(h->rt, "Jugar"));
+    EXPECT_TRUE(test::showsText(h->rt, "Invitado: los puntos no se guardan"));
+
+    restart();
+    EXPECT_TRUE(test::showsText(h->rt, "Jugar"));
+
+    // "system" follows the system again: here it asks for nothing we ship.
+    system = {"ja_JP.UTF-8"};
+    openList();
+    choose("system");
+    EXPECT_EQ(storedLanguage(h->g.files.documentsDir), "system");
+    h->tap(415, 30);
+    EXPECT_TRUE(test::showsText(h->rt, "Play"));
+}
+
+TEST_F(Languages, AFirstRunSpeaksTheSystemsLanguageUntilAnAdultChoosesAnother) {
+    struct Case {
+        std::vector<std::string> system;
+        const char* stored;  // the save's choice, or none
+        const char* play;    // the menu's first button
+    } cases[] = {
+        {{"es_MX.UTF-8"}, nullptr, "Jugar"},
+        {{"ja", "es-419"}, nullptr, "Jugar"},  // the first language we ship
+        {{"ja"}, nullptr, "Play"},
+        {{}, nullptr, "Play"},
+        {{"es"}, "en", "Play"},  // the adult's choice over the system's
+        {{"es"}, "system", "Jugar"},
+        {{"en"}, "es", "Jugar"},
+        {{"es"}, "xx", "Jugar"},  // a choice this version does not know follows the system
+    };
+    for (const Case& c : cases) {
+        h = std::make_unique<test::Harness>();
+        if (c.stored) {
+            h->store.openStore(h->g.files.documentsDir, test::resources() + "/dottodot.sqlite", "");
+            h->store.setPreference(kLanguagePreference, c.stored);
+            h->store.close();
+        }
+        system = c.system;
+        start();
+        EXPECT_TRUE(test::showsText(h->rt, c.play))
+            << (c.system.empty() ? "" : c.system[0]) << " " << (c.stored ? c.stored : "");
+    }
+}
+
+}  // namespace
+}  // namespace qv
+
+namespace qv {
+namespace {
+
+// An object's box on the stage: its own box moved and scaled by every group above it.
+Box onStage(const DisplayObject& o) {
+    Box b = o.bounds();
+    for (const Group* p = o.parent(); p != nullptr; p = p->parent()) {
+        b = {p->x() + b.x * p->xScale(), p->y() + b.y * p->yScale(), b.w * p->xScale(),
+             b.h * p->yScale()};
+    }
+    return b;
+}
+
+bool overlap(const Box& a, const Box& b) {
+    return a.x + 1 < b.x + b.w && b.x + 1 < a.x + a.w && a.y + 1 < b.y + b.h && b.y + 1 < a.y + a.h;
+}
+
+// What does not fit on the screen now: a line of text running off the 480 x 320 picture, a
+// button's label wider than its button, texts over one another, or a text over something to
+// tap (an icon, an arrow, a radio button or a switch) other than its own button.
+std::vector<std::string> overflows(Runtime& rt) {
+    std::vector<std::string> out;
+    std::vector<std::pair<TextObj*, Box>> texts;
+    std::vector<std::pair<ImageObj*, Box>> tappable;
+    for (DisplayObject* o : test::onScreen(rt)) {
+        // A scrolled text moves under its window: what it holds is read by scrolling.
+        bool scrolled = false;
+        for (const Group* p = o->parent(); p != nullptr; p = p->parent())
+            scrolled |= bool(p->clip());
+        if (scrolled || o->alpha() <= 0) continue;
+        if (o->kind() == DisplayObject::Kind::Text) {
+            auto* t = static_cast<TextObj*>(o);
+            if (!t->text().empty()) texts.emplace_back(t, onStage(*t));
+        } else if (o->kind() == DisplayObject::Kind::Image && o->tapListener()) {
+            tappable.emplace_back(static_cast<ImageObj*>(o), onStage(*o));
+        }
+    }
+    for (size_t i = 0; i < texts.size(); ++i) {
+        const auto& [t, b] = texts[i];
+        const std::string said = "\"" + t->text() + "\"";
+        if (b.x < -1 || b.x + b.w > kContentWidth + 1) out.push_back(said + " runs off the screen");
+        for (size_t j = i + 1; j < texts.size(); ++j)
+            if (overlap(b, texts[j].second))
+                out.push_back(said + " and \"" + texts[j].first->text() + "\" overlap");
+        const float cx = b.x + b.w / 2, cy = b.y + b.h / 2;
+        for (const auto& [image, bb] : tappable) {
+            const bool ownButton = image->path() == "images/button.png" &&
+                                   std::abs(cx - (bb.x + bb.w / 2)) < 1 &&
+                                   std::abs(cy - (bb.y + bb.h / 2)) < 1;
+            if (ownButton && b.w > bb.w - 8) out.push_back(said + " is wider than its button");
+            if (!ownButton && overlap(b, bb)) out.push_back(said + " is over " + image->path());
+        }
+    }
+    return out;
+}
+
+TEST_F(Languages, EveryScreenInEveryLanguageFitsItsTextsAt480x320) {
+    h->store.addPlayer("Ann");
+    const char* screens[] = {"menu",     "options",  "player", "information", "leaderboard",
+                             "progress", "grownUps", "needs",  "puzzleSelect"};
+    for (const Language& l : shippedLanguages()) {
+        openList();
+        choose(l.code);
+        ASSERT_EQ(h->g.language, l.code);
+        for (const char* s : screens) {
+            h->g.player = std::string(s) == "needs" ? "Ann" : "guest";
+            h->rt.scenes().gotoScene(s);
+            h->advance(100);
+            ASSERT_EQ(h->scene(), s);
+            for (const std::string& o : overflows(h->rt))
+                ADD_FAILURE() << l.code << " " << s << ": " << o;
+            h->png(std::string("language-") + l.code + "-" + s, 480, 320);
+        }
+        h->rt.scenes().gotoScene("menu");
+    }
+}
+
+}  // namespace
+}  // namespace qv
+
+namespace qv {
+namespace {
+
+// Every shipped catalogue loads, names its language and gives the counts that matter (plays,
+// puzzles' lines, seconds) the form its grammar asks for.
+TEST(ShippedLanguages, PluralFormsFollowEachLanguagesRule) {
+    struct Case {
+        const char* code;
+        std::vector<std::pair<std::uint64_t, std::string>> plays;    // "{n} plays recorded"
+        std::vector<std::pair<std::uint64_t, std::string>> seconds;  // "{n} Seconds"
+    } cases[] = {
+        {"en",
+         {{0, "0 plays recorded"}, {1, "1 play recorded"}, {2, "2 plays recorded"}},
+         {{1, "1 Second"}, {5, "5 Seconds"}}},
+        {"es",
+         {{0, "0 partidas guardadas"}, {1, "1 partida guardada"}, {2, "2 partidas guardadas"}},
+         {{1, "1 segundo"}, {30, "30 segundos"}}},
+    };
+    ASSERT_EQ(std::size(cases), shippedLanguages().size());  // each shipped language is here
+    Files files{test::resources(), ""};
+    for (const Case& c : cases) {
+        ASSERT_TRUE(useLanguage(files, c.code)) << c.code;
+        if (std::string(c.code) != "en") EXPECT_EQ(currentCatalogue()->header("Language"), c.code);
+        for (const auto& [n, want] : c.plays)
+            EXPECT_EQ(
+                fill(trn("{n} play recorded", "{n} plays recorded", n), {{"n", std::to_string(n)}}),
+                want)
+                << c.code << " " << n;
+        for (const auto& [n, want] : c.seconds)
+            EXPECT_EQ(fill(trn("{n} Second", "{n} Seconds", n), {{"n", std::to_string(n)}}), want)
+                << c.code << " " << n;
+    }
+    useCatalogue(nullptr);
+}
+
+}  // namespace
+}  // namespace qv
