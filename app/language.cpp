@@ -12,6 +12,7 @@ const std::vector<Language>& shippedLanguages() {
     static const std::vector<Language> all = {
         {"en", "English"},
         {"es", "Español"},
+        {"fr", "Français"},
     };
     return all;
 }

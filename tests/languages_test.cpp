@@ -158,7 +158,8 @@ std::vector<std::string> overflows(Runtime& rt) {
         if (o->kind() == DisplayObject::Kind::Text) {
             auto* t = static_cast<TextObj*>(o);
             if (!t->text().empty()) texts.emplace_back(t, onStage(*t));
-        } else if (o->kind() == DisplayObject::Kind::Image && o->tapListener()) {
+        } else if (o->kind() == DisplayObject::Kind::Image &&
+                   (o->tapListener() || static_cast<ImageObj*>(o)->path() == "images/cloud.png")) {
             tappable.emplace_back(static_cast<ImageObj*>(o), onStage(*o));
         }
     }
@@ -171,11 +172,16 @@ std::vector<std::string> overflows(Runtime& rt) {
                 out.push_back(said + " and \"" + texts[j].first->text() + "\" overlap");
         const float cx = b.x + b.w / 2, cy = b.y + b.h / 2;
         for (const auto& [image, bb] : tappable) {
-            const bool ownButton = image->path() == "images/button.png" &&
+            // A button's label, or the title on its cloud (whose puffy edge leaves room for
+            // less than its width).
+            const bool cloud = image->path() == "images/cloud.png";
+            const bool ownButton = (cloud || image->path() == "images/button.png") &&
                                    std::abs(cx - (bb.x + bb.w / 2)) < 1 &&
                                    std::abs(cy - (bb.y + bb.h / 2)) < 1;
-            if (ownButton && b.w > bb.w - 8) out.push_back(said + " is wider than its button");
-            if (!ownButton && overlap(b, bb)) out.push_back(said + " is over " + image->path());
+            if (ownButton && b.w > bb.w - (cloud ? 30 : 8))
+                out.push_back(said + " is wider than its " + (cloud ? "cloud" : "button"));
+            if (!ownButton && !cloud && overlap(b, bb))
+                out.push_back(said + " is over " + image->path());
         }
     }
     return out;
@@ -222,12 +228,18 @@ TEST(ShippedLanguages, PluralFormsFollowEachLanguagesRule) {
         {"es",
          {{0, "0 partidas guardadas"}, {1, "1 partida guardada"}, {2, "2 partidas guardadas"}},
          {{1, "1 segundo"}, {30, "30 segundos"}}},
+        // French takes the singular for 0 and 1.
+        {"fr",
+         {{0, "0 partie enregistrée"}, {1, "1 partie enregistrée"}, {2, "2 parties enregistrées"}},
+         {{1, "1 seconde"}, {20, "20 secondes"}}},
     };
     ASSERT_EQ(std::size(cases), shippedLanguages().size());  // each shipped language is here
     Files files{test::resources(), ""};
     for (const Case& c : cases) {
         ASSERT_TRUE(useLanguage(files, c.code)) << c.code;
-        if (std::string(c.code) != "en") EXPECT_EQ(currentCatalogue()->header("Language"), c.code);
+        if (std::string(c.code) != "en") {
+            EXPECT_EQ(currentCatalogue()->header("Language"), c.code);
+        }
         for (const auto& [n, want] : c.plays)
             EXPECT_EQ(
                 fill(trn("{n} play recorded", "{n} plays recorded", n), {{"n", std::to_string(n)}}),
