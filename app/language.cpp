@@ -13,6 +13,7 @@ const std::vector<Language>& shippedLanguages() {
         {"en", "English"},
         {"es", "Español"},
         {"fr", "Français"},
+        {"de", "Deutsch"},
     };
     return all;
 }

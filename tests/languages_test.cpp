@@ -232,6 +232,9 @@ TEST(ShippedLanguages, PluralFormsFollowEachLanguagesRule) {
         {"fr",
          {{0, "0 partie enregistrée"}, {1, "1 partie enregistrée"}, {2, "2 parties enregistrées"}},
          {{1, "1 seconde"}, {20, "20 secondes"}}},
+        {"de",
+         {{0, "0 Spiele gespeichert"}, {1, "1 Spiel gespeichert"}, {2, "2 Spiele gespeichert"}},
+         {{1, "1 Sekunde"}, {10, "10 Sekunden"}}},
     };
     ASSERT_EQ(std::size(cases), shippedLanguages().size());  // each shipped language is here
     Files files{test::resources(), ""};
