@@ -14,6 +14,7 @@ const std::vector<Language>& shippedLanguages() {
         {"es", "Español"},
         {"fr", "Français"},
         {"de", "Deutsch"},
+        {"pt_BR", "Português (Brasil)"},
     };
     return all;
 }

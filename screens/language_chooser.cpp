@@ -7,9 +7,13 @@
 namespace qv {
 
 namespace {
-const char* ownName(const std::string& code) {
+// The language's own name, without the country the list adds ("Português (Brasil)").
+std::string shortName(const std::string& code) {
     for (const Language& l : shippedLanguages())
-        if (code == l.code) return l.ownName;
+        if (code == l.code) {
+            std::string name = l.ownName;
+            return name.substr(0, name.find(" ("));
+        }
     return "English";
 }
 }  // namespace
@@ -17,7 +21,7 @@ const char* ownName(const std::string& code) {
 void languageButton(Group& g, AppGlobals& app) {
     // Named in the language in use, as every language's speakers know it: a parent who cannot
     // read the screen still finds their way back.
-    auto b = furniture::button(g, app.rt, ownName(app.language), 110, 320, 32,
+    auto b = furniture::button(g, app.rt, shortName(app.language), 110, 320, 32,
                                [&app] { openLanguageChooser(app); });
     b.image->tag = "language";
 }

@@ -235,6 +235,10 @@ TEST(ShippedLanguages, PluralFormsFollowEachLanguagesRule) {
         {"de",
          {{0, "0 Spiele gespeichert"}, {1, "1 Spiel gespeichert"}, {2, "2 Spiele gespeichert"}},
          {{1, "1 Sekunde"}, {10, "10 Sekunden"}}},
+        // Brazilian Portuguese, like French, counts 0 as one.
+        {"pt_BR",
+         {{0, "0 partida registrada"}, {1, "1 partida registrada"}, {2, "2 partidas registradas"}},
+         {{1, "1 segundo"}, {15, "15 segundos"}}},
     };
     ASSERT_EQ(std::size(cases), shippedLanguages().size());  // each shipped language is here
     Files files{test::resources(), ""};
