@@ -53,9 +53,11 @@ struct RasterQueue::Impl : std::enable_shared_from_this<RasterQueue::Impl> {
     std::set<std::string> tooSlow;  // drawings given up on, by path: asked again, they fail at once
     int clients = 0;
     long jobCount = 0;
+    long made = 0;       // rasters made, wanted or not
     int generation = 0;  // of the worker that takes jobs; one given up on sees it change
     int limitMs = kSvgMaxRasterMs;
     bool stop = false;
+    bool threaded = true;  // a worker makes the rasters, not pump()
 #ifndef __EMSCRIPTEN__
     std::condition_variable wake;
     std::thread worker;
@@ -76,6 +78,7 @@ struct RasterQueue::Impl : std::enable_shared_from_this<RasterQueue::Impl> {
         lock.unlock();
         SDL_Surface* s = rasteriseSvg(j.source, j.view, j.w, j.h);
         lock.lock();
+        ++made;
         auto r = running.find(id);
         if (!r->second.dropped) {
             done.push_back({j.client, {std::move(j.key), s}});
@@ -142,7 +145,9 @@ struct RasterQueue::Impl : std::enable_shared_from_this<RasterQueue::Impl> {
 #endif
 };
 
-RasterQueue::RasterQueue() : impl_(std::make_shared<Impl>()) {}
+RasterQueue::RasterQueue(bool worker) : impl_(std::make_shared<Impl>()) {
+    impl_->threaded = worker;
+}
 
 RasterQueue::~RasterQueue() {
     stop();
@@ -190,7 +195,7 @@ RasterRequest RasterQueue::ask(int client, const std::string& key, const SvgSour
     }
     q.jobs.push_back({client, key, s, view, w, h});
 #ifndef __EMSCRIPTEN__
-    if (!q.stop && !q.worker.joinable()) q.startWorker();
+    if (q.threaded && !q.stop && !q.worker.joinable()) q.startWorker();
     q.wake.notify_one();
 #endif
     return RasterRequest(*this, client, key);
@@ -199,6 +204,11 @@ RasterRequest RasterQueue::ask(int client, const std::string& key, const SvgSour
 int RasterQueue::making() {
     std::lock_guard<std::mutex> lock(impl_->m);
     return static_cast<int>(impl_->running.size());
+}
+
+long RasterQueue::made() {
+    std::lock_guard<std::mutex> lock(impl_->m);
+    return impl_->made;
 }
 
 void RasterQueue::setTimeLimit(int ms) {

@@ -50,7 +50,9 @@ class RasterRequest {
 // under keys of its own and takes them when they are done.
 class RasterQueue {
   public:
-    RasterQueue();
+    // Without a worker thread (a browser page has none; a test may want none) pictures are
+    // made only by pump().
+    explicit RasterQueue(bool worker = true);
     ~RasterQueue();  // stops it, if stop() was not called
     RasterQueue(const RasterQueue&) = delete;
     RasterQueue& operator=(const RasterQueue&) = delete;
@@ -70,8 +72,9 @@ class RasterQueue {
     bool pump();
     // How long a raster may take before it is given up (tests make it short).
     void setTimeLimit(int ms);
-    // Rasters being made now, given up on or not (a check for tests).
+    // Rasters being made now, given up on or not, and rasters made so far (checks for tests).
     int making();
+    long made();
     // Ends the worker without waiting for a raster in the middle (it is left to end alone) and
     // lets go of what was not taken.
     void stop();
