@@ -4,6 +4,7 @@
 #include <cmath>
 #include <iostream>
 
+#include "app/routes.h"
 #include "puzzle/error_pattern.h"
 
 namespace qv {
@@ -401,22 +402,14 @@ void PuzzleScene::gameCopleted() {
 }
 
 void PuzzleScene::completionStep() {
-    ++g_.gamePlayCount;
-    std::string next = scene::levelSelect;
-    if (g_.gamePlayCount % 5 == 0 && !g_.timeronoff) {
-        std::string game = scene::birdGame(g_.random(2, 4));
-        if (rt().scenes().has(game)) next = game;
-    }
-    rt().scenes().gotoScene(next);
-    rt().scenes().removeScene(name());
+    report(g_, name(), Happened::FinishedPuzzle);
 }
 
 void PuzzleScene::onBackTapped() {
     // Once complete, the completion step is already on its way out: one scene change, not two.
     if (complete_ || left_) return;
     leave();
-    rt().scenes().gotoScene(scene::levelSelect);
-    rt().scenes().removeScene(name());
+    report(g_, name(), Happened::Back);
 }
 
 void PuzzleScene::leave() {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "app/routes.h"
 #include "platform/alert.h"
 #include "screens/furniture.h"
 #include "screens/grown_up_check.h"
@@ -71,7 +72,7 @@ void GrownUpsScene::create() {
         }
     }
     furniture::backArrow(v, rt(), furniture::Corner::BottomLeft,
-                         [this] { rt().scenes().gotoScene(scene::options); });
+                         [this] { report(g_, name(), Happened::Back); });
 }
 
 void GrownUpsScene::show(ScenePhase phase) {
