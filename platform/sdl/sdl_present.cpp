@@ -19,7 +19,6 @@ class DesktopPresenter : public Presenter {
         SDL_Surface* s = SDL_GetWindowSurface(window_);
         if (s == nullptr) return Change::Lost;
         if (s == surface_ && s->w == w_ && s->h == h_) return Change::Same;
-        populate(s);
         // The window's software renderer follows its surface to a new size, so what it holds
         // (pictures, texts, fonts) lasts: only what depends on the size is made again.
         const Change c = surface_ == nullptr ? Change::Replaced : Change::Resized;
@@ -28,6 +27,8 @@ class DesktopPresenter : public Presenter {
         h_ = s->h;
         return c;
     }
+
+    void prepare() override { populate(surface_); }
 
     SDL_Surface* surface() const override { return surface_; }
 

@@ -21,6 +21,8 @@ class Presenter {
         Lost,      // none to draw on
     };
     virtual Change follow() = 0;
+    // Readies a surface follow() found new before it is drawn on.
+    virtual void prepare() {}
     virtual SDL_Surface* surface() const = 0;
     // A renderer that draws on the surface, called once the one made for the surface before is
     // gone; null when none can be made.

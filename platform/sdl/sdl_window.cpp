@@ -113,6 +113,7 @@ bool SdlWindow::attachSurface() {
         sizing_ = true;
         if (hooks.newSize) hooks.newSize();
     }
+    presenter_->prepare();
     if (change != Presenter::Change::Resized || draw_ == nullptr) {
         draw_.reset();
         renderer_.reset();
