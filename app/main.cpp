@@ -4,11 +4,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
+#include <memory>
 #ifdef __GLIBC__
 #include <malloc.h>
 #endif
 
 #include "app/app.h"
+#include "platform/sdl/raster_queue.h"
 #include "platform/sdl/sdl_audio.h"
 #include "platform/sdl/sdl_draw.h"
 #include "platform/sdl/sdl_paths.h"
@@ -34,7 +36,8 @@ struct Page {
     qv::Runtime rt{fonts, audio};
     qv::GameStore store;
     qv::AppGlobals g{rt, store, qv::Files{kResources, std::string(kSaveDir) + "/"}};
-    qv::SdlWindow window{"Quorvel", 960, 640, fonts, kResources};
+    qv::RasterQueue art;  // pictures are made between frames: a page has no threads
+    qv::SdlWindow window{"Quorvel", 960, 640, fonts, kResources, art};
     bool started = false, ended = false;
     long long saved = 0;  // the store's change count at the last sync asked for
     std::string scene;    // the scene the page was last told of
@@ -125,6 +128,24 @@ int main() {
 #define QUORVEL_DATADIR "/usr/local/share/quorvel"
 #endif
 
+namespace {
+
+double msSince(std::chrono::steady_clock::time_point t) {
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t).count();
+}
+
+// For the big-screen benchmark: on stderr, how long the first frame after each change of size
+// took to be presented, from the moment the game learnt of the size.
+void reportResizes(qv::WindowHooks& hooks) {
+    auto since = std::make_shared<std::chrono::steady_clock::time_point>();
+    hooks.newSize = [since] { *since = std::chrono::steady_clock::now(); };
+    hooks.presented = [since](int w, int h) {
+        std::fprintf(stderr, "frame after resize to %dx%d: %.1f ms\n", w, h, msSince(*since));
+    };
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
     auto started = std::chrono::steady_clock::now();
     double quitAfter = 0;           // --quit-after MS: leave the loop by itself (used by tests)
@@ -156,19 +177,21 @@ int main(int argc, char** argv) {
     qv::Runtime rt(fonts, audio);
     qv::GameStore store;
     qv::AppGlobals g(rt, store, qv::Files{resources, qv::findDocumentsDir("quorvel")});
-    qv::SdlWindow window("Quorvel", 960, 640, fonts, resources);
-    if (!window.ok()) return 1;
-    window.reportResize = reportResize;
+    // The art's rasteriser, a worker thread, outlives the window and every renderer of it.
+    qv::RasterQueue art;
+    auto window = std::make_unique<qv::SdlWindow>("Quorvel", 960, 640, fonts, resources, art);
+    if (!window->ok()) return 1;
+    if (reportResize) reportResizes(window->hooks);
     qv::startUp(g);
     if (reportFirstFrame)
-        window.onFirstFrame = [started] {
-            auto ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() -
-                                                                started)
-                          .count();
-            std::fprintf(stderr, "first frame at %.1f ms\n", ms);
+        window->hooks.firstFrame = [started] {
+            std::fprintf(stderr, "first frame at %.1f ms\n", msSince(started));
         };
-    window.run(rt, quitAfter);
+    window->run(rt, quitAfter);
     qv::shutDown(g);
+    // The teardown, in order: the window and its renderer, then the rasteriser they asked of.
+    window.reset();
+    art.stop();
     return 0;
 }
 

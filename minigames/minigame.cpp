@@ -1,5 +1,6 @@
 #include "minigames/minigame.h"
 
+#include "app/routes.h"
 #include "minigames/cage_game.h"
 #include "minigames/frame_tables.h"
 #include "minigames/knock_game.h"
@@ -120,7 +121,7 @@ void MiniGame::lostCall() {
     for (auto& s : spriteInstance_)
         if (s) s->removeSelf();
     if (text_) text_->removeSelf();
-    rt().scenes().gotoScene(scene::levelSelect);
+    report(g_, name(), Happened::GameEnded);
 }
 
 }  // namespace qv

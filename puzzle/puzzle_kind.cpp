@@ -35,6 +35,114 @@ std::optional<float> fraction(const std::string& w) {
 
 }  // namespace
 
+namespace {
+
+// Whole numbers, lo to hi of them.
+std::optional<std::vector<int>> numbers(const std::vector<std::string>& v, size_t lo, size_t hi) {
+    if (v.size() < lo || v.size() > hi) return std::nullopt;
+    std::vector<int> out;
+    for (auto& w : v) {
+        auto n = wholeNumber(w);
+        if (!n) return std::nullopt;
+        out.push_back(*n);
+    }
+    return out;
+}
+
+// "name:count" pairs into a map by name, or by number when the names are numbers.
+template <class Map>
+bool counts(const std::vector<std::string>& v, Map& into) {
+    for (auto& w : v) {
+        auto colon = w.find(':');
+        auto n = colon == std::string::npos ? std::nullopt : wholeNumber(w.substr(colon + 1));
+        if (!n) return false;
+        std::string name = w.substr(0, colon);
+        if constexpr (std::is_same_v<Map, std::map<int, int>>) {
+            auto m = wholeNumber(name);
+            if (!m) return false;
+            into[*m] = *n;
+        } else {
+            into[name] = *n;
+        }
+    }
+    return !v.empty();
+}
+
+enum class Value { Taken, CannotTake, UnknownKey };
+
+// One "key values" line of a kind's block, into k.
+Value setKey(PuzzleKind& k, const std::string& key, const std::vector<std::string>& v) {
+    std::string joined;
+    for (size_t i = 0; i < v.size(); ++i) joined += (i ? " " : "") + v[i];
+    bool ok = true;
+    if (key == "label") {
+        k.label = joined;
+        ok = !joined.empty();
+    } else if (key == "style") {
+        ok = v.size() == 1 && (v[0] == "dots" || v[0] == "boxes");
+        if (ok) k.style = v[0] == "dots" ? Style::Dots : Style::Boxes;
+    } else if (key == "points") {
+        auto n = numbers(v, 1, 1);
+        ok = n && (*n)[0] >= 2 && (*n)[0] <= 9;
+        if (ok) k.pointsPerRow = (*n)[0];
+    } else if (key == "columns" || key == "rows") {
+        auto n = numbers(v, 1, 9);
+        ok = n.has_value();
+        if (ok) (key == "columns" ? k.columnX : k.rowY) = *n;
+    } else if (key == "fill") {
+        ok = v.size() == 4;
+        float c[4] = {0, 0, 0, 1};
+        for (size_t i = 0; ok && i < 4; ++i) {
+            auto f = fraction(v[i]);
+            ok = f.has_value();
+            if (ok) c[i] = *f;
+        }
+        if (ok) k.pointFill = {c[0], c[1], c[2], c[3]};
+    } else if (key == "background" || key == "delay") {
+        auto n = numbers(v, 1, 1);
+        ok = n.has_value();
+        if (ok) (key == "background" ? k.backgroundWidth : k.plainDelay) = (*n)[0];
+    } else if (key == "file") {
+        // A plain name in the puzzle folder, nothing that reaches elsewhere.
+        ok = v.size() == 1 && v[0].find('/') == std::string::npos && v[0] != "." && v[0] != "..";
+        if (ok) k.file = v[0];
+    } else if (key == "select") {
+        auto n = numbers(v, 2, 2);
+        ok = n.has_value();
+        if (ok) k.selectAt = {static_cast<float>((*n)[0]), static_cast<float>((*n)[1])};
+    } else if (key == "segments") {
+        ok = counts(v, k.figures.segmentsPer);
+    } else if (key == "pieces") {
+        ok = counts(v, k.figures.pieces);
+    } else if (key == "points-used") {
+        auto n = numbers(v, 2, 2);
+        ok = n.has_value();
+        if (ok) k.figures.minPoints = (*n)[0], k.figures.maxPoints = (*n)[1];
+    } else if (key == "steps") {
+        ok = counts(v, k.figures.steps);
+    } else {
+        return Value::UnknownKey;
+    }
+    if (!ok) return Value::CannotTake;
+    if (key == "style" || key == "points")
+        k.boxedDesign = k.style == Style::Boxes && k.pointsPerRow > 0 ? boxOutline(k.pointsPerRow)
+                                                                      : std::vector<Segment>{};
+    return Value::Taken;
+}
+
+// What a finished block lacks, if anything.
+std::optional<std::string> incomplete(const PuzzleKind& k, const std::set<std::string>& seen) {
+    for (const char* key : {"label", "style", "points", "columns", "rows", "fill", "background",
+                            "delay", "file", "select"})
+        if (!seen.count(key)) return std::string("kind '") + k.sceneName + "' has no " + key;
+    if (k.columnX.size() != static_cast<size_t>(k.pointsPerRow) ||
+        k.rowY.size() != static_cast<size_t>(k.pointsPerRow))
+        return "kind '" + k.sceneName + "' needs one column and one row per point";
+    return std::nullopt;
+}
+
+}  // namespace
+
 KindsResult parseKinds(const std::string& text, const std::string& fileName) {
     KindsResult r;
     std::istringstream in(text);
@@ -46,17 +154,6 @@ KindsResult parseKinds(const std::string& text, const std::string& fileName) {
         return r;
     };
     std::set<std::string> seen;  // keys of the current block
-    auto complete = [&]() -> std::optional<std::string> {
-        for (const char* key : {"label", "style", "points", "columns", "rows", "fill", "background",
-                                "delay", "file", "select"})
-            if (!seen.count(key))
-                return std::string("kind '") + r.kinds.back().sceneName + "' has no " + key;
-        const PuzzleKind& k = r.kinds.back();
-        if (k.columnX.size() != static_cast<size_t>(k.pointsPerRow) ||
-            k.rowY.size() != static_cast<size_t>(k.pointsPerRow))
-            return "kind '" + k.sceneName + "' needs one column and one row per point";
-        return std::nullopt;
-    };
     while (std::getline(in, line)) {
         ++lineNo;
         if (lineNo == 1 && line.rfind("\xEF\xBB\xBF", 0) == 0) line.erase(0, 3);
@@ -68,7 +165,7 @@ KindsResult parseKinds(const std::string& text, const std::string& fileName) {
         for (std::string w; words >> w;) v.push_back(w);
         if (key == "kind") {
             if (!r.kinds.empty())
-                if (auto f = complete()) return fail(lineNo, *f);
+                if (auto f = incomplete(r.kinds.back(), seen)) return fail(lineNo, *f);
             if (v.empty()) return fail(lineNo, "a kind needs a scene name");
             std::string name = v[0];
             for (size_t i = 1; i < v.size(); ++i) name += " " + v[i];
@@ -81,95 +178,18 @@ KindsResult parseKinds(const std::string& text, const std::string& fileName) {
             continue;
         }
         if (r.kinds.empty()) return fail(lineNo, "'" + key + "' before the first kind");
-        PuzzleKind& k = r.kinds.back();
         if (!seen.insert(key).second) return fail(lineNo, "'" + key + "' given twice");
-        auto numbers = [&](size_t lo, size_t hi) -> std::optional<std::vector<int>> {
-            if (v.size() < lo || v.size() > hi) return std::nullopt;
-            std::vector<int> out;
-            for (auto& w : v) {
-                auto n = wholeNumber(w);
-                if (!n) return std::nullopt;
-                out.push_back(*n);
-            }
-            return out;
-        };
-        auto counts = [&](auto& into, bool numericKey) {
-            for (auto& w : v) {
-                auto colon = w.find(':');
-                auto n =
-                    colon == std::string::npos ? std::nullopt : wholeNumber(w.substr(colon + 1));
-                if (!n) return false;
-                std::string name = w.substr(0, colon);
-                if constexpr (std::is_same_v<std::decay_t<decltype(into)>, std::map<int, int>>) {
-                    auto m = wholeNumber(name);
-                    if (!m || !numericKey) return false;
-                    into[*m] = *n;
-                } else {
-                    into[name] = *n;
-                }
-            }
-            return !v.empty();
-        };
-        std::string joined;
-        for (size_t i = 0; i < v.size(); ++i) joined += (i ? " " : "") + v[i];
-        bool ok = true;
-        if (key == "label") {
-            k.label = joined;
-            ok = !joined.empty();
-        } else if (key == "style") {
-            ok = v.size() == 1 && (v[0] == "dots" || v[0] == "boxes");
-            if (ok) k.style = v[0] == "dots" ? Style::Dots : Style::Boxes;
-        } else if (key == "points") {
-            auto n = numbers(1, 1);
-            ok = n && (*n)[0] >= 2 && (*n)[0] <= 9;
-            if (ok) k.pointsPerRow = (*n)[0];
-        } else if (key == "columns" || key == "rows") {
-            auto n = numbers(1, 9);
-            ok = n.has_value();
-            if (ok) (key == "columns" ? k.columnX : k.rowY) = *n;
-        } else if (key == "fill") {
-            ok = v.size() == 4;
-            float c[4] = {0, 0, 0, 1};
-            for (size_t i = 0; ok && i < 4; ++i) {
-                auto f = fraction(v[i]);
-                ok = f.has_value();
-                if (ok) c[i] = *f;
-            }
-            if (ok) k.pointFill = {c[0], c[1], c[2], c[3]};
-        } else if (key == "background" || key == "delay") {
-            auto n = numbers(1, 1);
-            ok = n.has_value();
-            if (ok) (key == "background" ? k.backgroundWidth : k.plainDelay) = (*n)[0];
-        } else if (key == "file") {
-            // A plain name in the puzzle folder, nothing that reaches elsewhere.
-            ok =
-                v.size() == 1 && v[0].find('/') == std::string::npos && v[0] != "." && v[0] != "..";
-            if (ok) k.file = v[0];
-        } else if (key == "select") {
-            auto n = numbers(2, 2);
-            ok = n.has_value();
-            if (ok) k.selectAt = {static_cast<float>((*n)[0]), static_cast<float>((*n)[1])};
-        } else if (key == "segments") {
-            ok = counts(k.figures.segmentsPer, true);
-        } else if (key == "pieces") {
-            ok = counts(k.figures.pieces, true);
-        } else if (key == "points-used") {
-            auto n = numbers(2, 2);
-            ok = n.has_value();
-            if (ok) k.figures.minPoints = (*n)[0], k.figures.maxPoints = (*n)[1];
-        } else if (key == "steps") {
-            ok = counts(k.figures.steps, false);
-        } else {
-            return fail(lineNo, "unknown key '" + key + "'");
+        switch (setKey(r.kinds.back(), key, v)) {
+            case Value::Taken:
+                break;
+            case Value::CannotTake:
+                return fail(lineNo, "'" + key + "' has a value it cannot take");
+            case Value::UnknownKey:
+                return fail(lineNo, "unknown key '" + key + "'");
         }
-        if (!ok) return fail(lineNo, "'" + key + "' has a value it cannot take");
-        if (key == "style" || key == "points")
-            k.boxedDesign = k.style == Style::Boxes && k.pointsPerRow > 0
-                                ? boxOutline(k.pointsPerRow)
-                                : std::vector<Segment>{};
     }
     if (r.kinds.empty()) return fail(std::max(lineNo, 1), "no kinds");
-    if (auto f = complete()) return fail(lineNo, *f);
+    if (auto f = incomplete(r.kinds.back(), seen)) return fail(lineNo, *f);
     return r;
 }
 

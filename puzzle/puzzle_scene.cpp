@@ -4,6 +4,7 @@
 #include <cmath>
 #include <iostream>
 
+#include "app/routes.h"
 #include "puzzle/error_pattern.h"
 
 namespace qv {
@@ -70,6 +71,28 @@ void PuzzleScene::build() {
     Group& v = view();
     v.clear();
     wrongLineCount_ = 0;
+    readNeeds();
+    buildBoard(v);
+    resetPlay();
+    int n = g_.levelDiagram;
+    if (data_ == nullptr || data_->size() != static_cast<size_t>(kPuzzlesPerKind) || n < 1 ||
+        n > kPuzzlesPerKind) {
+        // A refused puzzle set: show the empty grids and offer only the way back.
+        std::cerr << kind_.label << ": puzzle " << n << " is not available\n";
+        linesDefined_.clear();
+        linesLayer_ = make<Group>(v);
+        traceLayer_ = make<Group>(v);
+        return;
+    }
+    linesDefined_ = (*data_)[static_cast<size_t>(n - 1)];
+    createLevel();
+
+    linesLayer_ = make<Group>(v);
+    traceLayer_ = make<Group>(v);
+    startPlay();
+}
+
+void PuzzleScene::readNeeds() {
     // The guest plays with the defaults and reads nothing.
     needs_ = g_.player == "guest" ? PlayerNeeds{} : g_.db.needs(g_.player);
     tapMode_ = needs_.drawing == "tap";
@@ -81,7 +104,9 @@ void PuzzleScene::build() {
     penMark_.reset();
     focusMark_.reset();
     for (int& m : madeBy_) m = 0;
+}
 
+void PuzzleScene::buildBoard(Group& v) {
     backgrondTouched_ = make<RectShape>(v, AppGlobals::_HW, AppGlobals::_H);
     backgrondTouched_->setAnchor(0, 0);
     backgrondTouched_->setPosition(leftHand_ ? 0 : AppGlobals::_HW, 0);
@@ -117,7 +142,9 @@ void PuzzleScene::build() {
         if (!g_.outlineonoff) createbox(Side::Puzzle);
         createbox(Side::Answer);
     }
+}
 
+void PuzzleScene::resetPlay() {
     trueLine_ = noOfLines_ = 0;
     falseLine_.clear();
     judged_.clear();
@@ -129,22 +156,9 @@ void PuzzleScene::build() {
     complete_ = false;
     left_ = false;
     inputOn_ = false;
-    int n = g_.levelDiagram;
-    if (data_ == nullptr || data_->size() != static_cast<size_t>(kPuzzlesPerKind) || n < 1 ||
-        n > kPuzzlesPerKind) {
-        // A refused puzzle set: show the empty grids and offer only the way back.
-        std::cerr << kind_.label << ": puzzle " << n << " is not available\n";
-        linesDefined_.clear();
-        linesLayer_ = make<Group>(v);
-        traceLayer_ = make<Group>(v);
-        return;
-    }
-    linesDefined_ = (*data_)[static_cast<size_t>(n - 1)];
-    createLevel();
+}
 
-    linesLayer_ = make<Group>(v);
-    traceLayer_ = make<Group>(v);
-
+void PuzzleScene::startPlay() {
     startedAt_ = rt().now();
     startedWall_ = g_.wallClockMs ? g_.wallClockMs() : 0;
     if (!g_.memoryonoff) {
@@ -401,22 +415,14 @@ void PuzzleScene::gameCopleted() {
 }
 
 void PuzzleScene::completionStep() {
-    ++g_.gamePlayCount;
-    std::string next = scene::levelSelect;
-    if (g_.gamePlayCount % 5 == 0 && !g_.timeronoff) {
-        std::string game = scene::birdGame(g_.random(2, 4));
-        if (rt().scenes().has(game)) next = game;
-    }
-    rt().scenes().gotoScene(next);
-    rt().scenes().removeScene(name());
+    report(g_, name(), Happened::FinishedPuzzle);
 }
 
 void PuzzleScene::onBackTapped() {
     // Once complete, the completion step is already on its way out: one scene change, not two.
     if (complete_ || left_) return;
     leave();
-    rt().scenes().gotoScene(scene::levelSelect);
-    rt().scenes().removeScene(name());
+    report(g_, name(), Happened::Back);
 }
 
 void PuzzleScene::leave() {

@@ -44,6 +44,12 @@ class PuzzleScene : public Scene {
         std::shared_ptr<ImageObj> mark;
     };
     void build();
+    // The parts of build, in order: the child's needs, the board that stays put while the
+    // child draws, the play's counts, and the start (the study time first, if any).
+    void readNeeds();
+    void buildBoard(Group& v);
+    void resetPlay();
+    void startPlay();
     void createbox(Side side);
     void createLevel();
     void startInput();

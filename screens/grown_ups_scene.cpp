@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "app/routes.h"
 #include "platform/alert.h"
 #include "platform/i18n.h"
 #include "screens/furniture.h"
@@ -76,7 +77,7 @@ void GrownUpsScene::create() {
         }
     }
     furniture::backArrow(v, rt(), furniture::Corner::BottomLeft,
-                         [this] { rt().scenes().gotoScene(scene::options); });
+                         [this] { report(g_, name(), Happened::Back); });
 }
 
 void GrownUpsScene::show(ScenePhase phase) {

@@ -2,6 +2,7 @@
 
 #include <iostream>
 
+#include "app/routes.h"
 #include "platform/i18n.h"
 #include "screens/furniture.h"
 #include "screens/utils.h"
@@ -77,7 +78,7 @@ void InformationScene::create() {
     text_->setPosition(25, 5);
     scrollView_->content().insert(text_);
     furniture::backArrow(v, rt(), furniture::Corner::BottomLeft,
-                         [this] { rt().scenes().gotoScene(scene::menu); });
+                         [this] { report(g_, name(), Happened::Back); });
 }
 
 }  // namespace qv

@@ -1,5 +1,6 @@
 #include "screens/leaderboard_scene.h"
 
+#include "app/routes.h"
 #include "platform/alert.h"
 #include "platform/i18n.h"
 #include "platform/widgets.h"
@@ -14,12 +15,13 @@ void LeaderboardScene::create() {
     furniture::titleCloud(v, rt(), tr("Stats"));
     furniture::board(v, "images/leaderboard.png", 310, 230, 240, 200);
     furniture::backArrow(v, rt(), furniture::Corner::BottomLeft,
-                         [this] { rt().scenes().gotoScene(scene::menu); });
+                         [this] { report(g_, name(), Happened::Back); });
     furniture::infoIcon(v, 460, 20, 30, [this] { onInfoTapped(); });
     // The way to a player's progress: a control of its own, as the table's rows take no taps.
     auto chart = furniture::image(v, "images/chart.png", 32, 32, 452, 288);
     chart->setTapListener([this](TapEvent&) {
-        GrownUpCheck::ask(g_, [this] { rt().scenes().gotoScene(scene::progress); });
+        GrownUpCheck::ask(g_,
+                          [this] { report(g_, name(), Happened::ChoseScreen, scene::progress); });
         return true;
     });
     chart->tag = scene::progress;

@@ -1,5 +1,6 @@
 #include "screens/level_select_scene.h"
 
+#include "app/routes.h"
 #include "platform/i18n.h"
 #include "screens/furniture.h"
 
@@ -70,11 +71,11 @@ void LevelSelectScene::onLeftButtonPressed() {
 
 void LevelSelectScene::sceneChange(int number) {
     g_.levelDiagram = number;
-    rt().scenes().gotoScene(g_.puzzleToPlay);
+    report(g_, name(), Happened::ChosePuzzle);
 }
 
 void LevelSelectScene::onBackTapped() {
-    rt().scenes().gotoScene(scene::puzzleSelect);
+    report(g_, name(), Happened::Back);
     right_ = 0;
     scrollView_->scrollTo(0, 0, kScrollMs);
 }

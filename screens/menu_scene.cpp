@@ -1,5 +1,6 @@
 #include "screens/menu_scene.h"
 
+#include "app/routes.h"
 #include "platform/i18n.h"
 #include "platform/widgets.h"
 #include "puzzle/child_path.h"
@@ -63,16 +64,17 @@ void MenuScene::onNextTapped() {
     g_.puzzleToPlay = k.sceneName;
     g_.puzzleName = k.label;
     g_.levelDiagram = next->puzzle.number;
-    rt().scenes().gotoScene(k.sceneName);
+    report(g_, name(), Happened::ChosePuzzle);
 }
 
 void MenuScene::onItemTapped(const std::string& sceneName) {
     // The settings lead on to the players and the adults' choices: behind the lock when it is on.
     if (sceneName == scene::options) {
-        GrownUpCheck::ask(g_, [this, sceneName] { rt().scenes().gotoScene(sceneName); });
+        GrownUpCheck::ask(
+            g_, [this, sceneName] { report(g_, name(), Happened::ChoseScreen, sceneName); });
         return;
     }
-    rt().scenes().gotoScene(sceneName);
+    report(g_, name(), Happened::ChoseScreen, sceneName);
 }
 
 }  // namespace qv

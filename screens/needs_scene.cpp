@@ -1,5 +1,6 @@
 #include "screens/needs_scene.h"
 
+#include "app/routes.h"
 #include "platform/alert.h"
 #include "platform/i18n.h"
 #include "screens/furniture.h"
@@ -58,7 +59,7 @@ void NeedsScene::build() {
     furniture::titleCloud(v, rt(), tr("Needs"));
     furniture::board(v, "images/leaderboard.png", 410, 190, 240, 180);
     furniture::backArrow(v, rt(), furniture::Corner::BottomLeft,
-                         [this] { rt().scenes().gotoScene(scene::options); });
+                         [this] { report(g_, name(), Happened::Back); });
     auto say = [&](const std::string& s, float y, Font f) {
         auto t = rt().newText(v, s, 240, y, f, 14);
         t->setColor({0, 0, 0, 1});
@@ -70,7 +71,7 @@ void NeedsScene::build() {
         say(tr("The guest plays the usual way."), 130, Font::bold());
         say(tr("Choose a player to set how they play."), 160, Font::regular());
         furniture::button(v, rt(), tr("Select Player"), 200, 240, 220,
-                          [this] { rt().scenes().gotoScene(scene::player); });
+                          [this] { report(g_, name(), Happened::ChoseScreen, scene::player); });
         return;
     }
     needs_ = g_.db.needs(g_.player);

@@ -1,5 +1,6 @@
 #include "screens/options_scene.h"
 
+#include "app/routes.h"
 #include "platform/alert.h"
 #include "platform/i18n.h"
 #include "screens/furniture.h"
@@ -96,18 +97,18 @@ void OptionsScene::create() {
                                 [this, i] { onHelpTapped(i); });
     }
     furniture::button(v, rt(), tr("Select Player"), 240, 230, switches_[kBirds]->centreY() + 40,
-                      [this] { rt().scenes().gotoScene(scene::player); });
+                      [this] { report(g_, name(), Happened::ChoseScreen, scene::player); });
     // Top left, across from Back, so that the settings on the board stay where they always were.
     // TRANSLATORS: the settings' top buttons: Grown-ups has room for about 10 letters, Needs
     // for about 8.
     furniture::button(v, rt(), tr("Grown-ups"), 110, 70, 32,
-                      [this] { rt().scenes().gotoScene(scene::grownUps); });
+                      [this] { report(g_, name(), Happened::ChoseScreen, scene::grownUps); });
     // The chosen player's own needs, beside it, clear of the board and of Back.
     furniture::button(v, rt(), tr("Needs"), 90, 190, 32,
-                      [this] { rt().scenes().gotoScene(scene::needs); });
+                      [this] { report(g_, name(), Happened::ChoseScreen, scene::needs); });
     languageButton(v, g_);
     furniture::backArrow(v, rt(), furniture::Corner::TopRight,
-                         [this] { rt().scenes().gotoScene(scene::menu); });
+                         [this] { report(g_, name(), Happened::Back); });
 }
 
 void OptionsScene::show(ScenePhase phase) {

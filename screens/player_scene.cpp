@@ -9,6 +9,7 @@
 #include <iostream>
 #include <vector>
 
+#include "app/routes.h"
 #include "platform/alert.h"
 #include "platform/i18n.h"
 #include "platform/widgets.h"
@@ -151,7 +152,7 @@ void PlayerScene::showList(State state) {
             return;
         }
         g_.player = name;
-        rt().scenes().gotoScene(scene::menu);
+        report(g_, Scene::name(), Happened::ChosePlayer);
     };
 }
 
@@ -486,7 +487,7 @@ void PlayerScene::onAddAndUseTapped() {
     closeNameField();
     addUse_.setVisible(false);
     g_.player = pendingName_;
-    rt().scenes().gotoScene(scene::menu);
+    report(g_, name(), Happened::ChosePlayer);
 }
 
 void PlayerScene::onBackTapped() {
@@ -495,7 +496,7 @@ void PlayerScene::onBackTapped() {
         show(ScenePhase::Will);
         return;
     }
-    rt().scenes().gotoScene(scene::options);
+    report(g_, name(), Happened::Back);
 }
 
 void PlayerScene::closeNameField() {

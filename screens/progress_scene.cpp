@@ -4,6 +4,7 @@
 #include <cmath>
 #include <unordered_set>
 
+#include "app/routes.h"
 #include "platform/i18n.h"
 #include "platform/widgets.h"
 #include "puzzle/child_path.h"
@@ -57,7 +58,7 @@ void ProgressScene::create() {
     panel_->setCacheAsPicture(true);
     furniture::board(*panel_, "images/leaderboard.png", 444, 214, 250, 170);
     furniture::backArrow(v, rt(), furniture::Corner::BottomLeft,
-                         [this] { rt().scenes().gotoScene(scene::leaderboard); });
+                         [this] { report(g_, name(), Happened::Back); });
     // The player being looked at, chosen with the arrows on either side.
     furniture::image(v, "images/leftArrow.png", 26, 26, 28, 38)->setTapListener([this](TapEvent&) {
         onPreviousTapped();

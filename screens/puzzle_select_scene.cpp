@@ -1,5 +1,6 @@
 #include "screens/puzzle_select_scene.h"
 
+#include "app/routes.h"
 #include "platform/i18n.h"
 #include "screens/furniture.h"
 
@@ -24,13 +25,13 @@ void PuzzleSelectScene::show(ScenePhase phase) {
                           [this, sceneName, label] { onKindTapped(sceneName, label); });
     }
     furniture::backArrow(v, rt(), furniture::Corner::BottomLeft,
-                         [this] { rt().scenes().gotoScene(scene::menu); });
+                         [this] { report(g_, name(), Happened::Back); });
 }
 
 void PuzzleSelectScene::onKindTapped(const std::string& sceneName, const std::string& label) {
     g_.puzzleToPlay = sceneName;
     g_.puzzleName = label;
-    rt().scenes().gotoScene(scene::levelSelect);
+    report(g_, name(), Happened::ChoseKind);
 }
 
 }  // namespace qv

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/files.h"
+#include "platform/sdl/raster_queue.h"
 #include "platform/sdl/sdl_window.h"
 #include "platform/sdl/svg_art.h"
 #include "test_support.h"
@@ -40,11 +41,12 @@ TEST(Art, EveryDrawingRasterisesAsRsvgConvertDrawsIt) {
     initSdl(false);
     test::TempDir tmp;
     int checked = 0;
+    SvgSources sources;
     for (const auto& e : std::filesystem::recursive_directory_iterator(std::string(QV_SOURCE_DIR) +
                                                                        "/assets/art")) {
         if (e.path().extension() != ".svg") continue;
         SCOPED_TRACE(e.path().string());
-        const SvgSource* s = svgSource(e.path().string());
+        const SvgSource* s = sources.get(e.path().string());
         ASSERT_NE(s, nullptr);
         // Three times its size. (Stretched unevenly, strokes differ a little: the game's loader
         // widens a stroke by the mean of the two scales, rsvg-convert by each.)
@@ -94,19 +96,22 @@ TEST(Art, EveryDrawingRasterisesAsRsvgConvertDrawsIt) {
     EXPECT_GT(checked, 20);
 }
 
-// Pictures asked for at a size no longer drawn are cancelled: those not yet begun are never
-// made, the others still arrive.
+// Pictures asked for at a size no longer drawn are cancelled by letting go of their requests:
+// those not yet begun are never made, one being made is thrown away.
 TEST(Art, CancelledRastersAreNotMade) {
     initSdl(false);
-    const SvgSource* bg = svgSource(test::resources() + "/images/mainBg.svg");
+    SvgSources sources;
+    const SvgSource* bg = sources.get(test::resources() + "/images/mainBg.svg");
     ASSERT_NE(bg, nullptr);
-    SvgQueue& q = SvgQueue::shared();
+    RasterQueue q;
     const int client = q.newClient();
     const SDL_FRect all{0, 0, bg->w, bg->h};
+    std::vector<RasterRequest> old;
     for (int i = 0; i < 8; ++i)  // each some tens of milliseconds
-        q.request(client, "old#" + std::to_string(i), *bg, all, 1600, 1000);
-    q.request(client, "new", *bg, all, 64, 40);
-    q.cancel(client, "old");
+        old.push_back(q.ask(client, "old#" + std::to_string(i), *bg, all, 1600, 1000));
+    RasterRequest fresh = q.ask(client, "new", *bg, all, 64, 40);
+    SDL_Delay(5);  // the first old one begun
+    old.clear();
     std::vector<std::pair<std::string, SDL_Surface*>> got;
     for (int i = 0; i < 2000 && q.busy(client); ++i) {
         q.pump();  // where there is no worker thread
@@ -114,13 +119,18 @@ TEST(Art, CancelledRastersAreNotMade) {
         SDL_Delay(2);
     }
     q.take(client, got);
-    int old = 0, fresh = 0;
+    EXPECT_FALSE(q.busy(client)) << "a cancelled raster still counts as being made";
+    int made = 0;
     for (auto& [key, s] : got) {
-        (key == "new" ? fresh : old) += 1;
+        EXPECT_EQ(key, "new") << "a cancelled picture arrived";
+        made += s != nullptr;
         SDL_FreeSurface(s);
     }
-    EXPECT_EQ(fresh, 1);
-    EXPECT_LE(old, 1) << "cancelled pictures were made (one may have begun)";
+    EXPECT_EQ(made, 1);
+    fresh.landed();
+    // The worker ends what it began, and what it made for no one is let go.
+    for (int i = 0; i < 2000 && q.making() > 0; ++i) SDL_Delay(2);
+    EXPECT_EQ(q.making(), 0);
     q.forget(client);
 }
 
@@ -156,9 +166,10 @@ TEST(Art, DrawingsOverTheirCostAreRefusedBeforeTheLoaderSeesThem) {
     for (const Case& c : cases) {
         const std::string path = dir.path + "/" + c.name;
         Files::writeAll(path, c.text);
+        SvgSources sources;
         testing::internal::CaptureStderr();
-        const SvgSource* s = svgSource(path);
-        svgSource(path);
+        const SvgSource* s = sources.get(path);
+        sources.get(path);
         std::string err = testing::internal::GetCapturedStderr();
         EXPECT_EQ(s != nullptr, c.kept) << c.name;
         if (c.says != nullptr) {
@@ -178,16 +189,18 @@ TEST(Art, ARasterPastItsTimeIsGivenUpWithoutWaitingForIt) {
     initSdl(false);
     test::TempDir dir;
     Files::writeAll(dir.path + "/slow.svg", scribble(kSvgMaxNumbers / 2 - 100, 4));
-    const SvgSource* slow = svgSource(dir.path + "/slow.svg");
-    const SvgSource* quick = svgSource(test::resources() + "/images/play.svg");
+    SvgSources sources;
+    const SvgSource* slow = sources.get(dir.path + "/slow.svg");
+    const SvgSource* quick = sources.get(test::resources() + "/images/play.svg");
     ASSERT_TRUE(slow && quick);
-    SvgQueue& q = SvgQueue::shared();
+    RasterQueue q;
     q.setTimeLimit(150);
     const int client = q.newClient();
     const SDL_FRect all{0, 0, slow->w, slow->h};
-    q.request(client, "slow", *slow, all, 240, 160);
-    q.request(client, "slow again", *slow, all, 480, 320);
-    q.request(client, "quick", *quick, SDL_FRect{0, 0, quick->w, quick->h}, 64, 64);
+    RasterRequest asked[] = {
+        q.ask(client, "slow", *slow, all, 240, 160),
+        q.ask(client, "slow again", *slow, all, 480, 320),
+        q.ask(client, "quick", *quick, SDL_FRect{0, 0, quick->w, quick->h}, 64, 64)};
     testing::internal::CaptureStderr();
     const Uint64 start = SDL_GetTicks64();
     std::map<std::string, SDL_Surface*> got;
@@ -197,7 +210,7 @@ TEST(Art, ARasterPastItsTimeIsGivenUpWithoutWaitingForIt) {
         SDL_Delay(5);
     }
     const Uint64 took = SDL_GetTicks64() - start;
-    q.request(client, "slow once more", *slow, all, 100, 60);
+    RasterRequest again = q.ask(client, "slow once more", *slow, all, 100, 60);
     q.take(client, taken);
     std::string err = testing::internal::GetCapturedStderr();
     for (auto& [k, s] : taken) got[k] = s;

@@ -129,7 +129,8 @@ TEST(Faults, LosingTheWindowMidStrokeCancelsTheStrokeAndMouseUnitsAreContentUnit
     testing::internal::CaptureStdout();
     h.start();
     testing::internal::GetCapturedStdout();
-    SdlWindow window("Quorvel", 960, 640, test::fonts(), test::resources());
+    RasterQueue art;
+    SdlWindow window("Quorvel", 960, 640, test::fonts(), test::resources(), art);
     ASSERT_TRUE(window.ok());
     const PuzzleKind& k = *kindByScene(h.g.kinds, "level11 3*3");
     h.g.memoryonoff = true;

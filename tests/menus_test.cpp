@@ -377,6 +377,9 @@ TEST_F(Menus, EscapeDoesWhatTheBackArrowDoes) {
                           {go("information"), "information", "menu"},
                           {go("options"), "options", "menu"},
                           {go("player"), "player", "options"},
+                          {go("progress"), "progress", "leaderboard"},
+                          {go("grownUps"), "grownUps", "options"},
+                          {go("needs"), "needs", "options"},
                           {go("level11 3*3"), "level11 3*3", "levelSelect"},
                           {go("level4"), "level4", "level4"}};
     for (const auto& st : steps) {

@@ -8,9 +8,9 @@
 #include <filesystem>
 
 #include "platform/alert.h"
+#include "platform/sdl/raster_queue.h"
 #include "platform/sdl/sdl_draw.h"
 #include "platform/sdl/sdl_window.h"
-#include "platform/sdl/svg_art.h"
 #include "puzzle/puzzle_scene.h"
 #include "screens/player_scene.h"
 #include "tests/test_support.h"
@@ -147,6 +147,7 @@ TEST(Renderer, DrawingOnlyWhatChangedEqualsAFullDrawing) {
 TEST(Renderer, ArtRasterisedOffTheFrameLoopEndsAsTheSameFrame) {
     test::Harness h;
     h.startQuietly();
+    RasterQueue art;
     for (const char* scene : {"menu", "level11 5*5", "level2"}) {
         SCOPED_TRACE(scene);
         h.g.puzzleName = "DOT 5x5";
@@ -155,7 +156,7 @@ TEST(Renderer, ArtRasterisedOffTheFrameLoopEndsAsTheSameFrame) {
         h.advance(600);
         const int w = 1111, hgt = 777;  // no PNG has a size drawn here
         test::Canvas win(w, hgt);
-        win.draw->setProgressive(true);
+        win.draw->setProgressive(&art);
         std::vector<SDL_Rect> changed;
         win.draw->drawChanged(h.rt.stage(), w, hgt, true, changed);
         EXPECT_TRUE(win.draw->rasterising()) << "the first frame waited for its art";
@@ -235,8 +236,9 @@ TEST(Renderer, ALandedRasterRemakesOnlyThePicturesThatHoldIt) {
     stage.insert(art);
     stage.insert(shapes);
     const int w = 1111, hgt = 777;  // no PNG has a size drawn here
+    RasterQueue queue;
     test::Canvas win(w, hgt);
-    win.draw->setProgressive(true);
+    win.draw->setProgressive(&queue);
     std::vector<SDL_Rect> changed;
     win.draw->drawChanged(stage, w, hgt, true, changed);
     ASSERT_TRUE(win.draw->rasterising());
@@ -262,8 +264,9 @@ TEST(Renderer, OneProgressiveRendererThroughAResizeStormEndsAsAFreshDrawing) {
     h.rt.scenes().gotoScene(h.g.kinds[0].sceneName);
     h.advance(600);
     const int w = 1111, hgt = 777;  // no PNG has this size
+    RasterQueue art;
     test::Canvas win(w, hgt);
-    win.draw->setProgressive(true);
+    win.draw->setProgressive(&art);
     std::vector<SDL_Rect> changed;
     const int sizes[][2] = {{300, 200}, {1111, 777}, {640, 427}, {1000, 300},
                             {517, 777}, {1111, 740}, {222, 148}, {1111, 777}};
@@ -482,8 +485,11 @@ TEST(Text, RightToLeftNamesAreSetFromTheRightWithTheirSpaces) {
 TEST(WindowLoop, UntouchedScreensLetTheWindowLoopSleep) {
     test::Harness h;
     h.startQuietly();
-    SdlWindow window("Quorvel", 960, 640, test::fonts(), test::resources());
+    RasterQueue art;
+    SdlWindow window("Quorvel", 960, 640, test::fonts(), test::resources(), art);
     ASSERT_TRUE(window.ok());
+    std::uint64_t wakes = 0;  // each time the loop comes round: a wake from its sleep
+    window.hooks.woke = [&] { ++wakes; };
     h.g.memoryonoff = true;
     h.g.levelDiagram = 1;
     h.rt.scenes().gotoScene(h.g.kinds[0].sceneName);
@@ -491,7 +497,7 @@ TEST(WindowLoop, UntouchedScreensLetTheWindowLoopSleep) {
     std::uint64_t frames = h.rt.frameCount();
     window.run(h.rt, 1000);
     EXPECT_LE(h.rt.frameCount() - frames, 2u) << "frames on an untouched puzzle";
-    EXPECT_LE(window.passes(), 15u) << "wakes on an untouched puzzle";
+    EXPECT_LE(wakes, 15u) << "wakes on an untouched puzzle";
 
     h.rt.scenes().gotoScene("menu");
     h.tap(160, 200);  // Settings
@@ -507,13 +513,13 @@ TEST(WindowLoop, UntouchedScreensLetTheWindowLoopSleep) {
     ASSERT_NE(caret, nullptr);
     h.advance(500);  // the buttons' answers to the taps are over
     frames = h.rt.frameCount();
-    const std::uint64_t passes = window.passes();
+    const std::uint64_t passes = wakes;
     bool shown = false, hidden = false;  // looked at in the frames that run, asking for none
     h.rt.onFrameCheck([&] { (caret->visible() ? shown : hidden) = true; });
     window.run(h.rt, 1200);
     EXPECT_TRUE(shown && hidden) << "the caret blinks";
     EXPECT_LE(h.rt.frameCount() - frames, 5u) << "frames with the name field open";
-    EXPECT_LE(window.passes() - passes, 8u) << "wakes with the name field open";
+    EXPECT_LE(wakes - passes, 8u) << "wakes with the name field open";
 }
 
 // Sharp art follows a change of screen as soon as its rasters are made: the loop does not
@@ -522,7 +528,8 @@ TEST(WindowLoop, UntouchedScreensLetTheWindowLoopSleep) {
 TEST(WindowLoop, SharpArtFollowsAChangeOfScreenWithoutAnIdleWait) {
     test::Harness h;
     h.startQuietly();
-    SdlWindow window("Quorvel", 1920, 1080, test::fonts(), test::resources());
+    RasterQueue art;
+    SdlWindow window("Quorvel", 1920, 1080, test::fonts(), test::resources(), art);
     ASSERT_TRUE(window.ok());
     h.g.memoryonoff = true;
     h.g.levelDiagram = 1;
@@ -535,7 +542,7 @@ TEST(WindowLoop, SharpArtFollowsAChangeOfScreenWithoutAnIdleWait) {
     ASSERT_FALSE(window.waitingForArt());
     h.rt.scenes().gotoScene("menu");
     Uint64 landed = 0;
-    window.onArtLanded = [&] {
+    window.hooks.artLanded = [&] {
         landed = SDL_GetTicks64();
         SDL_Event quit{};
         quit.type = SDL_QUIT;

@@ -10,10 +10,6 @@
 #include <iostream>
 #include <limits>
 
-#ifdef __linux__
-#include <sys/mman.h>
-#include <unistd.h>
-#endif
 #ifdef __EMSCRIPTEN__
 #include "platform/sdl/sdl_web.h"
 #endif
@@ -77,8 +73,8 @@ std::string missingDisplay() {
 }
 
 SdlWindow::SdlWindow(const std::string& title, int w, int h, SdlFonts& fonts,
-                     const std::string& resourceDir)
-    : fonts_(fonts), resourceDir_(resourceDir) {
+                     const std::string& resourceDir, RasterQueue& art)
+    : fonts_(fonts), resourceDir_(resourceDir), queue_(art) {
     initSdl(true);
     window_ = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h,
                                SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
@@ -87,82 +83,48 @@ SdlWindow::SdlWindow(const std::string& title, int w, int h, SdlFonts& fonts,
         return;
     }
     SDL_SetWindowMinimumSize(window_, 240, 160);
+    events_ = std::make_unique<SdlEvents>(window_);
+#ifdef __EMSCRIPTEN__
+    presenter_ = webPresenter();
+#else
+    presenter_ = desktopPresenter(window_);
+#endif
     // SDL's software renderer on the window's own surface: the game draws little and only what
     // changed, presents only those rectangles, and keeps the whole GL stack (about 100 MB where
     // no GPU helps) out of the process.
     if (attachSurface()) return;
-    renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
-    if (renderer_ == nullptr) renderer_ = SDL_CreateRenderer(window_, -1, 0);
+    presenter_.reset();
+    renderer_.reset(SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE));
+    if (renderer_ == nullptr) renderer_.reset(SDL_CreateRenderer(window_, -1, 0));
     if (renderer_ == nullptr) {
         std::cerr << "cannot create a renderer: " << SDL_GetError() << "\n";
         return;
     }
-    draw_ = std::make_unique<SdlDraw>(renderer_, fonts_, resourceDir_);
-    draw_->setProgressive(true);
+    draw_ = std::make_unique<SdlDraw>(renderer_.get(), fonts_, resourceDir_);
+    draw_->setProgressive(&queue_);
 }
 
 bool SdlWindow::attachSurface() {
-#ifdef __EMSCRIPTEN__
-    // In a page the picture is drawn on a surface of the canvas's size in device pixels, and
-    // what changed is handed to the canvas.
-    int w = 0, h = 0;
-    web::canvasSize(w, h);
-    if (w <= 0 || h <= 0) return false;
-    if (surface_ != nullptr && draw_ != nullptr && w == surfaceW_ && h == surfaceH_) return true;
-    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
-    if (s == nullptr) return false;
-    draw_.reset();
-    if (renderer_ != nullptr) SDL_DestroyRenderer(renderer_);
-    if (surface_ != nullptr) SDL_FreeSurface(surface_);
-#else
-    SDL_Surface* s = SDL_GetWindowSurface(window_);
-    if (s == nullptr) return false;
-    if (s == surface_ && draw_ != nullptr && s->w == surfaceW_ && s->h == surfaceH_) return true;
-    if (reportResize && resizedAt_ == 0 && surface_ != nullptr &&
-        (s->w != surfaceW_ || s->h != surfaceH_))
-        resizedAt_ = SDL_GetPerformanceCounter();
-#if defined(__linux__) && defined(MADV_POPULATE_WRITE)
-    // A new surface's pages are the X server's shared memory, each first written in a fault of
-    // its own: at 3840 x 2160 the first frame spent 100 ms on them. Mapped in one call, 25 ms.
-    // (Older kernels refuse it; the drawing then faults them in as before.)
-    if (s->pixels != nullptr && (s != surface_ || s->w != surfaceW_ || s->h != surfaceH_)) {
-        const auto start = reinterpret_cast<std::uintptr_t>(s->pixels);
-        const std::uintptr_t page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
-        const std::uintptr_t from = start & ~(page - 1);
-        madvise(reinterpret_cast<void*>(from),
-                start + static_cast<std::uintptr_t>(s->pitch) * static_cast<std::uintptr_t>(s->h) -
-                    from,
-                MADV_POPULATE_WRITE);
+    const Presenter::Change change = presenter_->follow();
+    if (change == Presenter::Change::Lost) return false;
+    if (change == Presenter::Change::Same && draw_ != nullptr) return true;
+    SDL_Surface* s = presenter_->surface();
+    if (onSurface_ && (s->w != surfaceW_ || s->h != surfaceH_) && !sizing_) {
+        sizing_ = true;
+        if (hooks.newSize) hooks.newSize();
     }
-#endif
-    if (draw_ != nullptr) {
-        // The window's software renderer follows its surface to a new size, so what it holds
-        // (pictures, texts, fonts) lasts: only what depends on the size is made again.
-        surface_ = s;
-        surfaceW_ = s->w;
-        surfaceH_ = s->h;
-        draw_->setOutputFormat(s->format->format);
-        redraw_ = true;
-        return true;
+    presenter_->prepare();
+    if (change != Presenter::Change::Resized || draw_ == nullptr) {
+        draw_.reset();
+        renderer_.reset();
+        renderer_.reset(presenter_->makeRenderer());
+        if (renderer_ == nullptr) return false;
+        draw_ = std::make_unique<SdlDraw>(renderer_.get(), fonts_, resourceDir_);
+        draw_->setProgressive(&queue_);  // big pictures are rasterised without holding up a frame
     }
-#endif
-#ifdef __EMSCRIPTEN__
-    renderer_ = SDL_CreateSoftwareRenderer(s);
-#else
-    renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
-#endif
-    if (renderer_ == nullptr) {
-#ifdef __EMSCRIPTEN__
-        SDL_FreeSurface(s);
-        surface_ = nullptr;
-#endif
-        return false;
-    }
-    surface_ = s;
+    onSurface_ = true;
     surfaceW_ = s->w;
     surfaceH_ = s->h;
-    draw_ = std::make_unique<SdlDraw>(renderer_, fonts_, resourceDir_);
-    draw_->setProgressive(true);  // big pictures are rasterised without holding up a frame
     draw_->setOutputFormat(s->format->format);
     redraw_ = true;
     return true;
@@ -170,128 +132,24 @@ bool SdlWindow::attachSurface() {
 
 SdlWindow::~SdlWindow() {
     draw_.reset();  // before the renderer it draws with
-    if (renderer_ != nullptr) SDL_DestroyRenderer(renderer_);
-#ifdef __EMSCRIPTEN__
-    if (surface_ != nullptr) SDL_FreeSurface(surface_);  // the page's surface is the game's own
-#endif
+    renderer_.reset();
+    presenter_.reset();
     if (window_ != nullptr) SDL_DestroyWindow(window_);
-}
-
-void SdlWindow::toContent(int wx, int wy, float& x, float& y) const {
-    int w = 1, h = 1;
-    SDL_GetWindowSize(window_, &w, &h);
-    x = static_cast<float>(wx) * kContentWidth / static_cast<float>(w);
-    y = static_cast<float>(wy) * kContentHeight / static_cast<float>(h);
-}
-
-void SdlWindow::handle(const SDL_Event& e, Runtime& rt) {
-    float x = 0, y = 0;
-    switch (e.type) {
-        case SDL_QUIT:
-            quit_ = true;
-            break;
-        case SDL_TEXTINPUT:
-            rt.textInput(e.text.text);
-            break;
-        case SDL_KEYDOWN:
-            if (e.key.keysym.sym == SDLK_BACKSPACE) rt.keyInput(Key::Backspace);
-            if (e.key.keysym.sym == SDLK_RETURN || e.key.keysym.sym == SDLK_KP_ENTER)
-                rt.keyInput(Key::Return);
-            if (e.key.keysym.sym == SDLK_ESCAPE) rt.keyInput(Key::Escape);
-            if (e.key.keysym.sym == SDLK_SPACE) rt.keyInput(Key::Space);
-            if (e.key.keysym.sym == SDLK_LEFT) rt.keyInput(Key::Left);
-            if (e.key.keysym.sym == SDLK_RIGHT) rt.keyInput(Key::Right);
-            if (e.key.keysym.sym == SDLK_UP) rt.keyInput(Key::Up);
-            if (e.key.keysym.sym == SDLK_DOWN) rt.keyInput(Key::Down);
-#ifndef __EMSCRIPTEN__
-            if (e.key.keysym.sym == SDLK_F11) toggleFullScreen();  // a browser has its own
-#endif
-            break;
-        case SDL_MOUSEWHEEL: {
-            // Content units per notch; a trackpad's two-finger scroll gives fractions of one.
-            constexpr float kNotch = 24;
-            float dx = e.wheel.preciseX, dy = e.wheel.preciseY;
-            if (e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED) dx = -dx, dy = -dy;
-            int mx = 0, my = 0;
-            SDL_GetMouseState(&mx, &my);
-            toContent(mx, my, x, y);
-            rt.wheel(x, y, dx * kNotch, -dy * kNotch);  // wheel up scrolls towards the top
-            break;
-        }
-        case SDL_MULTIGESTURE:
-            // Two fingers sliding on a touch screen scroll what lies under them.
-            if (e.mgesture.numFingers == 2) {
-                if (gesture_) {
-                    float dx = (gestureX_ - e.mgesture.x) * kContentWidth,
-                          dy = (gestureY_ - e.mgesture.y) * kContentHeight;
-                    rt.wheel(e.mgesture.x * kContentWidth, e.mgesture.y * kContentHeight, dx, dy);
-                }
-                gesture_ = true;
-                gestureX_ = e.mgesture.x;
-                gestureY_ = e.mgesture.y;
-            }
-            break;
-        case SDL_WINDOWEVENT:
-            redraw_ = true;
-            // The clock starts when the game first learns of a new size: this event, or the
-            // window's surface found at that size (which can come first).
-            if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED && reportResize && resizedAt_ == 0 &&
-                (e.window.data1 != surfaceW_ || e.window.data2 != surfaceH_))
-                resizedAt_ = SDL_GetPerformanceCounter();
-            // Losing the window in the middle of a stroke cancels it cleanly.
-            if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST ||
-                e.window.event == SDL_WINDOWEVENT_MINIMIZED ||
-                e.window.event == SDL_WINDOWEVENT_HIDDEN) {
-                if (mouseDown_ || fingerDown_) rt.touch(Phase::Cancelled, -1, -1);
-                mouseDown_ = fingerDown_ = false;
-            }
-            break;
-        case SDL_MOUSEBUTTONDOWN:
-            if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT ||
-                fingerDown_)
-                break;
-            toContent(e.button.x, e.button.y, x, y);
-            mouseDown_ = true;
-            rt.touch(Phase::Began, x, y);
-            break;
-        case SDL_MOUSEMOTION:
-            if (e.motion.which == SDL_TOUCH_MOUSEID || !mouseDown_) break;
-            toContent(e.motion.x, e.motion.y, x, y);
-            rt.touch(Phase::Moved, x, y);
-            break;
-        case SDL_MOUSEBUTTONUP:
-            if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT ||
-                !mouseDown_)
-                break;
-            toContent(e.button.x, e.button.y, x, y);
-            mouseDown_ = false;
-            rt.touch(Phase::Ended, x, y);
-            break;
-        case SDL_FINGERDOWN:
-            if (fingerDown_ || mouseDown_) break;  // one touch at a time
-            fingerDown_ = true;
-            finger_ = e.tfinger.fingerId;
-            rt.touch(Phase::Began, e.tfinger.x * kContentWidth, e.tfinger.y * kContentHeight);
-            break;
-        case SDL_FINGERMOTION:
-            if (fingerDown_ && e.tfinger.fingerId == finger_)
-                rt.touch(Phase::Moved, e.tfinger.x * kContentWidth, e.tfinger.y * kContentHeight);
-            break;
-        case SDL_FINGERUP:
-            gesture_ = false;
-            if (fingerDown_ && e.tfinger.fingerId == finger_) {
-                fingerDown_ = false;
-                rt.touch(Phase::Ended, e.tfinger.x * kContentWidth, e.tfinger.y * kContentHeight);
-            }
-            break;
-        default:
-            break;
-    }
 }
 
 void SdlWindow::pumpEvents(Runtime& rt) {
     SDL_Event e;
-    while (SDL_PollEvent(&e)) handle(e, rt);
+    while (SDL_PollEvent(&e)) {
+        WindowAsks asks;
+        events_->handle(e, rt, asks, surfaceW_, surfaceH_);
+        quit_ |= asks.quit;
+        redraw_ |= asks.redraw;
+        if (asks.newSize && onSurface_ && !sizing_) {
+            sizing_ = true;
+            if (hooks.newSize) hooks.newSize();
+        }
+        if (asks.fullScreen) toggleFullScreen();
+    }
 }
 
 void SdlWindow::begin(Runtime& rt) {
@@ -322,7 +180,7 @@ bool SdlWindow::step(Runtime& rt) {
         next_ += Runtime::kFrameMs;
     }
     pumpEvents(rt);
-    if (surface_ != nullptr && !attachSurface()) return false;  // the window lost its surface
+    if (onSurface_ && !attachSurface()) return false;  // the window lost its surface
     // While pictures are being rasterised, each frame looks for those done.
     bool art = draw_->rasterising();
 #ifdef __EMSCRIPTEN__
@@ -331,7 +189,7 @@ bool SdlWindow::step(Runtime& rt) {
     if (art && (!rt.busy() || ++artFrames_ % 15 == 0)) {
         // Big pictures come in tiles of a few milliseconds each: as many as fit in 8 ms.
         const Uint64 until = SDL_GetTicks64() + 8;
-        while (SvgQueue::shared().pump() && SDL_GetTicks64() < until) {
+        while (queue_.pump() && SDL_GetTicks64() < until) {
         }
     }
 #endif
@@ -339,45 +197,40 @@ bool SdlWindow::step(Runtime& rt) {
     const std::uint64_t version = rt.stage().treeVersion();
     if (version != drawnVersion_ || redraw_ || art) {
         drawnVersion_ = version;
-        if (surface_ != nullptr) {
-            draw_->drawChanged(rt.stage(), surface_->w, surface_->h, redraw_, changed_);
-            SDL_RenderFlush(renderer_);  // the drawing reaches the surface before it is shown
-            if (!changed_.empty()) {
-#ifdef __EMSCRIPTEN__
-                web::present(surface_, changed_.data(), static_cast<int>(changed_.size()));
-#else
-                SDL_UpdateWindowSurfaceRects(window_, changed_.data(),
-                                             static_cast<int>(changed_.size()));
-#endif
-            }
-        } else {
-            int w = 0, h = 0;
-            SDL_GetRendererOutputSize(renderer_, &w, &h);
-            draw_->draw(rt.stage(), w, h);
-            SDL_RenderPresent(renderer_);
-        }
-        redraw_ = false;
-        if (resizedAt_ != 0 && surface_ != nullptr) {
-            double ms = static_cast<double>(SDL_GetPerformanceCounter() - resizedAt_) * 1000.0 /
-                        static_cast<double>(SDL_GetPerformanceFrequency());
-            std::fprintf(stderr, "frame after resize to %dx%d: %.1f ms\n", surface_->w, surface_->h,
-                         ms);
-            resizedAt_ = 0;
-        }
-        if (onFirstFrame) {
-            onFirstFrame();
-            onFirstFrame = nullptr;
-        }
+        drawFrame(rt);
     }
     // Looked at again after drawing: the frame of a new screen is the one that asks for its
     // rasters, and the loop must not sleep its idle wait while they are made.
     art = draw_->rasterising();
-    if (art_ && !art && onArtLanded) onArtLanded();
+    if (art_ && !art && hooks.artLanded) hooks.artLanded();
     art_ = art;
     bool idle = !rt.busy() && !art;
     if (idle && !idle_) draw_->trimIdle();  // once as the screen settles
     idle_ = idle;
     return !quit_;
+}
+
+void SdlWindow::drawFrame(Runtime& rt) {
+    if (onSurface_) {
+        SDL_Surface* s = presenter_->surface();
+        draw_->drawChanged(rt.stage(), s->w, s->h, redraw_, changed_);
+        SDL_RenderFlush(renderer_.get());  // the drawing reaches the surface before it is shown
+        if (!changed_.empty()) presenter_->present(changed_);
+    } else {
+        int w = 0, h = 0;
+        SDL_GetRendererOutputSize(renderer_.get(), &w, &h);
+        draw_->draw(rt.stage(), w, h);
+        SDL_RenderPresent(renderer_.get());
+    }
+    redraw_ = false;
+    if (sizing_ && onSurface_) {
+        sizing_ = false;
+        if (hooks.presented) hooks.presented(surfaceW_, surfaceH_);
+    }
+    if (hooks.firstFrame) {
+        hooks.firstFrame();
+        hooks.firstFrame = nullptr;
+    }
 }
 
 double SdlWindow::elapsed() const {
@@ -393,7 +246,7 @@ void SdlWindow::run(Runtime& rt, double quitAfterMs) {
     if (!ok()) return;
     begin(rt);
     while (step(rt)) {
-        ++passes_;
+        if (hooks.woke) hooks.woke();
         if (quitAfterMs > 0 && elapsed() >= quitAfterMs) break;
         // Sleep until the next frame with work to do, unless an event arrives first: while only a
         // timer is pending (a caret's blink), until it is due; with nothing pending, until input

@@ -1,4 +1,4 @@
-// The real window: SDL renderer, event translation to touches, and the 30 fps loop.
+// The real window and its 30 fps loop.
 #pragma once
 
 #include <SDL.h>
@@ -11,14 +11,34 @@
 
 #include "platform/runtime.h"
 #include "platform/sdl/sdl_draw.h"
+#include "platform/sdl/sdl_events.h"
+#include "platform/sdl/sdl_present.h"
 
 namespace qv {
 
+// What a benchmark or a test may hear from the loop: hooks it installs, none by default.
+struct WindowHooks {
+    // Once, right after the first frame is presented.
+    std::function<void()> firstFrame;
+    // Each time a frame is presented with every raster it asked for landed, after frames that
+    // were waiting on some (how soon sharp art follows a change of screen).
+    std::function<void()> artLanded;
+    // When the game first learns of a new size, then when the first frame at it is presented
+    // (how long a resize takes to show).
+    std::function<void()> newSize;
+    std::function<void(int w, int h)> presented;
+    // Each time run's loop comes round (each a wake from its sleep).
+    std::function<void()> woke;
+};
+
+// The window and its loop: it owns the presenter, the renderer and the drawing made for it, and
+// gives the runtime the platform's events.
 class SdlWindow {
   public:
-    // Opens a resizable window; false from ok() when no video is available.
+    // Opens a resizable window; false from ok() when no video is available. Pictures are
+    // rasterised on `art`, which outlives the window.
     SdlWindow(const std::string& title, int w, int h, SdlFonts& fonts,
-              const std::string& resourceDir);
+              const std::string& resourceDir, RasterQueue& art);
     ~SdlWindow();
     SdlWindow(const SdlWindow&) = delete;
     SdlWindow& operator=(const SdlWindow&) = delete;
@@ -34,43 +54,38 @@ class SdlWindow {
     bool quitRequested() const { return quit_; }
     // Whether the last frame left rasters being made, which the loop then looks for each frame.
     bool waitingForArt() const { return art_; }
-    // How many times run's loop has come round (each a wake from its sleep): an untouched
-    // screen should cost a few a second, not one a frame or more.
-    std::uint64_t passes() const { return passes_; }
-    // Called once, right after the first frame is presented.
-    std::function<void()> onFirstFrame;
-    // Called each time a frame is presented with every raster it asked for landed, after
-    // frames that were waiting on some (how soon sharp art follows a change of screen).
-    std::function<void()> onArtLanded;
-    // Say on stderr how long the first frame after each change of size took (a benchmark's).
-    bool reportResize = false;
+    WindowHooks hooks;
 
   private:
-    void handle(const SDL_Event& e, Runtime& rt);
-    void toContent(int wx, int wy, float& x, float& y) const;
+    struct RendererGone {
+        void operator()(SDL_Renderer* r) const { SDL_DestroyRenderer(r); }
+    };
     void toggleFullScreen();
-    // Draw on the window's own surface (made again after a resize); false when it has none.
+    // Follow the presenter's surface (made again after a resize); false when it has none.
     bool attachSurface();
+    // Draw what changed and present it.
+    void drawFrame(Runtime& rt);
     double elapsed() const;  // ms since begin
     double clock() const;    // the runtime's time that the real clock has reached
     SdlFonts& fonts_;
     std::string resourceDir_;
+    RasterQueue& queue_;
     SDL_Window* window_ = nullptr;
-    SDL_Renderer* renderer_ = nullptr;
-    SDL_Surface* surface_ = nullptr;  // the window's, when drawing on it
+    std::unique_ptr<Presenter> presenter_;
+    // Declared in this order so that the drawing goes before the renderer it draws with.
+    std::unique_ptr<SDL_Renderer, RendererGone> renderer_;
+    std::unique_ptr<SdlDraw> draw_;
+    std::unique_ptr<SdlEvents> events_;
+    bool onSurface_ = false;  // drawing on the presenter's surface, not through the renderer
     int surfaceW_ = 0, surfaceH_ = 0;
     std::vector<SDL_Rect> changed_;
-    std::unique_ptr<SdlDraw> draw_;  // made for each renderer, gone before it
-    bool quit_ = false, mouseDown_ = false, fingerDown_ = false, redraw_ = true;
-    SDL_FingerID finger_ = 0;
+    bool quit_ = false, redraw_ = true, sizing_ = false;
     enum class Full { None, Managed, Borderless } full_ = Full::None;
-    bool gesture_ = false, idle_ = false, art_ = false;
-    float gestureX_ = 0, gestureY_ = 0;
+    bool idle_ = false, art_ = false;
     SDL_Rect windowed_{0, 0, 0, 0};
-    Uint64 start_ = 0, resizedAt_ = 0;
-    double origin_ = 0;  // the runtime's time at begin
-    double next_ = 0;    // when the next runtime frame is due
-    std::uint64_t passes_ = 0;
+    Uint64 start_ = 0;
+    double origin_ = 0;               // the runtime's time at begin
+    double next_ = 0;                 // when the next runtime frame is due
     std::uint64_t drawnVersion_ = 0;  // the stage's tree version last drawn
     int artFrames_ = 0;
 };

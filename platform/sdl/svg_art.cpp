@@ -3,19 +3,11 @@
 #include <SDL_image.h>
 
 #include <cstdlib>
-#include <deque>
 #include <filesystem>
 #include <iostream>
 #include <map>
-#include <mutex>
-#include <set>
 
 #include "platform/files.h"
-
-#ifndef __EMSCRIPTEN__
-#include <condition_variable>
-#include <thread>
-#endif
 
 namespace qv {
 
@@ -52,19 +44,16 @@ size_t countNumbers(const std::string& text) {
 }
 }  // namespace
 
-const SvgSource* svgSource(const std::string& path) {
-    static std::mutex m;
-    static std::map<std::string, std::unique_ptr<SvgSource>> sources;
-    std::lock_guard<std::mutex> lock(m);
-    auto it = sources.find(path);
-    if (it != sources.end()) return it->second.get();
+const SvgSource* SvgSources::get(const std::string& path) {
+    auto it = sources_.find(path);
+    if (it != sources_.end()) return it->second.get();
     std::unique_ptr<SvgSource> s;
     std::error_code ec;
     const auto bytes = std::filesystem::file_size(path, ec);
     if (!ec && bytes > kSvgMaxBytes) {
         std::cerr << "drawing too big: " << path << " (" << bytes << " bytes, over " << kSvgMaxBytes
                   << "): its PNG is drawn instead\n";
-        return (sources[path] = nullptr).get();
+        return (sources_[path] = nullptr).get();
     }
     auto text = Files::readAll(path);
     if (text && text->size() <= kSvgMaxBytes) {
@@ -98,7 +87,7 @@ const SvgSource* svgSource(const std::string& path) {
             if (!(s->w > 0 && s->h > 0 && s->vw > 0 && s->vh > 0)) s.reset();
         }
     }
-    return (sources[path] = std::move(s)).get();
+    return (sources_[path] = std::move(s)).get();
 }
 
 SDL_Surface* rasteriseSvg(const SvgSource& s, SDL_FRect view, int w, int h) {
@@ -130,238 +119,6 @@ SDL_Surface* rasteriseSvg(const SvgSource& s, SDL_FRect view, int w, int h) {
         return nullptr;
     }
     return argb;
-}
-
-struct SvgQueue::Impl : std::enable_shared_from_this<SvgQueue::Impl> {
-    struct Job {
-        int client;
-        std::string key;
-        SvgSource source;
-        SDL_FRect view;
-        int w, h;
-    };
-    // A job being made, by its number.
-    struct Running {
-        int client;
-        std::string key;
-        const std::string* drawing;
-        std::string path;
-        Uint64 since;
-        // Nobody waits for it any more: its client went, or it took too long.
-        bool dropped = false;
-    };
-    std::mutex m;
-    std::deque<Job> jobs;
-    std::vector<std::pair<int, std::pair<std::string, SDL_Surface*>>> done;
-    std::map<long, Running> running;
-    std::set<const std::string*> tooSlow;  // drawings given up on: asked again, they fail at once
-    int clients = 0;
-    long jobCount = 0;
-    int generation = 0;  // of the worker that takes jobs; one given up on sees it change
-    int limitMs = kSvgMaxRasterMs;
-    bool stop = false;
-#ifndef __EMSCRIPTEN__
-    std::condition_variable wake;
-    std::thread worker;
-#endif
-
-    ~Impl() {
-        for (auto& [_, r] : done)
-            if (r.second != nullptr) SDL_FreeSurface(r.second);
-    }
-
-    // Take the next job and make it, outside the lock; false when there was none.
-    bool runOne(std::unique_lock<std::mutex>& lock) {
-        if (jobs.empty()) return false;
-        Job j = std::move(jobs.front());
-        jobs.pop_front();
-        const long id = ++jobCount;
-        running.emplace(
-            id, Running{j.client, j.key, j.source.text.get(), j.source.path, SDL_GetTicks64()});
-        lock.unlock();
-        SDL_Surface* s = rasteriseSvg(j.source, j.view, j.w, j.h);
-        lock.lock();
-        auto r = running.find(id);
-        if (!r->second.dropped) {
-            done.push_back({j.client, {std::move(j.key), s}});
-        } else if (s != nullptr) {
-            SDL_FreeSurface(s);
-        }
-        running.erase(r);
-        return true;
-    }
-
-    bool clientRunning(int client) const {
-        for (const auto& [_, r] : running)
-            if (r.client == client && !r.dropped) return true;
-        return false;
-    }
-
-    // Queued jobs of a drawing given up on fail at once (their stand-ins stay).
-    void failQueued() {
-        for (auto it = jobs.begin(); it != jobs.end();) {
-            if (tooSlow.count(it->source.text.get()) != 0) {
-                done.push_back({it->client, {std::move(it->key), nullptr}});
-                it = jobs.erase(it);
-            } else {
-                ++it;
-            }
-        }
-    }
-
-    // Give up on rasters that have run too long: each fails for its client now, the drawing is
-    // not asked of again, and the worker stuck in it is left to finish alone while a new one
-    // takes the other jobs.
-    void expire() {
-        const Uint64 now = SDL_GetTicks64();
-        bool stuck = false;
-        for (auto& [_, r] : running) {
-            if (r.dropped || now - r.since < static_cast<Uint64>(limitMs)) continue;
-            r.dropped = true;
-            stuck = true;
-            if (tooSlow.insert(r.drawing).second)
-                std::cerr << "drawing too slow to rasterise: " << r.path << " (over " << limitMs
-                          << " ms): its PNG is drawn instead\n";
-            done.push_back({r.client, {r.key, nullptr}});
-        }
-        if (!stuck) return;
-        failQueued();
-#ifndef __EMSCRIPTEN__
-        ++generation;
-        if (worker.joinable()) worker.detach();
-        if (!jobs.empty()) startWorker();
-#endif
-    }
-
-#ifndef __EMSCRIPTEN__
-    // The worker holds the queue's state for as long as it runs, so one left behind (given up
-    // on, or still busy when the process ends) never touches freed memory. Called locked.
-    void startWorker() {
-        worker = std::thread([self = shared_from_this(), gen = generation] {
-            std::unique_lock<std::mutex> lock(self->m);
-            while (!self->stop && self->generation == gen) {
-                if (!self->runOne(lock)) self->wake.wait(lock);
-            }
-        });
-    }
-#endif
-};
-
-SvgQueue& SvgQueue::shared() {
-    static SvgQueue q;
-    return q;
-}
-
-SvgQueue::Impl& SvgQueue::impl() {
-    if (!impl_) impl_ = std::make_shared<Impl>();
-    return *impl_;
-}
-
-SvgQueue::~SvgQueue() {
-    if (!impl_) return;
-#ifndef __EMSCRIPTEN__
-    bool making = false;
-    {
-        std::lock_guard<std::mutex> lock(impl_->m);
-        impl_->stop = true;
-        making = !impl_->running.empty();
-    }
-    impl_->wake.notify_all();
-    // Quitting never waits for a raster: a worker in the middle of one is left to the end of the
-    // process (it keeps the state it needs alive); an idle one ends at once.
-    if (impl_->worker.joinable()) {
-        if (making)
-            impl_->worker.detach();
-        else
-            impl_->worker.join();
-    }
-#endif
-}
-
-int SvgQueue::newClient() {
-    std::lock_guard<std::mutex> lock(impl().m);
-    return ++impl().clients;
-}
-
-void SvgQueue::request(int client, const std::string& key, const SvgSource& s, SDL_FRect view,
-                       int w, int h) {
-    Impl& q = impl();
-    std::lock_guard<std::mutex> lock(q.m);
-    if (q.tooSlow.count(s.text.get()) != 0) {
-        q.done.push_back({client, {key, nullptr}});
-        return;
-    }
-    q.jobs.push_back({client, key, s, view, w, h});
-#ifndef __EMSCRIPTEN__
-    if (!q.worker.joinable()) q.startWorker();
-    q.wake.notify_one();
-#endif
-}
-
-int SvgQueue::making() {
-    std::lock_guard<std::mutex> lock(impl().m);
-    return static_cast<int>(impl().running.size());
-}
-
-void SvgQueue::setTimeLimit(int ms) {
-    std::lock_guard<std::mutex> lock(impl().m);
-    impl().limitMs = ms;
-}
-
-bool SvgQueue::busy(int client) {
-    Impl& q = impl();
-    std::lock_guard<std::mutex> lock(q.m);
-    q.expire();
-    if (q.clientRunning(client)) return true;
-    for (const auto& j : q.jobs)
-        if (j.client == client) return true;
-    for (const auto& d : q.done)
-        if (d.first == client) return true;  // done, not yet taken
-    return false;
-}
-
-void SvgQueue::take(int client, std::vector<std::pair<std::string, SDL_Surface*>>& out) {
-    Impl& q = impl();
-    std::lock_guard<std::mutex> lock(q.m);
-    q.expire();
-    for (auto it = q.done.begin(); it != q.done.end();) {
-        if (it->first == client) {
-            out.push_back(std::move(it->second));
-            it = q.done.erase(it);
-        } else {
-            ++it;
-        }
-    }
-}
-
-void SvgQueue::forget(int client) {
-    Impl& q = impl();
-    std::lock_guard<std::mutex> lock(q.m);
-    for (auto it = q.jobs.begin(); it != q.jobs.end();)
-        it = it->client == client ? q.jobs.erase(it) : it + 1;
-    for (auto& [_, r] : q.running)
-        if (r.client == client) r.dropped = true;
-    for (auto it = q.done.begin(); it != q.done.end();) {
-        if (it->first == client) {
-            if (it->second.second != nullptr) SDL_FreeSurface(it->second.second);
-            it = q.done.erase(it);
-        } else {
-            ++it;
-        }
-    }
-}
-
-void SvgQueue::cancel(int client, const std::string& prefix) {
-    Impl& q = impl();
-    std::lock_guard<std::mutex> lock(q.m);
-    for (auto it = q.jobs.begin(); it != q.jobs.end();)
-        it = it->client == client && it->key.starts_with(prefix) ? q.jobs.erase(it) : it + 1;
-}
-
-bool SvgQueue::pump() {
-    Impl& q = impl();
-    std::unique_lock<std::mutex> lock(q.m);
-    return q.runOne(lock);
 }
 
 }  // namespace qv

@@ -1041,10 +1041,9 @@ int run(const std::vector<std::string>& args) {
         }
         in.players[at->second].plays.push_back(std::move(p));
     }
-    // The game's kinds in the order of its puzzle select first, then any other name the
-    // history holds.
+    // The game's kinds (its kinds.txt) in the order of its puzzle select first, then any other
+    // name the history holds.
     std::vector<std::string> kinds = shippedKindLabels();
-    if (kinds.empty()) kinds = {"DOT 3x3", "DOT 4x4", "DOT 5x5", "BOX 3x3", "BOX 4x4"};
     for (const auto& r : in.players)
         for (const auto& p : r.plays)
             if (std::find(kinds.begin(), kinds.end(), p.kind) == kinds.end())
