@@ -55,6 +55,9 @@ void NeedsScene::build() {
     furniture::board(v, "images/leaderboard.png", 410, 190, 240, 180);
     furniture::backArrow(v, rt(), furniture::Corner::BottomLeft,
                          [this] { rt().scenes().gotoScene(scene::options); });
+    // The seeing and time needs, on a screen of their own below the board.
+    furniture::button(v, rt(), "Seeing, Time", 150, 380, 295,
+                      [this] { rt().scenes().gotoScene(scene::seeing); });
     auto say = [&](const std::string& s, float y, Font f) {
         auto t = rt().newText(v, s, 240, y, f, 14);
         t->setColor({0, 0, 0, 1});

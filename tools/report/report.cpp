@@ -693,11 +693,14 @@ class SaveReader {
         // one from before the ways of drawing holds only dragged, right-handed plays.
         const bool mistakes = version >= GameStore::kMistakesVersion;
         const bool ways = version >= GameStore::kWaysVersion;
+        // And one from before the seeing options did not keep them.
+        const bool seeing = version >= GameStore::kSeeingVersion;
         const std::string select =
             "SELECT player, kind, puzzle, started, ended, seconds, correct_lines, wrong_lines, "
             "memory_seconds, outline, result, " +
             (mistakes ? mistakeColumnList() : std::string("NULL")) +
             (ways ? ", drawn_by, hand" : ", 'drag', 'right'") +
+            (seeing ? ", size, contrast, motion" : ", NULL, NULL, NULL") +
             " FROM play ORDER BY started, rowid";
         rc = each(select.c_str(), [&](sqlite3_stmt* s) {
             PlayRecord p;
@@ -716,6 +719,9 @@ class SaveReader {
             const int after = mistakes ? 11 + kMistakeColumns : 12;
             p.drawnBy = text(s, after);
             p.hand = text(s, after + 1);
+            p.size = text(s, after + 2);
+            p.contrast = text(s, after + 3);
+            p.motion = text(s, after + 4);
             out.plays.push_back(std::move(p));
         });
         if (rc != SQLITE_OK) return why(rc);
