@@ -7,6 +7,7 @@
 #include "platform/widgets.h"
 #include "puzzle/child_path.h"
 #include "screens/furniture.h"
+#include "store/play_ways.h"
 
 namespace qv {
 
@@ -147,8 +148,9 @@ void ProgressScene::showPlayer(size_t index) {
                                     : ellipsize(rt().text(), Font::bold(), 15, player_, 200));
     std::vector<std::string> kinds;
     for (const auto& k : g_.kinds) kinds.push_back(k.label);
-    summary_ = summarize(player_.empty() ? std::vector<PlayRecord>{} : g_.db.plays(player_), kinds,
-                         g_.wallClockMs ? g_.wallClockMs() : 0);
+    const auto plays = player_.empty() ? std::vector<PlayRecord>{} : g_.db.plays(player_);
+    summary_ = summarize(plays, kinds, g_.wallClockMs ? g_.wallClockMs() : 0);
+    ways_ = plays.empty() ? std::vector<std::string>{} : waysSummary(plays);
     showPath();
     if (content_) content_->removeSelf();
     content_ = make<Group>(*panel_);
@@ -199,6 +201,11 @@ void ProgressScene::drawKinds(Group& g) {
     for (const char* n : notes) {
         y += 9;
         label(g, n, 48, y, 7)->setColor(kMuted);
+    }
+    // How the plays were made: by which way, hand and seeing options.
+    for (const auto& w : ways_) {
+        y += 9;
+        label(g, ellipsize(rt().text(), Font::regular(), 7, w, 188), 48, y, 7);
     }
 }
 
@@ -288,7 +295,8 @@ void ProgressScene::drawMemory(Group& g) {
         }
         label(g, std::to_string(m.seconds) + " s", x + 9, base + 8, 8, false, 0.5f)
             ->setColor(kMuted);
-        x += 38;
+        // Closer together when longer study times add columns, all within the panel.
+        x += std::min(38.f, 196.f / static_cast<float>(summary_.memory.size()));
     }
 }
 

@@ -10,7 +10,9 @@
 #include "puzzle/puzzle_scene.h"
 #include "screens/level_select_scene.h"
 #include "screens/seeing_scene.h"
+#include "store/play_ways.h"
 #include "tests/test_support.h"
+#include "tools/report/report.h"
 
 namespace qv {
 namespace {
@@ -515,6 +517,60 @@ TEST(SeeingStore, TheSaveBeforeOpensWhole) {
     ann.size = "largest";
     EXPECT_EQ(s.needs("Ann"), ann);
     EXPECT_EQ(fileValue(save, "PRAGMA user_version"), "7");
+}
+
+}  // namespace
+}  // namespace qv
+
+namespace qv {
+namespace {
+
+// How plays were made, as the progress screen and the report say it: the usual left out, a play
+// from before the seeing options were kept said to be so, and the CSV's new cells at its end.
+TEST(SeeingReport, WaysSaidPerPlayAndOverPlays) {
+    auto play = [](const char* by, const char* hand, const char* size, const char* contrast,
+                   const char* motion) {
+        PlayRecord p;
+        p.player = "Ann";
+        p.kind = "DOT 3x3";
+        p.result = "completed";
+        p.drawnBy = by;
+        p.hand = hand;
+        p.size = size;
+        p.contrast = contrast;
+        p.motion = motion;
+        return p;
+    };
+    struct Case {
+        PlayRecord p;
+        const char* said;
+        const char* csvEnd;
+    };
+    const Case cases[] = {
+        {play("drag", "right", "normal", "normal", "normal"), "drag",
+         "drag,right,normal,normal,normal"},
+        {play("tap", "left", "largest", "high", "less"),
+         "tap, left; largest, high contrast, less motion", "tap,left,largest,high,less"},
+        {play("keyboard", "right", "normal", "high", "normal"), "keyboard; high contrast",
+         "keyboard,right,normal,high,normal"},
+        {play("drag", "right", "", "", ""), "drag; seeing not kept", "drag,right,,,"},
+    };
+    std::vector<PlayRecord> all;
+    for (const Case& c : cases) {
+        EXPECT_EQ(playWays(c.p), c.said);
+        std::string csv = report::csv({c.p});
+        ASSERT_GE(csv.size(), 2u);
+        std::string row = csv.substr(csv.find("\r\n") + 2);
+        row = row.substr(0, row.size() - 2);
+        EXPECT_EQ(row.substr(row.size() - std::string(c.csvEnd).size()), c.csvEnd) << row;
+        all.push_back(c.p);
+    }
+    std::string header = report::kCsvHeader;
+    EXPECT_EQ(header.substr(header.size() - 34), "drawn_by,hand,size,contrast,motion");
+    EXPECT_EQ(waysSummary(all),
+              (std::vector<std::string>{"Drawn: drag 2, tap 1, keyboard 1; left hand 1",
+                                        "Seeing: largest 1, high contrast 2, less motion 1"}));
+    EXPECT_EQ(waysSummary({cases[0].p})[1], "Seeing: as usual");
 }
 
 }  // namespace

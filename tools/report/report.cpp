@@ -23,6 +23,7 @@
 
 #include "platform/files.h"
 #include "puzzle/puzzle_kind.h"  // the puzzles a kind has, nothing of the game itself
+#include "store/play_ways.h"
 #include "tools/report/worksheets.h"
 
 namespace qv::report {
@@ -68,7 +69,10 @@ std::string csv(const std::vector<PlayRecord>& plays) {
                                : i < 2 * kMistakeKinds ? p.mistakes->slanted[at(i - kMistakeKinds)]
                                                        : p.mistakes->missing);
         }
-        out += "," + csvField(p.drawnBy) + "," + csvField(p.hand) + "\r\n";
+        out += "," + csvField(p.drawnBy) + "," + csvField(p.hand);
+        // The seeing options, empty cells for a play recorded before they were kept.
+        out += "," + csvField(p.size) + "," + csvField(p.contrast) + "," + csvField(p.motion);
+        out += "\r\n";
     }
     return out;
 }
@@ -244,6 +248,21 @@ double periodLines(Page& p, const PdfInput& in, const ProgressSummary* s, double
     return y;
 }
 
+// How the period's plays were made, and what the table's "How" says: so that a reader can set
+// the plays made with a motor or seeing help beside those made without.
+void waysLines(Page& p, const PlayerReport& pr, double y) {
+    for (const auto& line : waysSummary(pr.plays))
+        y += p.text(line, kMargin, y, 9, false, kInk, -1, kPageW - 2 * kMargin) + 1;
+    const char* meaning[] = {
+        "How, in the table of plays: the way most lines were drawn (drag, tap or keyboard), left "
+        "for the mirrored boards,",
+        "then larger or largest lines and points, high contrast and less motion when they were "
+        "used (plays from",
+        "before the seeing options were kept show only the way and the hand).",
+    };
+    for (const char* m : meaning) y += p.text(m, kMargin, y, 8.5, false, kMuted) + 1;
+}
+
 void summaryPage(Page& p, const PdfInput& in, const PlayerReport& pr) {
     const ProgressSummary& s = pr.summary;
     double y = kMargin;
@@ -345,6 +364,7 @@ void summaryPage(Page& p, const PdfInput& in, const PlayerReport& pr) {
         "completed plays.",
     };
     for (const char* m : meaning) y += p.text(m, kMargin, y, 8.5, false, kMuted) + 1;
+    waysLines(p, pr, y + 6);
 }
 
 // Whether the player's plays have mistakes to say anything of: a page of them follows the summary.
@@ -398,11 +418,25 @@ void mistakePage(Page& p, const PlayerReport& pr) {
         y += p.text(m, kMargin, y, 8.5, false, kMuted, -1, kPageW - 2 * kMargin) + 1;
 }
 
+// How a play was made, in the table's last column: the way of drawing, the hand and the seeing
+// options that were not the usual ones ("tap, left; larger, contrast, less motion").
+std::string howCell(const PlayRecord& r) {
+    std::string out = r.drawnBy.empty() ? "drag" : r.drawnBy;
+    if (r.hand == "left") out += ", left";
+    if (r.size.empty() && r.contrast.empty() && r.motion.empty()) return out;  // not kept then
+    std::string seeing;
+    auto add = [&](const std::string& s) { seeing += (seeing.empty() ? "" : ", ") + s; };
+    if (r.size == "larger" || r.size == "largest") add(r.size);
+    if (r.contrast == "high") add("contrast");
+    if (r.motion == "less") add("less motion");
+    return seeing.empty() ? out : out + "; " + seeing;
+}
+
 // The table of every play, as many pages as it takes.
 bool playPages(Doc& doc, const PlayerReport& pr) {
-    const char* heads[] = {"Started", "Kind",  "Puzzle", "Time",    "Drawing",
-                           "Correct", "Wrong", "Memory", "Outline", "Result"};
-    const double cols[] = {0, 86, 132, 166, 224, 282, 326, 360, 400, 442};
+    const char* heads[] = {"Started", "Kind",   "Puzzle",  "Time",   "Drawing", "Correct",
+                           "Wrong",   "Memory", "Outline", "Result", "How"};
+    const double cols[] = {0, 68, 106, 130, 172, 214, 246, 274, 306, 338, 380};
     size_t i = 0;
     int page = 0;
     do {
@@ -432,7 +466,8 @@ bool playPages(Doc& doc, const PlayerReport& pr) {
                 std::to_string(r.wrongLines),
                 r.memorySeconds > 0 ? std::to_string(r.memorySeconds) + " s" : "-",
                 r.outline ? "shown" : "hidden",
-                r.result};
+                r.result,
+                howCell(r)};
             if (n > 0) lines += '\n';
             for (size_t c = 0; c < std::size(cells); ++c) lines += (c ? "\t" : "") + cells[c];
             y += kRowH;
