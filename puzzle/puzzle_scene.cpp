@@ -186,14 +186,21 @@ void PuzzleScene::createbox(Side side) {
 }
 
 void PuzzleScene::highContrastBoards(Group& still) {
-    // White everywhere, the two boards framed in black where the picture has them.
+    // White everywhere, each board framed in black around its grid, as far out as the picture's
+    // boards are and never closer to the points than their size asks.
     auto white = make<RectShape>(still, AppGlobals::_W, AppGlobals::_H);
     white->setAnchor(0, 0);
     white->setFill({1, 1, 1, 1});
-    const float stretch = static_cast<float>(kind_.backgroundWidth) / AppGlobals::_W;
-    for (float left : {16.f, 247.f}) {
-        const float x0 = AppGlobals::_HW + (left - AppGlobals::_HW) * stretch,
-                    x1 = AppGlobals::_HW + (left + 217 - AppGlobals::_HW) * stretch;
+    const float margin = 8 + kPointRadius * scale_;
+    for (Side side : {Side::Puzzle, Side::Answer}) {
+        float lo = AppGlobals::_W, hi = 0;
+        for (int k = 1; k <= kind_.pointCount(); ++k) {
+            lo = std::min(lo, at(k, side).x);
+            hi = std::max(hi, at(k, side).x);
+        }
+        const float half = lo < AppGlobals::_HW ? 0 : AppGlobals::_HW;
+        const float x0 = std::max(half + 3, std::min(half + 16, lo - margin)),
+                    x1 = std::min(half + AppGlobals::_HW - 3, std::max(half + 233, hi + margin));
         auto frame = make<RectShape>(still, x1 - x0, 266.f);
         frame->setAnchor(0, 0);
         frame->setPosition(x0, 23);
@@ -228,11 +235,16 @@ int PuzzleScene::studiedWhole() const {
 }
 
 void PuzzleScene::showReady() {
-    // On the empty answer board, where the drawing hand goes next.
-    const float x = (leftHand_ ? 0 : AppGlobals::_HW) + AppGlobals::_HW / 2;
-    ready_ = furniture::button(view(), rt(), "ready", 120, x, AppGlobals::_HH, [this] {
+    // Under the answer board, where the drawing hand goes next, clear of the grid's points.
+    const float x = (leftHand_ ? 0 : AppGlobals::_HW) + AppGlobals::_HW / 2,
+                y = AppGlobals::_H - 15;
+    ready_.image = furniture::image(view(), "images/button.png", 110, 28, x, y);
+    ready_.image->setTapListener([this](TapEvent&) {
         if (tmr_ != 0) endStudy();
+        return true;
     });
+    ready_.label = rt().newText(view(), "ready", x, y, Font::bold(), 14);
+    ready_.label->setColor(furniture::kLabelColor);
     // A switch or the keyboard says it too: Space or Return while the pattern is studied.
     rt().setScreenKeys(this, [this](Key k) {
         if ((k == Key::Space || k == Key::Return) && tmr_ != 0) endStudy();

@@ -42,7 +42,7 @@ const Row kRows[] = {
 };
 constexpr int kRowCount = 5, kStudyRow = 2;
 const float kRowY[] = {124, 154, 184, 214, 244};
-const float kOptionX[] = {200, 285, 368};
+const float kOptionX[] = {185, 265, 360};
 // The study times a child may be given beyond the settings' own: 0 is "as the settings say".
 const int kStudyTimes[] = {0, 45, 60, 90, kLongestStudy};
 

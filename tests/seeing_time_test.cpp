@@ -373,12 +373,12 @@ TEST(SeeingScreen, ChosenByTapAndKeptForThePlayer) {
     ASSERT_EQ(h.scene(), scene::seeing);
     EXPECT_TRUE(test::showsText(h.rt, "For Ann"));
     EXPECT_TRUE(test::showsText(h.rt, "As set (5 s)"));
-    h.tap(285 + 8, 124);        // High, by its radio
-    h.tap(285 + 24 + 10, 154);  // Less, by its word
-    h.tap(200 + 160, 184);      // the study time up: 45 s
-    h.tap(200 + 160, 184);      // 60 s
-    h.tap(285 + 8, 214);        // Ready: on
-    h.tap(285 + 8, 244);        // Untimed
+    h.tap(265 + 8, 124);        // High, by its radio
+    h.tap(265 + 24 + 10, 154);  // Less, by its word
+    h.tap(185 + 160, 184);      // the study time up: 45 s
+    h.tap(185 + 160, 184);      // 60 s
+    h.tap(265 + 8, 214);        // Ready: on
+    h.tap(265 + 8, 244);        // Untimed
     EXPECT_TRUE(test::showsText(h.rt, "60 s"));
     PlayerNeeds want = seeing("high", "less", 60, true, "untimed");
     want.drawing = "tap";  // the needs screen's own choice stays
@@ -388,9 +388,9 @@ TEST(SeeingScreen, ChosenByTapAndKeptForThePlayer) {
                         "FROM player_need WHERE player = 'Ann'"),
               "taphighless601untimed");
     h.png("seeing-ann");
-    for (int i = 0; i < 6; ++i) h.tap(200 + 160, 184);  // held at the longest
+    for (int i = 0; i < 6; ++i) h.tap(185 + 160, 184);  // held at the longest
     EXPECT_EQ(h.store.needs("Ann").study, kLongestStudy);
-    for (int i = 0; i < 6; ++i) h.tap(200 + 10, 184);  // and back to the settings' own
+    for (int i = 0; i < 6; ++i) h.tap(185 + 10, 184);  // and back to the settings' own
     EXPECT_EQ(h.store.needs("Ann").study, 0);
     EXPECT_TRUE(test::showsText(h.rt, "As set (5 s)"));
     h.tap(20, 290);  // back
@@ -571,6 +571,71 @@ TEST(SeeingReport, WaysSaidPerPlayAndOverPlays) {
               (std::vector<std::string>{"Drawn: drag 2, tap 1, keyboard 1; left hand 1",
                                         "Seeing: largest 1, high contrast 2, less motion 1"}));
     EXPECT_EQ(waysSummary({cases[0].p})[1], "Seeing: as usual");
+}
+
+}  // namespace
+}  // namespace qv
+
+namespace qv {
+namespace {
+
+// Every screen drawn with each seeing option, to be looked at (build/screens/seeing-*.png): the
+// menus stay as they are; the puzzle screen of every kind changes as the options say, and
+// nothing of the usual picture is left under the high-contrast one.
+TEST_F(SeeingPlay, EveryScreenDrawnWithEachOption) {
+    struct Look {
+        const char* name;
+        PlayerNeeds needs;
+    };
+    PlayerNeeds largestHigh = seeing("high", "less");
+    largestHigh.size = "largest";
+    PlayerNeeds leftHigh = seeing("high");
+    leftHigh.hand = "left";
+    leftHigh.size = "larger";
+    const Look looks[] = {{"usual", seeing("normal")},
+                          {"high", seeing("high")},
+                          {"high-largest", largestHigh},
+                          {"high-left-larger", leftHigh}};
+    const char* menus[] = {scene::menu, scene::puzzleSelect, scene::options, scene::needs,
+                           scene::seeing};
+    for (const Look& l : looks) {
+        SCOPED_TRACE(l.name);
+        h.store.setNeeds("Ann", l.needs);
+        for (const char* m : menus) {
+            h.rt.scenes().gotoScene(m);
+            h.advance(Runtime::kFrameMs);
+            h.png(std::string("seeing-") + l.name + "-" + m);
+        }
+        for (const auto& k : h.g.kinds) {
+            open(l.needs, k.label);
+            line(1, 2);
+            line(1, k.pointsPerRow + 2);
+            bool usualPicture = false;
+            for (auto* o : test::onScreen(h.rt))
+                usualPicture |= o->kind() == DisplayObject::Kind::Image &&
+                                static_cast<ImageObj*>(o)->path() == "images/play.png";
+            EXPECT_EQ(usualPicture, l.needs.contrast != "high") << k.label;
+            h.png(std::string("seeing-") + l.name + "-" + k.sceneName);
+            h.rt.scenes().gotoScene(scene::levelSelect);
+            h.rt.scenes().removeScene(k.sceneName);
+            h.advance(Runtime::kFrameMs);
+        }
+    }
+    // Studying with the "ready" button, in high contrast, for each hand.
+    h.g.memoryonoff = false;
+    for (const char* hand : {"right", "left"}) {
+        PlayerNeeds n = seeing("high", "normal", 120, true);
+        n.hand = hand;
+        auto* s = open(n);
+        h.advance(30000);
+        ASSERT_NE(s->readyButton(), nullptr);
+        // On the answer board, clear of the pattern.
+        EXPECT_EQ(s->readyButton()->x() > AppGlobals::_HW, std::string(hand) == "right");
+        h.png(std::string("seeing-ready-") + hand);
+        h.rt.scenes().gotoScene(scene::levelSelect);
+        h.rt.scenes().removeScene(kind->sceneName);
+        h.advance(Runtime::kFrameMs);
+    }
 }
 
 }  // namespace
