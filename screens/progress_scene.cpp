@@ -202,11 +202,10 @@ void ProgressScene::drawKinds(Group& g) {
         y += 9;
         label(g, n, 48, y, 7)->setColor(kMuted);
     }
-    // How the plays were made: by which way, hand and seeing options.
-    for (const auto& w : ways_) {
-        y += 9;
-        label(g, ellipsize(rt().text(), Font::regular(), 7, w, 188), 48, y, 7);
-    }
+    // How the plays were made: by which way, hand and seeing options, in one line.
+    if (ways_.size() == 2)
+        label(g, ellipsize(rt().text(), Font::regular(), 7, ways_[0] + ". " + ways_[1], 188), 48,
+              y + 9, 7);
 }
 
 void ProgressScene::drawMistakes(Group& g, float y, float pitch) {
