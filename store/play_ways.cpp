@@ -22,14 +22,6 @@ std::string joined(const std::vector<std::string>& parts) {
 }
 }  // namespace
 
-std::string playWays(const PlayRecord& p) {
-    std::string out = p.drawnBy.empty() ? "drag" : p.drawnBy;
-    if (p.hand == "left") out += ", left";
-    if (p.size.empty() && p.contrast.empty() && p.motion.empty()) return out + "; seeing not kept";
-    auto seeing = seeingSaid(p);
-    return seeing.empty() ? out : out + "; " + joined(seeing);
-}
-
 std::vector<std::string> waysSummary(const std::vector<PlayRecord>& plays) {
     // The ways in a fixed order, so that two summaries read alike.
     const char* const ways[] = {"drag", "tap", "dwell", "scan", "keyboard"};

@@ -5,6 +5,7 @@
 #include <sqlite3.h>
 
 #include <cmath>
+#include <filesystem>
 
 #include "platform/switch.h"
 #include "puzzle/puzzle_scene.h"
@@ -12,7 +13,6 @@
 #include "screens/seeing_scene.h"
 #include "store/play_ways.h"
 #include "tests/test_support.h"
-#include "tools/report/report.h"
 
 namespace qv {
 namespace {
@@ -525,52 +525,76 @@ TEST(SeeingStore, TheSaveBeforeOpensWhole) {
 namespace qv {
 namespace {
 
-// How plays were made, as the progress screen and the report say it: the usual left out, a play
-// from before the seeing options were kept said to be so, and the CSV's new cells at its end.
-TEST(SeeingReport, WaysSaidPerPlayAndOverPlays) {
-    auto play = [](const char* by, const char* hand, const char* size, const char* contrast,
-                   const char* motion) {
-        PlayRecord p;
-        p.player = "Ann";
-        p.kind = "DOT 3x3";
-        p.result = "completed";
-        p.drawnBy = by;
-        p.hand = hand;
-        p.size = size;
-        p.contrast = contrast;
-        p.motion = motion;
-        return p;
-    };
+// How plays were made, as quorvel-report writes it: the CSV's new cells at the end of each row
+// (empty for a play from before they were kept), the PDF's How column in its short words; and
+// as the progress screen counts it.
+TEST(SeeingReport, TheCsvThePdfAndTheCounts) {
+    test::TempDir dir;
+    const std::string db = dir.path + "/dottodot.sqlite";
+    std::filesystem::copy_file(test::resources() + "/dottodot.sqlite", db);
     struct Case {
-        PlayRecord p;
-        const char* said;
-        const char* csvEnd;
+        const char *by, *hand, *size, *contrast, *motion;
+        const char* csvEnd;  // the row's last five cells
+        const char* how;     // the PDF's cell
     };
     const Case cases[] = {
-        {play("drag", "right", "normal", "normal", "normal"), "drag",
-         "drag,right,normal,normal,normal"},
-        {play("tap", "left", "largest", "high", "less"),
-         "tap, left; largest, high contrast, less motion", "tap,left,largest,high,less"},
-        {play("keyboard", "right", "normal", "high", "normal"), "keyboard; high contrast",
-         "keyboard,right,normal,high,normal"},
-        {play("drag", "right", "", "", ""), "drag; seeing not kept", "drag,right,,,"},
+        {"drag", "right", "", "", "", "drag,right,,,", "drag"},
+        {"drag", "right", "normal", "normal", "normal", "drag,right,normal,normal,normal", "drag"},
+        {"tap", "left", "largest", "high", "less", "tap,left,largest,high,less", "tap L 2x HC LM"},
+        {"keyboard", "right", "larger", "high", "normal", "keyboard,right,larger,high,normal",
+         "keyboard 1.5x HC"},
     };
-    std::vector<PlayRecord> all;
-    for (const Case& c : cases) {
-        EXPECT_EQ(playWays(c.p), c.said);
-        std::string csv = report::csv({c.p});
-        ASSERT_GE(csv.size(), 2u);
-        std::string row = csv.substr(csv.find("\r\n") + 2);
-        row = row.substr(0, row.size() - 2);
-        EXPECT_EQ(row.substr(row.size() - std::string(c.csvEnd).size()), c.csvEnd) << row;
-        all.push_back(c.p);
+    std::vector<PlayRecord> plays;
+    {
+        GameStore s;
+        ASSERT_TRUE(s.openFile(db));
+        ASSERT_TRUE(s.addPlayer("Ann"));
+        int day = 10;
+        for (const Case& c : cases) {
+            PlayRecord p{
+                "Ann", "DOT 3x3", 1,          "2026-12-" + std::to_string(day++) + "T09:00:00Z",
+                "",    30,        4,          0,
+                0,     true,      "completed"};
+            p.drawnBy = c.by;
+            p.hand = c.hand;
+            p.size = c.size;
+            p.contrast = c.contrast;
+            p.motion = c.motion;
+            s.recordPlay(p);
+            plays.push_back(p);
+        }
     }
-    std::string header = report::kCsvHeader;
+    auto r = test::run("TZ=UTC " + std::string(QV_REPORT_BINARY) + " --player Ann --db " + db +
+                       " --csv " + dir.path + "/ann.csv --pdf " + dir.path + "/ann.pdf 2>&1");
+    ASSERT_EQ(r.status, 0) << r.out;
+    std::string csv = Files::readAll(dir.path + "/ann.csv").value_or("");
+    std::vector<std::string> rows;
+    for (size_t at = 0, end; (end = csv.find("\r\n", at)) != std::string::npos; at = end + 2)
+        rows.push_back(csv.substr(at, end - at));
+    ASSERT_EQ(rows.size(), std::size(cases) + 1);
+    const std::string header = rows[0];
     EXPECT_EQ(header.substr(header.size() - 34), "drawn_by,hand,size,contrast,motion");
-    EXPECT_EQ(waysSummary(all),
-              (std::vector<std::string>{"Drawn: drag 2, tap 1, keyboard 1; left hand 1",
-                                        "Seeing: largest 1, high contrast 2, less motion 1"}));
-    EXPECT_EQ(waysSummary({cases[0].p})[1], "Seeing: as usual");
+    const std::string pdf = test::run("pdftotext -layout " + dir.path + "/ann.pdf -").out;
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const std::string& row = rows[i + 1];
+        const std::string end = cases[i].csvEnd;
+        ASSERT_GE(row.size(), end.size());
+        EXPECT_EQ(row.substr(row.size() - end.size()), end);
+        // Each play's line of the table ends with its How.
+        const std::string started = "2026-12-" + std::to_string(10 + i) + " 09:00";
+        const size_t line = pdf.find(started);
+        ASSERT_NE(line, std::string::npos) << pdf;
+        std::string text = pdf.substr(line, pdf.find('\n', line) - line);
+        text.erase(text.find_last_not_of(" \t\r") + 1);
+        EXPECT_EQ(text.substr(text.size() - std::string(cases[i].how).size()), cases[i].how)
+            << text;
+    }
+    EXPECT_NE(pdf.find("HC high contrast, LM less motion"), std::string::npos);
+    EXPECT_EQ(
+        waysSummary(plays),
+        (std::vector<std::string>{"Drawn: drag 2, tap 1, keyboard 1; left hand 1",
+                                  "Seeing: larger 1, largest 1, high contrast 2, less motion 1"}));
+    EXPECT_EQ(waysSummary({plays[0], plays[1]})[1], "Seeing: as usual");
 }
 
 }  // namespace

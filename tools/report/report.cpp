@@ -248,21 +248,6 @@ double periodLines(Page& p, const PdfInput& in, const ProgressSummary* s, double
     return y;
 }
 
-// How the period's plays were made, and what the table's "How" says: so that a reader can set
-// the plays made with a motor or seeing help beside those made without.
-void waysLines(Page& p, const PlayerReport& pr, double y) {
-    for (const auto& line : waysSummary(pr.plays))
-        y += p.text(line, kMargin, y, 9, false, kInk, -1, kPageW - 2 * kMargin) + 1;
-    const char* meaning[] = {
-        "How, in the table of plays: the way most lines were drawn (drag, tap or keyboard), left "
-        "for the mirrored boards,",
-        "then larger or largest lines and points, high contrast and less motion when they were "
-        "used (plays from",
-        "before the seeing options were kept show only the way and the hand).",
-    };
-    for (const char* m : meaning) y += p.text(m, kMargin, y, 8.5, false, kMuted) + 1;
-}
-
 void summaryPage(Page& p, const PdfInput& in, const PlayerReport& pr) {
     const ProgressSummary& s = pr.summary;
     double y = kMargin;
@@ -364,7 +349,6 @@ void summaryPage(Page& p, const PdfInput& in, const PlayerReport& pr) {
         "completed plays.",
     };
     for (const char* m : meaning) y += p.text(m, kMargin, y, 8.5, false, kMuted) + 1;
-    waysLines(p, pr, y + 6);
 }
 
 // Whether the player's plays have mistakes to say anything of: a page of them follows the summary.
@@ -418,25 +402,29 @@ void mistakePage(Page& p, const PlayerReport& pr) {
         y += p.text(m, kMargin, y, 8.5, false, kMuted, -1, kPageW - 2 * kMargin) + 1;
 }
 
-// How a play was made, in the table's last column: the way of drawing, the hand and the seeing
-// options that were not the usual ones ("tap, left; larger, contrast, less motion").
+// How a play was made, in the table's last column, short as the legend over the table says:
+// the way of drawing, then L for the left hand, 1.5x or 2x for larger or largest lines and
+// points, HC for high contrast and LM for less motion ("tap L 2x HC LM"); a play made as ever
+// is its way alone.
 std::string howCell(const PlayRecord& r) {
     std::string out = r.drawnBy.empty() ? "drag" : r.drawnBy;
-    if (r.hand == "left") out += ", left";
-    if (r.size.empty() && r.contrast.empty() && r.motion.empty()) return out;  // not kept then
-    std::string seeing;
-    auto add = [&](const std::string& s) { seeing += (seeing.empty() ? "" : ", ") + s; };
-    if (r.size == "larger" || r.size == "largest") add(r.size);
-    if (r.contrast == "high") add("contrast");
-    if (r.motion == "less") add("less motion");
-    return seeing.empty() ? out : out + "; " + seeing;
+    if (r.hand == "left") out += " L";
+    if (r.size == "larger") out += " 1.5x";
+    if (r.size == "largest") out += " 2x";
+    if (r.contrast == "high") out += " HC";
+    if (r.motion == "less") out += " LM";
+    return out;
 }
+constexpr const char* kHowLegend =
+    "How: the way drawn; L left hand, 1.5x or 2x lines, HC high contrast, LM less motion";
 
 // The table of every play, as many pages as it takes.
 bool playPages(Doc& doc, const PlayerReport& pr) {
     const char* heads[] = {"Started", "Kind",   "Puzzle",  "Time",   "Drawing", "Correct",
                            "Wrong",   "Memory", "Outline", "Result", "How"};
-    const double cols[] = {0, 68, 106, 130, 172, 214, 246, 274, 306, 338, 380};
+    // Set a little smaller than before the How column came, so that all of it fits the page.
+    const double cols[] = {0, 78, 122, 155, 203, 251, 289, 324, 363, 399, 445};
+    constexpr double kCell = 7;
     size_t i = 0;
     int page = 0;
     do {
@@ -445,10 +433,12 @@ bool playPages(Doc& doc, const PlayerReport& pr) {
         doc.newPage(p, pr.player);
         double y = kMargin;
         p.text(oneLine(pr.player) + ": every play" + (page > 0 ? " (continued)" : ""), kMargin, y,
-               12, true, kInk, -1, kPageW - 2 * kMargin);
+               12, true, kInk, -1, kPageW - 2 * kMargin - 270);
+        // What the last column's letters mean, on every page of the table, beside its title.
+        p.text(kHowLegend, 0, y + 5, 7, false, kMuted, kPageW - kMargin);
         y += 24;
         for (size_t c = 0; c < std::size(heads); ++c)
-            p.text(heads[c], kMargin + cols[c], y, 7.5, true, kMuted);
+            p.text(heads[c], kMargin + cols[c], y, kCell, true, kMuted);
         y += kRowH + 2;
         std::string lines;  // the page's rows in one layout, the cells set by tab stops
         const double top = y;
@@ -472,7 +462,7 @@ bool playPages(Doc& doc, const PlayerReport& pr) {
             for (size_t c = 0; c < std::size(cells); ++c) lines += (c ? "\t" : "") + cells[c];
             y += kRowH;
         }
-        p.rows(lines, kMargin, top, 7.5, kRowH, cols, std::size(cols));
+        p.rows(lines, kMargin, top, kCell, kRowH, cols, std::size(cols));
         ++page;
         if (cairo_status(doc.cr) != CAIRO_STATUS_SUCCESS) return false;
     } while (i < pr.plays.size());
