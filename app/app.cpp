@@ -82,6 +82,8 @@ void startUp(AppGlobals& g) {
     loadPuzzleSets(g.kinds, g.resource("puzzles"));
     registerScenes(g);
     g.player = startingPlayer(g);
+    // A child who needs less motion gets it on every screen, widgets' slides included.
+    g.rt.lessMotionAsked = [&g] { return currentNeeds(g).motion == "less"; };
     g.rt.scenes().gotoScene(scene::menu);
 }
 
@@ -111,6 +113,7 @@ void shutDown(AppGlobals& g) {
     if (auto* puzzle = dynamic_cast<PuzzleScene*>(g.rt.scenes().get(g.rt.scenes().current())))
         puzzle->leave();
     g.rt.scenes().clear();
+    g.rt.lessMotionAsked = nullptr;
     if (auto m = g.rt.modal()) g.rt.closeModal(m.get());
     g.rt.overlay().clear();
     g.db.onWriteKept = nullptr;
@@ -118,6 +121,10 @@ void shutDown(AppGlobals& g) {
     g.db.onOpened = nullptr;
     // One more try at what is kept; what still cannot be written goes to the held-writes file.
     g.db.close();
+}
+
+PlayerNeeds currentNeeds(AppGlobals& g) {
+    return g.player == "guest" ? PlayerNeeds{} : g.db.needs(g.player);
 }
 
 void afterPlayRecorded(AppGlobals& g) {

@@ -59,6 +59,9 @@ struct AppGlobals {
     std::string resource(const std::string& name) const { return files.resource(name); }
 };
 
+// The needs of who is playing: the guest's are always the defaults (and nothing is read).
+PlayerNeeds currentNeeds(AppGlobals& g);
+
 // A random source seeded from the system, for the real game.
 std::function<int(int, int)> systemRandom();
 

@@ -43,6 +43,8 @@ const Route kRoutes[] = {
     {scene::needs, Happened::ChoseScreen, kNamed},
     {scene::needs, Happened::Back, scene::options},
     {scene::grownUps, Happened::Back, scene::options},
+    {scene::seeing, Happened::ChoseScreen, kNamed},
+    {scene::seeing, Happened::Back, scene::needs},
 };
 
 bool isBirdGame(const std::string& s) {
@@ -55,11 +57,16 @@ bool matches(const AppGlobals& g, const char* from, const std::string& screen) {
     return screen == from;
 }
 
-// Every fifth puzzle, with the timer on, ends in one of the bird games at random.
+// Every fifth puzzle, with the timer on, ends in one of the bird games at random, unless the
+// child's needs ask for none, or only the untimed one.
 std::string reward(AppGlobals& g) {
     ++g.gamePlayCount;
-    if (g.gamePlayCount % 5 == 0 && !g.timeronoff) {
-        std::string game = scene::birdGame(g.random(2, 4));
+    const std::string rewards = g.player == "guest" ? "all" : g.db.needs(g.player).rewards;
+    if (g.gamePlayCount % 5 == 0 && !g.timeronoff && rewards != "none") {
+        // Without a race against time only the knocking game is left: the cage's bird and the
+        // worm both go by.
+        std::string game =
+            rewards == "untimed" ? std::string(scene::knockGame) : scene::birdGame(g.random(2, 4));
         if (g.rt.scenes().has(game)) return game;
     }
     return scene::levelSelect;

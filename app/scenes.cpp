@@ -12,6 +12,7 @@
 #include "screens/player_scene.h"
 #include "screens/progress_scene.h"
 #include "screens/puzzle_select_scene.h"
+#include "screens/seeing_scene.h"
 
 namespace qv {
 
@@ -27,6 +28,7 @@ void registerScenes(AppGlobals& g) {
     s.add(scene::progress, [&g] { return std::make_unique<ProgressScene>(g); });
     s.add(scene::grownUps, [&g] { return std::make_unique<GrownUpsScene>(g); });
     s.add(scene::needs, [&g] { return std::make_unique<NeedsScene>(g); });
+    s.add(scene::seeing, [&g] { return std::make_unique<SeeingScene>(g); });
     registerPuzzleScenes(g);
     registerMiniGames(g);
 }

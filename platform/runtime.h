@@ -165,6 +165,13 @@ class Runtime {
     // Whether a timer or tween is still pending.
     bool pending(Handle h) const;
 
+    // Whether what only decorates should stand still: slides jump and bursts do not fly. The
+    // system's own ask (a browser's reduced-motion setting) and the game's (who is playing).
+    bool lessMotion() const {
+        return (systemLessMotion && systemLessMotion()) || (lessMotionAsked && lessMotionAsked());
+    }
+    std::function<bool()> systemLessMotion, lessMotionAsked;
+
     // Start a sprite's sequence (it animates on the frame clock).
     void play(const std::shared_ptr<Sprite>& s);
 

@@ -35,7 +35,11 @@ ScrollView::~ScrollView() {
 
 void ScrollView::scrollTo(float x, float y, double ms) {
     rt_.cancel(tween_);
-    tween_ = rt_.tween(content_, x, y, ms);
+    tween_ = 0;
+    if (ms <= 0 || rt_.lessMotion())
+        content_->setPosition(x, y);  // a jump, not a slide
+    else
+        tween_ = rt_.tween(content_, x, y, ms);
 }
 
 void ScrollView::setScrollSize(float w, float h) {

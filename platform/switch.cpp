@@ -49,7 +49,7 @@ OnOffSwitch::~OnOffSwitch() {
 void OnOffSwitch::setState(bool on, bool animated) {
     on_ = on;
     rt_.cancel(tween_);
-    if (animated)
+    if (animated && !rt_.lessMotion())
         tween_ = rt_.tween(strip_, stripX(on), 0, kSlideMs);
     else
         strip_->setPosition(stripX(on), 0);

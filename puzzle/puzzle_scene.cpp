@@ -6,6 +6,7 @@
 
 #include "app/routes.h"
 #include "puzzle/error_pattern.h"
+#include "screens/furniture.h"
 
 namespace qv {
 
@@ -18,6 +19,13 @@ const Color kPen{0.95f, 0.45f, 0.05f, 0.75f};
 const Color kFocus{0.1f, 0.35f, 0.95f, 1};
 constexpr float kPenRadius = 14, kFocusSize = 32;
 const char* const kHowNames[] = {"drag", "tap", "keyboard"};
+// High contrast: wrong lines a deep red (5.9:1 on the white board, 3.6:1 against the black
+// lines) and dashed, which tells them apart without colour; close marks and the back button
+// 30 units across instead of 20 (at least 12 mm on a 10-inch tablet, 59 CSS px on a 1366 x 768
+// screen even under a browser's bars).
+const Color kWrongHigh{0.8f, 0, 0, 1};
+constexpr float kMarkSize = 20, kMarkSizeHigh = 30, kBackSize = 20, kBackSizeHigh = 30;
+constexpr float kDash = 8, kDashGap = 5;
 }  // namespace
 
 void registerPuzzleScenes(AppGlobals& g) {
@@ -38,9 +46,12 @@ void PuzzleScene::show(ScenePhase phase) {
         return;
     }
     // The back button comes once the screen is up, below the trace so a stroke stays on top.
-    back_ = std::make_shared<ImageObj>("images/back.png", 20.f, 20.f);
+    const float backSize = highContrast_ ? kBackSizeHigh : kBackSize;
+    back_ = std::make_shared<ImageObj>("images/back.png", backSize, backSize);
     back_->setAnchor(0, 0);
-    back_->setPosition(10, AppGlobals::_H - 20);
+    // Its corner as ever; the bigger one stands off the edges as far as it has grown.
+    const float inset = highContrast_ ? 6 : 10;
+    back_->setPosition(inset, AppGlobals::_H - backSize - (highContrast_ ? 4 : 0));
     back_->setTapListener([this](TapEvent&) {
         onBackTapped();
         return true;
@@ -99,7 +110,11 @@ void PuzzleScene::readNeeds() {
     leftHand_ = needs_.hand == "left";
     // Lines and points up to twice as wide; the spaces a touch must hit stay as they are.
     scale_ = needs_.size == "largest" ? 2.f : needs_.size == "larger" ? 1.5f : 1.f;
+    highContrast_ = needs_.contrast == "high";
+    lessMotion_ = rt().lessMotion();
     pen_ = focus_ = touchStart_ = 0;
+    studySeconds_ = g_.visualTimer;
+    studiedSeconds_ = -1;
     touchDrew_ = touchOnMark_ = false;
     penMark_.reset();
     focusMark_.reset();
@@ -117,9 +132,14 @@ void PuzzleScene::buildBoard(Group& v) {
     staticLayer_ = make<Group>(v);
     staticLayer_->setCacheAsPicture(true);
     Group& still = *staticLayer_;
-    auto bg = make<ImageObj>(still, "images/play.png", static_cast<float>(kind_.backgroundWidth),
-                             AppGlobals::_H);
-    bg->setPosition(AppGlobals::_HW, AppGlobals::_HH);
+    if (highContrast_) {
+        highContrastBoards(still);
+    } else {
+        auto bg = make<ImageObj>(still, "images/play.png",
+                                 static_cast<float>(kind_.backgroundWidth), AppGlobals::_H);
+        bg->setPosition(AppGlobals::_HW, AppGlobals::_HH);
+    }
+    const Color pointFill = highContrast_ ? kBlack : kind_.pointFill;
 
     circle_.clear();
     answerCircle_.clear();
@@ -127,7 +147,7 @@ void PuzzleScene::buildBoard(Group& v) {
         auto c = make<CircleShape>(still, kPointRadius * scale_);
         Vec2 p = at(k, Side::Puzzle);
         c->setPosition(p.x, p.y);
-        c->setFill(kind_.pointFill);
+        c->setFill(pointFill);
         c->setVisible(!g_.outlineonoff);
         circle_.push_back(c);
     }
@@ -135,7 +155,7 @@ void PuzzleScene::buildBoard(Group& v) {
         auto c = make<CircleShape>(still, kPointRadius * scale_);
         Vec2 p = at(k, Side::Answer);
         c->setPosition(p.x, p.y);
-        c->setFill(kind_.pointFill);
+        c->setFill(pointFill);
         answerCircle_.push_back(c);
     }
     if (kind_.style == Style::Boxes) {
@@ -162,13 +182,11 @@ void PuzzleScene::startPlay() {
     startedAt_ = rt().now();
     startedWall_ = g_.wallClockMs ? g_.wallClockMs() : 0;
     if (!g_.memoryonoff) {
+        // A child's own study time, when set, over the settings' one.
+        studySeconds_ = needs_.study > 0 ? needs_.study : g_.visualTimer;
         startCountdown();
-        tmr_ = after(g_.visualTimer * 1000.0, [this] {
-            tmr_ = 0;
-            for (auto& l : linesMadeForCompate_) l->setVisible(false);
-            stopCountdown();
-            startInput();
-        });
+        tmr_ = after(studySeconds_ * 1000.0, [this] { endStudy(); });
+        if (needs_.ready) showReady();
     } else {
         startInput();
     }
@@ -179,6 +197,72 @@ void PuzzleScene::startPlay() {
 void PuzzleScene::createbox(Side side) {
     for (const auto& e : kind_.boxedDesign)
         line(*staticLayer_, at(e.a, side), at(e.b, side), kBlack, 1);
+}
+
+void PuzzleScene::highContrastBoards(Group& still) {
+    // White everywhere, each board framed in black around its grid, as far out as the picture's
+    // boards are and never closer to the points than their size asks.
+    auto white = make<RectShape>(still, AppGlobals::_W, AppGlobals::_H);
+    white->setAnchor(0, 0);
+    white->setFill({1, 1, 1, 1});
+    const float margin = 8 + kPointRadius * scale_;
+    for (Side side : {Side::Puzzle, Side::Answer}) {
+        float lo = AppGlobals::_W, hi = 0;
+        for (int k = 1; k <= kind_.pointCount(); ++k) {
+            lo = std::min(lo, at(k, side).x);
+            hi = std::max(hi, at(k, side).x);
+        }
+        const float half = lo < AppGlobals::_HW ? 0 : AppGlobals::_HW;
+        const float x0 = std::max(half + 3, std::min(half + 16, lo - margin)),
+                    x1 = std::min(half + AppGlobals::_HW - 3, std::max(half + 233, hi + margin));
+        auto frame = make<RectShape>(still, x1 - x0, 266.f);
+        frame->setAnchor(0, 0);
+        frame->setPosition(x0, 23);
+        frame->setFill({1, 1, 1, 1});
+        frame->setStroke(kBlack, 3);
+        frame->setCornerRadius(10);
+    }
+}
+
+void PuzzleScene::endStudy() {
+    if (tmr_ != 0) rt().cancel(tmr_);
+    tmr_ = 0;
+    hideReady();
+    for (auto& l : linesMadeForCompate_) l->setVisible(false);
+    // The time the pattern was there to study: all of it, or up to the child's "ready".
+    studiedSeconds_ = (rt().now() - startedAt_) / 1000.0;
+    stopCountdown();
+    startInput();
+}
+
+void PuzzleScene::hideReady() {
+    if (ready_.image) ready_.image->removeSelf();
+    if (ready_.label) ready_.label->removeSelf();
+    ready_ = {};
+}
+
+int PuzzleScene::studiedWhole() const {
+    // Ended by the clock: the time set; by "ready": to the nearest second, at least one; not
+    // ended (left while studying): the time set, as the play never got to the drawing.
+    if (studiedSeconds_ < 0 || studiedSeconds_ >= studySeconds_) return studySeconds_;
+    return std::max(1, static_cast<int>(std::lround(studiedSeconds_)));
+}
+
+void PuzzleScene::showReady() {
+    // Under the answer board, where the drawing hand goes next, clear of the grid's points.
+    const float x = (leftHand_ ? 0 : AppGlobals::_HW) + AppGlobals::_HW / 2,
+                y = AppGlobals::_H - 15;
+    ready_.image = furniture::image(view(), "images/button.png", 110, 28, x, y);
+    ready_.image->setTapListener([this](TapEvent&) {
+        if (tmr_ != 0) endStudy();
+        return true;
+    });
+    ready_.label = rt().newText(view(), "ready", x, y, Font::bold(), 14);
+    ready_.label->setColor(furniture::kLabelColor);
+    // A switch or the keyboard says it too: Space or Return while the pattern is studied.
+    rt().setScreenKeys(this, [this](Key k) {
+        if ((k == Key::Space || k == Key::Return) && tmr_ != 0) endStudy();
+    });
 }
 
 void PuzzleScene::createLevel() {
@@ -266,9 +350,36 @@ bool PuzzleScene::onAnswerTouch(TouchEvent& e) {
 }
 
 bool PuzzleScene::onMark(float x, float y) const {
-    for (const auto& w : falseLine_)
-        if (std::abs(x - w.mark->x()) < 10 && std::abs(y - w.mark->y()) < 10) return true;
+    for (const auto& w : falseLine_) {
+        const float half = w.mark->width() / 2;
+        if (std::abs(x - w.mark->x()) < half && std::abs(y - w.mark->y()) < half) return true;
+    }
     return false;
+}
+
+std::shared_ptr<DisplayObject> PuzzleScene::dashed(LineShape& whole) {
+    // The line as dashes in a group of its own, in place of the solid line.
+    auto dashes = std::make_shared<Group>();
+    const Vec2 a = whole.points().front(), b = whole.points().back();
+    // The gaps grow with the line's width, which its round ends take out of them.
+    const float w = whole.strokeWidth(), dash = kDash, want = kDashGap + w;
+    const float len = std::hypot(b.x - a.x, b.y - a.y);
+    const int n = std::max(1, static_cast<int>(std::round((len + want) / (dash + want))));
+    // Dashes at both ends, the gaps shared out evenly between them.
+    const float gap = n > 1 ? (len - n * dash) / static_cast<float>(n - 1) : 0;
+    for (int i = 0; i < n; ++i) {
+        const float t0 = n > 1 ? i * (dash + gap) / len : 0, t1 = n > 1 ? t0 + dash / len : 1;
+        auto d = make<LineShape>(*dashes, Vec2{a.x + (b.x - a.x) * t0, a.y + (b.y - a.y) * t0},
+                                 Vec2{a.x + (b.x - a.x) * t1, a.y + (b.y - a.y) * t1});
+        d->setStroke(whole.stroke(), w);
+    }
+    dashes->tag = "dashed";
+    const auto& kids = linesLayer_->children();
+    auto it =
+        std::find_if(kids.begin(), kids.end(), [&](const ObjPtr& o) { return o.get() == &whole; });
+    linesLayer_->insertAt(static_cast<size_t>(it - kids.begin()), dashes);
+    whole.removeSelf();
+    return dashes;
 }
 
 void PuzzleScene::setPen(int k) {
@@ -357,8 +468,9 @@ void PuzzleScene::judge(int a, int b, How how) {
         matched |= s.same({matchedStartCircle_[i], matchedEndCircle_[i]});
     if (inPuzzle && matched) return;  // a repeat leaves nothing behind
     ++madeBy_[how];
-    auto finalLine = line(*linesLayer_, at(a, Side::Answer), at(b, Side::Answer),
-                          inPuzzle ? kBlack : kWrong, kLineWidth * scale_);
+    auto made = line(*linesLayer_, at(a, Side::Answer), at(b, Side::Answer),
+                     inPuzzle ? kBlack : kWrong, kLineWidth * scale_);
+    std::shared_ptr<DisplayObject> finalLine = made;
     if (inPuzzle) {
         matchedStartCircle_.push_back(a);
         matchedEndCircle_.push_back(b);
@@ -368,7 +480,12 @@ void PuzzleScene::judge(int a, int b, How how) {
     }
     ++noOfLines_;
     ++wrongLineCount_;
-    auto mark = make<ImageObj>(*linesLayer_, "close.png", 20.f, 20.f);
+    if (highContrast_) {
+        made->setStroke(kWrongHigh, kLineWidth * scale_ * 1.5f);
+        finalLine = dashed(*made);
+    }
+    const float markSize = highContrast_ ? kMarkSizeHigh : kMarkSize;
+    auto mark = make<ImageObj>(*linesLayer_, "close.png", markSize, markSize);
     Vec2 p = at(a, Side::Answer);
     mark->setPosition(p.x, p.y);
     ImageObj* raw = mark.get();
@@ -434,6 +551,7 @@ void PuzzleScene::leave() {
     stopCountdown();
     if (tmr_ != 0) rt().cancel(tmr_);
     tmr_ = 0;
+    hideReady();
     if (g_.player != "guest" && !linesDefined_.empty()) {
         g_.db.recordPlay(record("left"));
         afterPlayRecorded(g_);
@@ -450,7 +568,7 @@ PlayRecord PuzzleScene::record(const std::string& result) {
     p.seconds = (rt().now() - startedAt_) / 1000.0;
     p.correctLines = trueLine_;
     p.wrongLines = wrongLineCount_;
-    p.memorySeconds = g_.memoryonoff ? 0 : g_.visualTimer;
+    p.memorySeconds = g_.memoryonoff ? 0 : studiedWhole();
     p.outline = !g_.outlineonoff;
     p.result = result;
     ErrorCounts e = classifyPlay(linesDefined_, judged_, kind_.pointsPerRow);
@@ -470,6 +588,9 @@ PlayRecord PuzzleScene::record(const std::string& result) {
     }
     p.drawnBy = kHowNames[best];
     p.hand = needs_.hand;
+    p.size = needs_.size;
+    p.contrast = needs_.contrast;
+    p.motion = lessMotion_ ? "less" : "normal";
     return p;
 }
 
@@ -485,7 +606,11 @@ void PuzzleScene::celebrate() {
         auto star = make<ImageObj>(view(), "images/star.png", size, size);
         star->setPosition(c.x, c.y);
         star->tag = "celebration";
-        tween(star, c.x + r * std::cos(a), c.y + r * std::sin(a) * 0.9f, kBurstMs);
+        const float x = c.x + r * std::cos(a), y = c.y + r * std::sin(a) * 0.9f;
+        if (lessMotion_)
+            star->setPosition(x, y);  // the ring of stars, still: seen without the flight
+        else
+            tween(star, x, y, kBurstMs);
     }
 }
 
@@ -503,7 +628,7 @@ void PuzzleScene::startCountdown() {
     countdown_->setPosition(kLeft, kY);
     countdown_->setFill({0.95f, 0.55f, 0.15f, 1});
     countdown_->setCornerRadius(4);
-    const double start = rt().now(), total = g_.visualTimer * 1000.0;
+    const double start = rt().now(), total = studySeconds_ * 1000.0;
     countdownFn_ = onFrame([this, start, total] {
         double left = std::max(0.0, 1 - (rt().now() - start) / total);
         countdown_->setSize(kWidth * static_cast<float>(left), 8);

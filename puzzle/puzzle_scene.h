@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "app/app.h"
+#include "screens/furniture.h"
 
 namespace qv {
 
@@ -35,12 +36,16 @@ class PuzzleScene : public Scene {
     // focus is on, 0 until a key is pressed.
     int pen() const { return pen_; }
     int keyFocus() const { return focus_; }
+    // The "ready" button while the pattern is studied, when the child's needs ask for it.
+    const ImageObj* readyButton() const {
+        return ready_.image && !ready_.image->removed() ? ready_.image.get() : nullptr;
+    }
     // Where an answer point is drawn, or a pattern point: the boards swap for the left hand.
     Vec2 at(int k, Side side) const;
 
   private:
     struct WrongLine {
-        std::shared_ptr<LineShape> line;
+        std::shared_ptr<DisplayObject> line;  // a line, or its dashes in high contrast
         std::shared_ptr<ImageObj> mark;
     };
     void build();
@@ -77,6 +82,14 @@ class PuzzleScene : public Scene {
     // The visual-memory countdown: a bar under the pattern that shrinks to nothing.
     void startCountdown();
     void stopCountdown();
+    // The study time's end, by its clock or by the child's "ready": the pattern goes, drawing
+    // begins.
+    void endStudy();
+    void showReady();
+    void hideReady();
+    int studiedWhole() const;
+    void highContrastBoards(Group& still);
+    std::shared_ptr<DisplayObject> dashed(LineShape& whole);
     std::shared_ptr<LineShape> line(Group& layer, Vec2 a, Vec2 b, Color c, float width);
 
     AppGlobals& g_;
@@ -101,6 +114,10 @@ class PuzzleScene : public Scene {
     PlayerNeeds needs_;
     bool tapMode_ = false, leftHand_ = false;
     float scale_ = 1;  // of lines and points
+    bool highContrast_ = false, lessMotion_ = false;
+    int studySeconds_ = 5;        // the study time in force
+    double studiedSeconds_ = -1;  // how long the pattern was studied, once drawing began
+    furniture::Button ready_;
     int pen_ = 0, focus_ = 0;
     int touchStart_ = 0;  // the point the touch began on, 0 when off the grid
     bool touchDrew_ = false, touchOnMark_ = false;

@@ -60,6 +60,10 @@ void NeedsScene::build() {
     furniture::board(v, "images/leaderboard.png", 410, 190, 240, 180);
     furniture::backArrow(v, rt(), furniture::Corner::BottomLeft,
                          [this] { report(g_, name(), Happened::Back); });
+    // The seeing and time needs, on a screen of their own below the board.
+    // TRANSLATORS: a button on the Needs screen, about 15 letters of room.
+    furniture::button(v, rt(), tr("Seeing, Time"), 150, 380, 295,
+                      [this] { report(g_, name(), Happened::ChoseScreen, scene::seeing); });
     auto say = [&](const std::string& s, float y, Font f) {
         auto t = rt().newText(v, s, 240, y, f, 14);
         t->setColor({0, 0, 0, 1});

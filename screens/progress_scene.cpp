@@ -9,6 +9,7 @@
 #include "platform/widgets.h"
 #include "puzzle/child_path.h"
 #include "screens/furniture.h"
+#include "store/play_ways.h"
 
 namespace qv {
 
@@ -168,8 +169,9 @@ void ProgressScene::showPlayer(size_t index) {
                                     : ellipsize(rt().text(), Font::bold(), 15, player_, 200));
     std::vector<std::string> kinds;
     for (const auto& k : g_.kinds) kinds.push_back(k.label);
-    summary_ = summarize(player_.empty() ? std::vector<PlayRecord>{} : g_.db.plays(player_), kinds,
-                         g_.wallClockMs ? g_.wallClockMs() : 0);
+    const auto plays = player_.empty() ? std::vector<PlayRecord>{} : g_.db.plays(player_);
+    summary_ = summarize(plays, kinds, g_.wallClockMs ? g_.wallClockMs() : 0);
+    ways_ = plays.empty() ? std::vector<std::string>{} : waysSummary(plays);
     showPath();
     if (content_) content_->removeSelf();
     content_ = make<Group>(*panel_);
@@ -224,6 +226,10 @@ void ProgressScene::drawKinds(Group& g) {
         y += 9;
         label(g, n, 48, y, 7)->setColor(kMuted);
     }
+    // How the plays were made: by which way, hand and seeing options, in one line.
+    if (ways_.size() == 2)
+        label(g, ellipsize(rt().text(), Font::regular(), 7, ways_[0] + ". " + ways_[1], 188), 48,
+              y + 9, 7);
 }
 
 void ProgressScene::drawMistakes(Group& g, float y, float pitch) {
@@ -313,7 +319,8 @@ void ProgressScene::drawMemory(Group& g) {
         label(g, fill(tr("{s} s"), {{"s", std::to_string(m.seconds)}}), x + 9, base + 8, 8, false,
               0.5f)
             ->setColor(kMuted);
-        x += 38;
+        // Closer together when longer study times add columns, all within the panel.
+        x += std::min(38.f, 196.f / static_cast<float>(summary_.memory.size()));
     }
 }
 

@@ -45,6 +45,7 @@ class ProgressScene : public Scene {
     bool mistakesShown_ = false;
     std::string player_;
     ProgressSummary summary_;
+    std::vector<std::string> ways_;  // how the plays were made, two lines
     std::shared_ptr<TextObj> name_, toggle_, pathTitle_, upMark_, downMark_, downLabel_;
     GroupPtr panel_, content_;
 };

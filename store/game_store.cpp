@@ -231,6 +231,25 @@ std::vector<std::string> fields(const std::string& line) {
 
 const char* const kSettingColumns[] = {"sound", "memory", "outline", "timer", "visualtimer"};
 
+// v when it is one of the known values, else the first of them (the default).
+std::string oneOf(const std::string& v, std::initializer_list<const char*> known) {
+    for (const char* k : known)
+        if (v == k) return v;
+    return *known.begin();
+}
+
+// The seeing and time needs as stored (a row's text, a held line's fields): only the values
+// this game knows, anything else the default.
+void seeingNeeds(PlayerNeeds& n, const std::string& contrast, const std::string& motion,
+                 const std::string& study, const std::string& ready, const std::string& rewards) {
+    n.contrast = oneOf(contrast, {"normal", "high"});
+    n.motion = oneOf(motion, {"normal", "less"});
+    auto s = wholeNumber(study);
+    n.study = s && *s > 0 && *s <= kLongestStudy ? static_cast<int>(*s) : 0;
+    n.ready = wholeNumber(ready).value_or(0) == 1;
+    n.rewards = oneOf(rewards, {"all", "untimed", "none"});
+}
+
 const char* settingColumn(const std::string& name) {
     for (const char* c : kSettingColumns)
         if (name == c) return c;
@@ -527,6 +546,16 @@ const char* const kMigrations[] = {
     " size TEXT NOT NULL DEFAULT 'normal');"
     "ALTER TABLE play ADD COLUMN drawn_by TEXT NOT NULL DEFAULT 'drag';"
     "ALTER TABLE play ADD COLUMN hand TEXT NOT NULL DEFAULT 'right';",
+    // 6 -> 7: the seeing and time needs, and the seeing options each play was made with. Earlier
+    // plays keep NULL: the size was not kept then.
+    "ALTER TABLE player_need ADD COLUMN contrast TEXT NOT NULL DEFAULT 'normal';"
+    "ALTER TABLE player_need ADD COLUMN motion TEXT NOT NULL DEFAULT 'normal';"
+    "ALTER TABLE player_need ADD COLUMN study INTEGER NOT NULL DEFAULT 0;"
+    "ALTER TABLE player_need ADD COLUMN ready INTEGER NOT NULL DEFAULT 0;"
+    "ALTER TABLE player_need ADD COLUMN rewards TEXT NOT NULL DEFAULT 'all';"
+    "ALTER TABLE play ADD COLUMN size TEXT;"
+    "ALTER TABLE play ADD COLUMN contrast TEXT;"
+    "ALTER TABLE play ADD COLUMN motion TEXT;",
 };
 static_assert(std::size(kMigrations) == GameStore::kSchemaVersion);
 }  // namespace
@@ -710,7 +739,9 @@ PlayerNeeds GameStore::needs(const std::string& player) {
     if (auto kept = keptNeeds_.find(player); kept != keptNeeds_.end()) return kept->second;
     PlayerNeeds out;
     if (db_ == nullptr || waitingForFile() || userVersion(db_) < 4) return out;
-    Stmt q(db_, "SELECT drawing, hand, size FROM player_need WHERE player = ?");
+    Stmt q(db_,
+           "SELECT drawing, hand, size, contrast, motion, study, ready, rewards FROM player_need "
+           "WHERE player = ?");
     ++statements_;
     if (!q) return out;
     q.text(1, player);
@@ -721,20 +752,28 @@ PlayerNeeds GameStore::needs(const std::string& player) {
     if (std::string d = q.str(0); d == "tap") out.drawing = d;
     if (std::string h = q.str(1); h == "left") out.hand = h;
     if (std::string z = q.str(2); z == "larger" || z == "largest") out.size = z;
+    seeingNeeds(out, q.str(3), q.str(4), q.str(5), q.str(6), q.str(7));
     return out;
 }
 
 int GameStore::upsertNeeds(const std::string& player, const PlayerNeeds& needs) {
     Stmt q(db_,
-           "INSERT INTO player_need (player, drawing, hand, size) VALUES (?, ?, ?, ?) "
+           "INSERT INTO player_need (player, drawing, hand, size, contrast, motion, study, ready, "
+           "rewards) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?) "
            "ON CONFLICT (player) DO UPDATE SET drawing = excluded.drawing, hand = excluded.hand, "
-           "size = excluded.size");
+           "size = excluded.size, contrast = excluded.contrast, motion = excluded.motion, "
+           "study = excluded.study, ready = excluded.ready, rewards = excluded.rewards");
     ++statements_;
     if (!q) return sqlite3_errcode(db_);
     q.text(1, player);
     q.text(2, needs.drawing);
     q.text(3, needs.hand);
     q.text(4, needs.size);
+    q.text(5, needs.contrast);
+    q.text(6, needs.motion);
+    q.integer(7, needs.study);
+    q.integer(8, needs.ready ? 1 : 0);
+    q.text(9, needs.rewards);
     return q.step() == SQLITE_DONE ? SQLITE_OK : sqlite3_extended_errcode(db_);
 }
 
@@ -1049,8 +1088,8 @@ int GameStore::insertPlay(const PlayRecord& p, const std::string& uid, bool quie
         ("INSERT INTO play (player, kind, puzzle, started, ended, seconds, correct_lines, "
          "wrong_lines, memory_seconds, outline, result, uid, drawn_by, hand, " +
          mistakeColumnList() +
-         ") VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, "
-         "?) ON CONFLICT (uid) DO NOTHING")
+         ", size, contrast, motion) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, "
+         "?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) ON CONFLICT (uid) DO NOTHING")
             .c_str());
     ++statements_;
     if (!q) return sqlite3_errcode(db_);
@@ -1078,6 +1117,14 @@ int GameStore::insertPlay(const PlayRecord& p, const std::string& uid, bool quie
         q.integer(15 + i, i < kMistakeKinds       ? m.wrong[at(i)]
                           : i < 2 * kMistakeKinds ? m.slanted[at(i - kMistakeKinds)]
                                                   : m.missing);
+    }
+    // Not known (a play from an earlier version, or another device's file): NULL.
+    const std::string* seeing[] = {&p.size, &p.contrast, &p.motion};
+    for (int i = 0; i < 3; ++i) {
+        if (seeing[i]->empty())
+            sqlite3_bind_null(q.s, 28 + i);
+        else
+            q.text(28 + i, *seeing[i]);
     }
     if (q.step() == SQLITE_DONE) {
         if (inserted != nullptr) *inserted = sqlite3_changes(db_) > 0;
@@ -1116,9 +1163,12 @@ std::vector<PlayRecord> GameStore::plays(const std::string& player) {
             version >= GameStore::kMistakesVersion ? mistakeColumnList() : std::string("NULL");
         const std::string ways =
             version >= GameStore::kWaysVersion ? "drawn_by, hand" : "'drag', 'right'";
+        const std::string seeing =
+            version >= GameStore::kSeeingVersion ? "size, contrast, motion" : "NULL, NULL, NULL";
         Stmt q(db_, ("SELECT player, kind, puzzle, started, ended, seconds, correct_lines, "
                      "wrong_lines, memory_seconds, outline, result, " +
-                     mistakes + ", " + ways + " FROM play WHERE player = ? ORDER BY started, rowid")
+                     mistakes + ", " + ways + ", " + seeing +
+                     " FROM play WHERE player = ? ORDER BY started, rowid")
                         .c_str());
         ++statements_;
         if (q) {
@@ -1140,6 +1190,9 @@ std::vector<PlayRecord> GameStore::plays(const std::string& player) {
                 if (version >= GameStore::kMistakesVersion) p.mistakes = mistakesFrom(q.s, 11);
                 p.drawnBy = q.str(11 + kMistakeColumns);
                 p.hand = q.str(12 + kMistakeColumns);
+                p.size = q.str(13 + kMistakeColumns);
+                p.contrast = q.str(14 + kMistakeColumns);
+                p.motion = q.str(15 + kMistakeColumns);
                 out.push_back(std::move(p));
             }
             noteBusy(rc);
@@ -1208,6 +1261,13 @@ void GameStore::saveHeld(bool atExit) {
                 for (int w : p.mistakes->slanted) out << "\t" << w;
                 out << "\t" << p.mistakes->missing;
             }
+            // Then the seeing options, when known; empty mistakes' fields stand for none counted.
+            if (!p.size.empty() || !p.contrast.empty() || !p.motion.empty()) {
+                if (!p.mistakes)
+                    for (int i = 0; i < kMistakeColumns; ++i) out << "\t";
+                out << "\t" << escaped(p.size) << "\t" << escaped(p.contrast) << "\t"
+                    << escaped(p.motion);
+            }
             out << "\n";
         }
         for (const auto& [column, v] : keptSettings_)
@@ -1216,7 +1276,9 @@ void GameStore::saveHeld(bool atExit) {
             out << "preference\t" << escaped(name) << "\t" << escaped(v) << "\n";
         for (const auto& [name, n] : keptNeeds_)
             out << "needs\t" << escaped(name) << "\t" << escaped(n.drawing) << "\t"
-                << escaped(n.hand) << "\t" << escaped(n.size) << "\n";
+                << escaped(n.hand) << "\t" << escaped(n.size) << "\t" << escaped(n.contrast) << "\t"
+                << escaped(n.motion) << "\t" << n.study << "\t" << (n.ready ? 1 : 0) << "\t"
+                << escaped(n.rewards) << "\n";
         out << "end\n";
         if (replaceWhole(heldPath_, out.str())) {
             heldWritten_ = true;
@@ -1283,14 +1345,17 @@ void GameStore::takeHeldFiles() {
             } else if (f[0] == "preference" && v.size() == 2 && v[0].size() < 64 &&
                        v[1].size() < 4096) {
                 filePreferences[v[0]] = v[1];
-            } else if (f[0] == "needs" && v.size() == 4 && v[0].size() < 4096) {
+            } else if (f[0] == "needs" && (v.size() == 4 || v.size() == 9) && v[0].size() < 4096) {
                 PlayerNeeds n;
                 if (v[1] == "tap") n.drawing = v[1];
                 if (v[2] == "left") n.hand = v[2];
                 if (v[3] == "larger" || v[3] == "largest") n.size = v[3];
+                // An earlier version's line has no seeing and time needs: the defaults.
+                if (v.size() == 9) seeingNeeds(n, v[4], v[5], v[6], v[7], v[8]);
                 fileNeeds[v[0]] = n;
             } else if (f[0] == "play" && (v.size() == 13 || v.size() == 15 ||
-                                          v.size() == 15 + size_t{kMistakeColumns})) {
+                                          v.size() == 15 + size_t{kMistakeColumns} ||
+                                          v.size() == 18 + size_t{kMistakeColumns})) {
                 KeptPlay k;
                 PlayRecord& p = k.play;
                 auto points = wholeNumber(v[1]), puzzle = wholeNumber(v[4]),
@@ -1323,7 +1388,17 @@ void GameStore::takeHeldFiles() {
                     if (v[13] == "tap" || v[13] == "keyboard") p.drawnBy = v[13];
                     if (v[14] == "left") p.hand = v[14];
                 }
-                if (v.size() > 15) {
+                // The seeing options after the mistakes, whose fields are then empty when none
+                // were counted.
+                bool counted = v.size() > 15;
+                if (v.size() == 18 + size_t{kMistakeColumns}) {
+                    const size_t s = 15 + kMistakeColumns;
+                    p.size = oneOf(v[s], {"normal", "larger", "largest"});
+                    p.contrast = oneOf(v[s + 1], {"normal", "high"});
+                    p.motion = oneOf(v[s + 2], {"normal", "less"});
+                    counted = !v[15].empty();
+                }
+                if (counted) {
                     PlayMistakes m;
                     for (int i = 0; ok && i < kMistakeColumns; ++i) {
                         auto n = wholeNumber(v[15 + static_cast<size_t>(i)]);

@@ -64,15 +64,28 @@ struct PlayRecord {
     std::optional<PlayMistakes> mistakes = std::nullopt;
     std::string drawnBy = "drag";  // how most of its lines were made: drag, tap, keyboard
     std::string hand = "right";    // the boards' layout: right, or left (mirrored)
+    // The seeing options in force; empty for a play recorded before they were kept.
+    std::string size = "";      // "normal", "larger" or "largest"
+    std::string contrast = "";  // "normal" or "high"
+    std::string motion = "";    // "normal" or "less"
 };
+
+// The longest visual-memory study time a player's needs may ask for, in seconds.
+constexpr int kLongestStudy = 120;
 
 // What one named player needs to play; the guest always has these defaults.
 struct PlayerNeeds {
-    std::string drawing = "drag";  // "drag" (a drag only) or "tap" (taps as well)
-    std::string hand = "right";    // "right", or "left": the pattern on the right
-    std::string size = "normal";   // lines and points: "normal", "larger" or "largest"
+    std::string drawing = "drag";     // "drag" (a drag only) or "tap" (taps as well)
+    std::string hand = "right";       // "right", or "left": the pattern on the right
+    std::string size = "normal";      // lines and points: "normal", "larger" or "largest"
+    std::string contrast = "normal";  // "normal", or "high": black on white, bigger marks
+    std::string motion = "normal";    // "normal", or "less": nothing flies or slides
+    int study = 0;                    // visual-memory study seconds; 0: as the settings say
+    bool ready = false;               // a "ready" button ends the study time early
+    std::string rewards = "all";      // bird games: "all", "untimed" (no time limit) or "none"
     bool operator==(const PlayerNeeds& o) const {
-        return drawing == o.drawing && hand == o.hand && size == o.size;
+        return drawing == o.drawing && hand == o.hand && size == o.size && contrast == o.contrast &&
+               motion == o.motion && study == o.study && ready == o.ready && rewards == o.rewards;
     }
 };
 
@@ -160,11 +173,13 @@ class GameStore {
     std::vector<int> completedPuzzles(const std::string& player, const std::string& kind);
 
     // The schema this game writes; a save of a later one is left alone.
-    static constexpr int kSchemaVersion = 6;
+    static constexpr int kSchemaVersion = 7;
     // The first schema whose plays have their mistakes' columns.
     static constexpr int kMistakesVersion = 5;
     // The first whose plays say how they were drawn and with which hand, with the needs table.
     static constexpr int kWaysVersion = 6;
+    // The first whose plays keep the seeing options in force, and whose needs have them.
+    static constexpr int kSeeingVersion = 7;
     // Bring a database of an earlier schema up to this one, in one transaction, adding only
     // (new tables and columns); SQLite's result code. Used on open, and by the build for the
     // shipped copy.

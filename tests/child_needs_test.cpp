@@ -57,7 +57,8 @@ TEST(Needs, KeptPerPlayerAcrossRestartsRenamesAndDeletes) {
     EXPECT_EQ(s.needs("Bo"), PlayerNeeds{});
     // A value this game does not know (a later version's, or a hand edit) reads as the default.
     sqlite3_exec(s.handleForTests(),
-                 "INSERT INTO player_need VALUES ('Cy', 'scan', 'both', 'huge'), "
+                 "INSERT INTO player_need (player, drawing, hand, size) VALUES "
+                 "('Cy', 'scan', 'both', 'huge'), "
                  "('Dee', 'Tap', 'left', 'largest')",
                  nullptr, nullptr, nullptr);
     EXPECT_EQ(s.needs("Cy"), PlayerNeeds{});
@@ -81,6 +82,9 @@ TEST(Needs, AnEarlierSaveOpensWithItsPlaysDraggedRightHanded) {
     ASSERT_EQ(GameStore::migrate(db), SQLITE_OK);  // up to the play history's schema and beyond
     ASSERT_EQ(sqlite3_exec(db,
                            "PRAGMA user_version = 5;"  // the schema before the needs
+                           "ALTER TABLE play DROP COLUMN size;"
+                           "ALTER TABLE play DROP COLUMN contrast;"
+                           "ALTER TABLE play DROP COLUMN motion;"
                            "ALTER TABLE play DROP COLUMN drawn_by;"
                            "ALTER TABLE play DROP COLUMN hand;"
                            "DROP TABLE player_need;"

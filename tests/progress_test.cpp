@@ -702,7 +702,9 @@ TEST(HistoryFaults, PlaysFromBeforeTheMistakesOpenAsNeverCounted) {
         sqlite3_exec(
             db,
             // The schema before the mistakes: nor had it the needs that came after.
-            (drop + "ALTER TABLE play DROP COLUMN drawn_by; ALTER TABLE play DROP COLUMN hand;"
+            (drop + "ALTER TABLE play DROP COLUMN size; ALTER TABLE play DROP COLUMN contrast;"
+                    "ALTER TABLE play DROP COLUMN motion;"
+                    "ALTER TABLE play DROP COLUMN drawn_by; ALTER TABLE play DROP COLUMN hand;"
                     "DROP TABLE player_need; PRAGMA user_version = 4;"
                     "INSERT INTO player VALUES ('Ann', '10');"
                     "INSERT INTO play (player, kind, puzzle, started, ended, seconds, "

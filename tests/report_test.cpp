@@ -135,10 +135,10 @@ TEST_F(Report, TheCsvSurvivesASpreadsheetRoundTrip) {
                                         "2", "0", "1", "completed", "41.5"}));
     // Every row as long as the header.
     for (const auto& row : rows) EXPECT_EQ(row.size(), rows[0].size());
-    // How each play was drawn and with which hand: the last two.
-    EXPECT_EQ(std::vector<std::string>(rows[0].end() - 2, rows[0].end()),
-              (std::vector<std::string>{"drawn_by", "hand"}));
-    EXPECT_EQ(std::vector<std::string>(rows[1].end() - 2, rows[1].end()),
+    // How each play was drawn and with which hand, then the seeing options: the last five.
+    EXPECT_EQ(std::vector<std::string>(rows[0].end() - 5, rows[0].end()),
+              (std::vector<std::string>{"drawn_by", "hand", "size", "contrast", "motion"}));
+    EXPECT_EQ(std::vector<std::string>(rows[1].end() - 5, rows[1].end() - 3),
               (std::vector<std::string>{"drag", "right"}));
     EXPECT_EQ(rows[3][10], "110.0");  // 120 s, 10 of them studying
     EXPECT_EQ(rows[2][9], "left");
@@ -174,7 +174,7 @@ TEST_F(Report, MistakesAreInTheCsvAndSaidPerKindInThePdf) {
     EXPECT_EQ(cell["mirrored_slanted"], "3");
     EXPECT_EQ(cell["other_wrong"], "4");
     EXPECT_EQ(cell["missing_lines"], "2");
-    EXPECT_EQ(rows[0][rows[0].size() - 3], "missing_lines");  // then drawn_by, hand
+    EXPECT_EQ(rows[0][rows[0].size() - 6], "missing_lines");  // then drawn_by, hand, the seeing
     // Plays from before: empty cells, not zeros.
     r = report("--player " + q(kOdd) + " --db " + db + " --csv " + dir.path + "/odd.csv");
     rows = parseCsv(Files::readAll(dir.path + "/odd.csv")->substr(3));
@@ -248,7 +248,7 @@ TEST_F(Report, TheCsvSaysHowEachPlayWasDrawnAndWithWhichHand) {
     auto rows = csvRows(dir.path + "/ann.csv");
     ASSERT_EQ(rows.size(), 3u);
     for (const auto& row : rows) ASSERT_EQ(row.size(), rows[0].size());
-    const size_t by = rows[0].size() - 2, hand = by + 1;  // the last two
+    const size_t by = rows[0].size() - 5, hand = by + 1;  // before the three seeing options
     EXPECT_EQ(rows[0][by] + " " + rows[0][hand], "drawn_by hand");
     EXPECT_EQ(rows[1][by] + " " + rows[1][hand], "tap left");
     EXPECT_EQ(rows[2][by] + " " + rows[2][hand], "keyboard right");

@@ -14,6 +14,7 @@ void qvMountSave(const char* dir);
 int qvSaveState();
 void qvRequestSync();
 void qvSceneShown(const char* name);
+int qvReducedMotion();
 void qvDownload(const char* name, const void* bytes, int size);
 void qvPickFile(const char* path, double maxBytes);
 }
@@ -65,6 +66,10 @@ int saveState() {
 
 void requestSync() {
     qvRequestSync();
+}
+
+bool reducedMotion() {
+    return qvReducedMotion() != 0;
 }
 
 void sceneShown(const std::string& name) {

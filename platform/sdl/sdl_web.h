@@ -29,6 +29,8 @@ int saveState();
 // Write the folder back to storage soon: one sync at a time, requests meanwhile folded into one
 // more sync after it. The page also syncs when it is hidden or closed.
 void requestSync();
+// Whether the system asks for reduced motion (prefers-reduced-motion), as it is now.
+bool reducedMotion();
 // Tell the page which scene is on screen.
 void sceneShown(const std::string& name);
 

@@ -444,6 +444,14 @@ mergeInto(LibraryManager.library, {
   qvRequestSync: function () { if (Module.qvSave) Module.qvSave.sync(); },
 
   // The scene on screen, for the page's own controls (an update is offered on the menu only).
+  // Whether the system asks for reduced motion; the query's answer follows the setting live.
+  qvReducedMotion: function() {
+    if (Module.qvMotionQuery === undefined)
+      Module.qvMotionQuery =
+          window.matchMedia ? window.matchMedia('(prefers-reduced-motion: reduce)') : null;
+    return Module.qvMotionQuery && Module.qvMotionQuery.matches ? 1 : 0;
+  },
+
   qvSceneShown: function (nameUtf8) {
     Module.qvSceneName = UTF8ToString(nameUtf8);
     if (Module.qvSceneChanged) Module.qvSceneChanged(Module.qvSceneName);

@@ -157,6 +157,7 @@ void SdlWindow::begin(Runtime& rt) {
     SDL_StopTextInput();
 #ifdef __EMSCRIPTEN__
     rt.onTextInputChanged = [](bool on) { web::textInput(on); };
+    rt.systemLessMotion = [] { return web::reducedMotion(); };
 #else
     rt.onTextInputChanged = [](bool on) { on ? SDL_StartTextInput() : SDL_StopTextInput(); };
 #endif

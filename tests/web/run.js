@@ -105,6 +105,7 @@ async function launch(profile, options = {}) {
     viewport: options.viewport || { width: 960, height: 640 },
     deviceScaleFactor: options.scale || 1, hasTouch: options.touch !== false,
     isMobile: !!options.mobile, serviceWorkers: options.serviceWorkers || 'allow',
+    reducedMotion: options.reducedMotion || 'no-preference',
   });
   if (options.initScript) await context.addInitScript(options.initScript);
   return context;
@@ -395,7 +396,28 @@ test('a named player plays DOT 3x3 puzzle 1 by mouse, one wrong line removed: sc
       `${puzzle1.length}/1`, 'the play history: ' + await sql(page, 'SELECT * FROM play'));
     const kept = await backups();
     check(kept.length === 1, 'the backups after a reload: ' + kept.join(', '));
+    check(await sql(page, 'SELECT motion FROM play') === 'normal',
+      'a play with the system asking nothing: ' + await sql(page, 'SELECT motion FROM play'));
   });
+});
+
+test('the system asks for reduced motion: the finished puzzle\'s stars stand still, the play says so', async () => {
+  await inBrowser('still', async (page) => {
+    await addPlayer(page, 'Mo');
+    await openPuzzle1(page);
+    await playPuzzle1(page);
+    // The completion's stars: drawn once where they stay, then nothing on screen moves.
+    await page.waitForTimeout(150);
+    const first = await picture(page);
+    await page.waitForTimeout(250);
+    const second = await picture(page);
+    await shot(page, 'reduced-motion-completed');
+    check(difference(first, second) === 0, 'the picture moved: ' + difference(first, second));
+    await page.waitForTimeout(2500);
+    await saved(page);
+    check(await sql(page, 'SELECT motion FROM play') === 'less',
+      'the play: ' + await sql(page, 'SELECT motion FROM play'));
+  }, { reducedMotion: 'reduce' });
 });
 
 test('the same puzzle by touch: lines drawn and judged, each touch heard once', async () => {

@@ -1,11 +1,13 @@
 // One steady puzzle frame, timed: the DOT 5x5 puzzle in its busiest state, updated and drawn
 // whole, many times over, at W x H. The same program runs natively and in a browser (where each
 // picture is also handed to a canvas), so the two figures measure the same work.
-//   quorvel_frame [W H [N]]        in a browser: bench/frame.html?w=W&h=H&n=N
+//   quorvel_frame [W H [N [high]]]  in a browser: bench/frame.html?w=W&h=H&n=N
+// With "high", the same puzzle in a child's high contrast at the largest size.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <vector>
 
 #include "scenes.h"
@@ -39,7 +41,8 @@ int main(int argc, char** argv) {
     Game game;
     Surface surf(w, h);
     SdlDraw draw(surf.r, fonts(), kRes);
-    auto change = busiest(game, "puzzle");
+    const bool high = argc > 4 && std::string(argv[4]) == "high";
+    auto change = busiest(game, high ? "puzzle-high" : "puzzle");
     double t = game.rt.now();
     // Drawn whole, as after a scene change or a resize; then as the game draws while a stroke
     // goes on: only what changed, handed over as those rectangles.
@@ -65,10 +68,10 @@ int main(int argc, char** argv) {
             if (i >= 0) drawn.push_back(d), shown.push_back(msSince(t0));
         }
         std::printf(
-            "puzzle frame %dx%d, %s: drawn %.3f ms (median %.3f), drawn and shown "
+            "puzzle frame%s %dx%d, %s: drawn %.3f ms (median %.3f), drawn and shown "
             "%.3f ms (median %.3f), mean of %d\n",
-            w, h, whole ? "whole" : "what changed", mean(drawn), median(drawn), mean(shown),
-            median(shown), n);
+            high ? " (high contrast, largest)" : "", w, h, whole ? "whole" : "what changed",
+            mean(drawn), median(drawn), mean(shown), median(shown), n);
     }
     return 0;
 }

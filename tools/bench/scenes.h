@@ -123,7 +123,16 @@ inline void addPlays(Game& game, int n) {
 // Drive the game into a scene's busiest state; returns what changes every frame.
 inline std::function<void()> busiest(Game& game, const std::string& which) {
     auto& rt = game.rt;
-    if (which == "puzzle") {
+    if (which == "puzzle" || which == "puzzle-high") {
+        if (which == "puzzle-high") {
+            // A named player in high contrast at the largest size: every wrong line in dashes.
+            game.store.addPlayer("Bench");
+            PlayerNeeds n;
+            n.contrast = "high";
+            n.size = "largest";
+            game.store.setNeeds("Bench", n);
+            game.g.player = "Bench";
+        }
         game.g.memoryonoff = true;
         game.g.levelDiagram = 1;
         const PuzzleKind& k = *kindByScene(game.g.kinds, "level11 5*5");

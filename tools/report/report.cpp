@@ -24,6 +24,7 @@
 #include "platform/files.h"
 #include "platform/i18n.h"
 #include "puzzle/puzzle_kind.h"  // the puzzles a kind has, nothing of the game itself
+#include "store/play_ways.h"
 #include "tools/report/worksheets.h"
 
 namespace qv::report {
@@ -69,7 +70,10 @@ std::string csv(const std::vector<PlayRecord>& plays) {
                                : i < 2 * kMistakeKinds ? p.mistakes->slanted[at(i - kMistakeKinds)]
                                                        : p.mistakes->missing);
         }
-        out += "," + csvField(p.drawnBy) + "," + csvField(p.hand) + "\r\n";
+        out += "," + csvField(p.drawnBy) + "," + csvField(p.hand);
+        // The seeing options, empty cells for a play recorded before they were kept.
+        out += "," + csvField(p.size) + "," + csvField(p.contrast) + "," + csvField(p.motion);
+        out += "\r\n";
     }
     return out;
 }
@@ -435,15 +439,34 @@ void mistakePage(Page& p, const PlayerReport& pr) {
         y += p.text(tr(m), kMargin, y, 8.5, false, kMuted, -1, kPageW - 2 * kMargin) + 1;
 }
 
+// How a play was made, in the table's last column, short as the legend over the table says:
+// the way of drawing, then L for the left hand, 1.5x or 2x for larger or largest lines and
+// points, HC for high contrast and LM for less motion ("tap L 2x HC LM"); a play made as ever
+// is its way alone.
+std::string howCell(const PlayRecord& r) {
+    std::string out = r.drawnBy.empty() ? "drag" : r.drawnBy;
+    if (r.hand == "left") out += " L";
+    if (r.size == "larger") out += " 1.5x";
+    if (r.size == "largest") out += " 2x";
+    if (r.contrast == "high") out += " HC";
+    if (r.motion == "less") out += " LM";
+    return out;
+}
+// TRANSLATORS: the legend of the PDF's "How" column; the letters are the column's own codes.
+constexpr const char* kHowLegend =
+    N_("How: the way drawn; L left hand, 1.5x or 2x lines, HC high contrast, LM less motion");
+
 // The table of every play, as many pages as it takes.
 bool playPages(Doc& doc, const PlayerReport& pr) {
     // TRANSLATORS: the headings of the PDF's table of plays, in small columns (about 8 letters).
-    const char* heads[] = {NC_("play table", "Started"), NC_("play table", "Kind"),
-                           NC_("play table", "Puzzle"),  NC_("play table", "Time"),
-                           NC_("play table", "Drawing"), NC_("play table", "Correct"),
-                           NC_("play table", "Wrong"),   NC_("play table", "Memory"),
-                           NC_("play table", "Outline"), NC_("play table", "Result")};
-    const double cols[] = {0, 86, 132, 166, 224, 282, 326, 360, 400, 442};
+    const char* heads[] = {
+        NC_("play table", "Started"), NC_("play table", "Kind"),    NC_("play table", "Puzzle"),
+        NC_("play table", "Time"),    NC_("play table", "Drawing"), NC_("play table", "Correct"),
+        NC_("play table", "Wrong"),   NC_("play table", "Memory"),  NC_("play table", "Outline"),
+        NC_("play table", "Result"),  NC_("play table", "How")};
+    // Set a little smaller than before the How column came, so that all of it fits the page.
+    const double cols[] = {0, 78, 122, 155, 203, 251, 289, 324, 363, 399, 445};
+    constexpr double kCell = 7;
     size_t i = 0;
     int page = 0;
     do {
@@ -453,10 +476,12 @@ bool playPages(Doc& doc, const PlayerReport& pr) {
         double y = kMargin;
         p.text(fill(page > 0 ? tr("{name}: every play (continued)") : tr("{name}: every play"),
                     {{"name", oneLine(pr.player)}}),
-               kMargin, y, 12, true, kInk, -1, kPageW - 2 * kMargin);
+               kMargin, y, 12, true, kInk, -1, kPageW - 2 * kMargin - 270);
+        // What the last column's letters mean, on every page of the table, beside its title.
+        p.text(tr(kHowLegend), 0, y + 5, 7, false, kMuted, kPageW - kMargin);
         y += 24;
         for (size_t c = 0; c < std::size(heads); ++c)
-            p.text(trc("play table", heads[c]), kMargin + cols[c], y, 7.5, true, kMuted);
+            p.text(trc("play table", heads[c]), kMargin + cols[c], y, kCell, true, kMuted);
         y += kRowH + 2;
         std::string lines;  // the page's rows in one layout, the cells set by tab stops
         const double top = y;
@@ -475,12 +500,13 @@ bool playPages(Doc& doc, const PlayerReport& pr) {
                 // TRANSLATORS: how a play ended: "completed" or "left" (given up before the end).
                 r.result == "completed" ? trc("play result", "completed")
                 : r.result == "left"    ? trc("play result", "left")
-                                        : r.result};
+                                        : r.result,
+                howCell(r)};
             if (n > 0) lines += '\n';
             for (size_t c = 0; c < std::size(cells); ++c) lines += (c ? "\t" : "") + cells[c];
             y += kRowH;
         }
-        p.rows(lines, kMargin, top, 7.5, kRowH, cols, std::size(cols));
+        p.rows(lines, kMargin, top, kCell, kRowH, cols, std::size(cols));
         ++page;
         if (cairo_status(doc.cr) != CAIRO_STATUS_SUCCESS) return false;
     } while (i < pr.plays.size());
@@ -738,11 +764,14 @@ class SaveReader {
         // one from before the ways of drawing holds only dragged, right-handed plays.
         const bool mistakes = version >= GameStore::kMistakesVersion;
         const bool ways = version >= GameStore::kWaysVersion;
+        // And one from before the seeing options did not keep them.
+        const bool seeing = version >= GameStore::kSeeingVersion;
         const std::string select =
             "SELECT player, kind, puzzle, started, ended, seconds, correct_lines, wrong_lines, "
             "memory_seconds, outline, result, " +
             (mistakes ? mistakeColumnList() : std::string("NULL")) +
             (ways ? ", drawn_by, hand" : ", 'drag', 'right'") +
+            (seeing ? ", size, contrast, motion" : ", NULL, NULL, NULL") +
             " FROM play ORDER BY started, rowid";
         rc = each(select.c_str(), [&](sqlite3_stmt* s) {
             PlayRecord p;
@@ -761,6 +790,9 @@ class SaveReader {
             const int after = mistakes ? 11 + kMistakeColumns : 12;
             p.drawnBy = text(s, after);
             p.hand = text(s, after + 1);
+            p.size = text(s, after + 2);
+            p.contrast = text(s, after + 3);
+            p.motion = text(s, after + 4);
             out.plays.push_back(std::move(p));
         });
         if (rc != SQLITE_OK) return why(rc);

@@ -16,7 +16,7 @@ inline constexpr const char* kCsvHeader =
     "player,kind,puzzle,started,seconds,correct_lines,wrong_lines,memory_seconds,outline,result,"
     "drawing_seconds,wrong_length,missed_diagonal,shifted,mirrored,rotated,other_wrong,"
     "wrong_length_slanted,missed_diagonal_slanted,shifted_slanted,mirrored_slanted,"
-    "rotated_slanted,other_wrong_slanted,missing_lines,drawn_by,hand";
+    "rotated_slanted,other_wrong_slanted,missing_lines,drawn_by,hand,size,contrast,motion";
 
 // One text field for a spreadsheet: a leading apostrophe when it begins as a formula would
 // (=, +, -, @, tab, carriage return), then quoted as RFC 4180 wants when it holds a comma, a
