@@ -77,6 +77,8 @@ void startUp(AppGlobals& g) {
     g.kinds = makeKinds(g.resource("puzzles/kinds.txt"));
     loadPuzzleSets(g.kinds, g.resource("puzzles"));
     registerScenes(g);
+    // A player's dwell or scan holds from the first screen after they are chosen.
+    g.rt.scenes().onEntered = [&g] { applyAccess(g); };
     g.player = startingPlayer(g);
     g.rt.scenes().gotoScene(scene::menu);
 }
@@ -85,6 +87,7 @@ void shutDown(AppGlobals& g) {
     // A puzzle still on screen is a play left, with the time it has taken so far.
     if (auto* puzzle = dynamic_cast<PuzzleScene*>(g.rt.scenes().get(g.rt.scenes().current())))
         puzzle->leave();
+    g.rt.scenes().onEntered = nullptr;
     g.rt.scenes().clear();
     if (auto m = g.rt.modal()) g.rt.closeModal(m.get());
     g.rt.overlay().clear();
@@ -93,6 +96,20 @@ void shutDown(AppGlobals& g) {
     g.db.onOpened = nullptr;
     // One more try at what is kept; what still cannot be written goes to the held-writes file.
     g.db.close();
+}
+
+void applyAccess(AppGlobals& g) {
+    AccessMode m;
+    if (g.player != "guest") {
+        PlayerNeeds n = g.db.needs(g.player);
+        m.pointing = n.drawing == "dwell"  ? Pointing::Dwell
+                     : n.drawing == "scan" ? Pointing::Scan
+                                           : Pointing::Press;
+        m.dwellMs = n.dwellSeconds * 1000;
+        m.scanMs = n.scanSeconds * 1000;
+        m.switches = n.switches;
+    }
+    g.rt.setAccessMode(m);
 }
 
 void afterPlayRecorded(AppGlobals& g) {

@@ -1,5 +1,8 @@
 #include "screens/needs_scene.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "platform/alert.h"
 #include "screens/furniture.h"
 
@@ -8,37 +11,57 @@ namespace qv {
 namespace {
 struct Row {
     const char* label;
-    const char* options[3];  // as shown; the last may be none
-    const char* values[3];   // as stored
+    const char* options[4];  // as shown; the last ones may be none
+    const char* values[4];   // as stored
     const char* help;
 };
 const Row kRows[] = {
     {"Drawing",
-     {"Drag", "Tap", nullptr},
-     {"drag", "tap", nullptr},
+     {"Drag", "Tap", "Dwell", "Scan"},
+     {"drag", "tap", "dwell", "scan"},
      "Drag: draw each line by dragging from point to point.\n\nTap: tap a point to put the pen "
      "down there, then tap another point to draw the line to it; the pen moves on. Tap the pen's "
-     "point again, or beside the points, to lift the pen. Dragging still works.\n\nEither way, "
-     "the arrow keys move a frame over the points, and Space or Return picks a point as a tap "
-     "does."},
+     "point again, or beside the points, to lift the pen. Dragging still works.\n\nDwell: for an "
+     "eye tracker or a head pointer. Resting the pointer on a point, a button or any control "
+     "does what a tap does, once the bar under it has filled; nothing needs a press.\n\nScan: "
+     "for switches. The game highlights each row in turn, then each point or button of the row "
+     "picked. With one switch, Space, Return or a tap anywhere picks what is highlighted; with "
+     "two switches, Space moves the highlight on and Return picks.\n\nDwell and scan start on "
+     "the next screen. Whatever the way of drawing, Tab and the arrow keys move a frame over the "
+     "points and buttons, and Space or Return picks as a tap does."},
     {"Hand",
-     {"Right", "Left", nullptr},
-     {"right", "left", nullptr},
+     {"Right", "Left", nullptr, nullptr},
+     {"right", "left", nullptr, nullptr},
      "Right: the pattern on the left, the copy on the right.\n\nLeft: the pattern on the right "
      "and the copy on the left, so that a left hand drawing does not cover the pattern. The "
      "puzzle itself is the same either way."},
     {"Size",
-     {"As now", "Larger", "Largest"},
-     {"normal", "larger", "largest"},
+     {"As now", "Larger", "Largest", nullptr},
+     {"normal", "larger", "largest", nullptr},
      "How wide the lines and how big the points are on the puzzle screen: as they always were, "
      "half as wide again, or twice as wide. The points to reach stay where they are."},
 };
 constexpr int kRowCount = 3;
 const float kRowY[] = {140, 185, 230};
 const float kOptionX[] = {172, 257, 340};
+// The way of drawing has four choices, closer together.
+const float kDrawingX[] = {158, 223, 293, 363};
+// The times of dwell and scan, in half seconds.
+constexpr float kTimeY = 270;
+constexpr double kMinSeconds = 0.5, kMaxSeconds = 3;
+const char* const kTimeHelp =
+    "Dwell: how long the pointer rests on a point or a button before it counts as a tap, from "
+    "half a second to 3 seconds.\n\nScan: how long the highlight stays on each row or point "
+    "before it moves on, from half a second to 3 seconds. With two switches the highlight moves "
+    "only when Space is pressed.";
 
 std::string& field(PlayerNeeds& n, int row) {
     return row == 0 ? n.drawing : row == 1 ? n.hand : n.size;
+}
+
+std::string secondsText(double s) {
+    long tenths = std::lround(s * 10);
+    return std::to_string(tenths / 10) + "." + std::to_string(tenths % 10) + " s";
 }
 }  // namespace
 
@@ -52,7 +75,7 @@ void NeedsScene::build() {
     v.clear();
     furniture::background(v);
     furniture::titleCloud(v, rt(), "Needs");
-    furniture::board(v, "images/leaderboard.png", 410, 190, 240, 180);
+    furniture::board(v, "images/leaderboard.png", 410, 210, 240, 190);
     furniture::backArrow(v, rt(), furniture::Corner::BottomLeft,
                          [this] { rt().scenes().gotoScene(scene::options); });
     auto say = [&](const std::string& s, float y, Font f) {
@@ -77,20 +100,21 @@ void NeedsScene::build() {
         float y = kRowY[r];
         auto label = rt().newText(v, row.label, 0, y, Font::bold(), 14);
         label->setAnchor(0, 0.5f);
-        label->setX(75);
+        label->setX(r == 0 ? 60 : 75);
         label->setColor({0, 0, 0, 1});
-        furniture::infoIcon(v, 75 + label->width() + 16, y, 20, [this, r] {
+        furniture::infoIcon(v, label->x() + label->width() + 16, y, 20, [this, r] {
             Alert::show(rt(), kRows[r].label, kRows[r].help, {"Ok"});
         });
-        for (int o = 0; o < 3 && row.options[o] != nullptr; ++o) {
-            radioAt_[r * 3 + o] = radios_.size();
-            radios_.push_back(std::make_unique<RadioButton>(rt(), v, kOptionX[o], y - 8,
-                                                            [this, r, o] { choose(r, o); }));
+        for (int o = 0; o < 4 && row.options[o] != nullptr; ++o) {
+            const float x = r == 0 ? kDrawingX[o] : kOptionX[o];
+            radioAt_[r * 4 + o] = radios_.size();
+            radios_.push_back(
+                std::make_unique<RadioButton>(rt(), v, x, y - 8, [this, r, o] { choose(r, o); }));
             radios_.back()->setChosen(field(needs_, r) == row.values[o]);
             // The word takes taps too: the radio alone is a small target.
             auto t = rt().newText(v, row.options[o], 0, y, Font::bold(), 14);
             t->setAnchor(0, 0.5f);
-            t->setX(kOptionX[o] + 24);
+            t->setX(x + 24);
             t->setColor({0, 0, 0, 1});
             t->setTapListener([this, r, o](TapEvent&) {
                 choose(r, o);
@@ -98,16 +122,82 @@ void NeedsScene::build() {
             });
         }
     }
+    buildTimes();
+}
+
+void NeedsScene::buildTimes() {
+    if (times_) times_->removeSelf();
+    switchRadios_.clear();
+    times_.reset();
+    const bool dwell = needs_.drawing == "dwell", scan = needs_.drawing == "scan";
+    if (!dwell && !scan) return;
+    times_ = make<Group>(view());
+    Group& v = *times_;
+    auto label = rt().newText(v, dwell ? "Rest" : "Pace", 0, kTimeY, Font::bold(), 14);
+    label->setAnchor(0, 0.5f);
+    label->setX(75);
+    label->setColor({0, 0, 0, 1});
+    furniture::infoIcon(v, 75 + label->width() + 16, kTimeY, 20,
+                        [this] { Alert::show(rt(), "Time", kTimeHelp, {"Ok"}); });
+    double& secs = dwell ? needs_.dwellSeconds : needs_.scanSeconds;
+    auto shown = rt().newText(v, secondsText(secs), 188, kTimeY, Font::bold(), 14);
+    shown->setColor({0, 0, 0, 1});
+    // Round buttons big enough for an unsteady hand, a step of half a second each.
+    auto stepper = [&](float x, const char* sign, double step) {
+        auto b = make<RectShape>(v, 28.f, 28.f);
+        b->setPosition(x, kTimeY);
+        b->setCornerRadius(14);
+        b->setFill(furniture::kTitleColor);
+        b->setStroke(furniture::kLabelColor, 2);
+        auto t = rt().newText(v, sign, x, kTimeY - 1, Font::bold(), 18);
+        t->setColor(furniture::kLabelColor);
+        b->setTapListener([this, &secs, step, shown](TapEvent&) {
+            double next = std::clamp(secs + step, kMinSeconds, kMaxSeconds);
+            if (next != secs) {
+                secs = next;
+                shown->setText(secondsText(secs));
+                g_.db.setNeeds(g_.player, needs_);
+            }
+            return true;
+        });
+    };
+    stepper(155, "\u2212", -0.5);
+    stepper(221, "+", 0.5);
+    if (!scan) return;
+    const char* words[] = {"1 switch", "2 switches"};
+    const float xs[] = {243, 328};
+    for (int o = 0; o < 2; ++o) {
+        switchRadios_.push_back(std::make_unique<RadioButton>(
+            rt(), v, xs[o], kTimeY - 8, [this, o] { chooseSwitches(o + 1); }));
+        switchRadios_.back()->setChosen(needs_.switches == o + 1);
+        auto t = rt().newText(v, words[o], 0, kTimeY, Font::bold(), 13);
+        t->setAnchor(0, 0.5f);
+        t->setX(xs[o] + 24);
+        t->setColor({0, 0, 0, 1});
+        t->setTapListener([this, o](TapEvent&) {
+            chooseSwitches(o + 1);
+            return true;
+        });
+    }
+}
+
+void NeedsScene::chooseSwitches(int n) {
+    for (size_t o = 0; o < switchRadios_.size(); ++o)
+        switchRadios_[o]->setChosen(static_cast<int>(o) + 1 == n);
+    if (needs_.switches == n) return;
+    needs_.switches = n;
+    g_.db.setNeeds(g_.player, needs_);
 }
 
 void NeedsScene::choose(int row, int option) {
-    for (int o = 0; o < 3; ++o)
-        if (auto it = radioAt_.find(row * 3 + o); it != radioAt_.end())
+    for (int o = 0; o < 4; ++o)
+        if (auto it = radioAt_.find(row * 4 + o); it != radioAt_.end())
             radios_[it->second]->setChosen(o == option);
     std::string& f = field(needs_, row);
     if (f == kRows[row].values[option]) return;
     f = kRows[row].values[option];
     g_.db.setNeeds(g_.player, needs_);
+    if (row == 0) buildTimes();
 }
 
 }  // namespace qv

@@ -203,6 +203,8 @@ void SdlWindow::handle(const SDL_Event& e, Runtime& rt) {
             if (e.key.keysym.sym == SDLK_RIGHT) rt.keyInput(Key::Right);
             if (e.key.keysym.sym == SDLK_UP) rt.keyInput(Key::Up);
             if (e.key.keysym.sym == SDLK_DOWN) rt.keyInput(Key::Down);
+            if (e.key.keysym.sym == SDLK_TAB)
+                rt.keyInput((e.key.keysym.mod & KMOD_SHIFT) != 0 ? Key::BackTab : Key::Tab);
 #ifndef __EMSCRIPTEN__
             if (e.key.keysym.sym == SDLK_F11) toggleFullScreen();  // a browser has its own
 #endif
@@ -255,9 +257,13 @@ void SdlWindow::handle(const SDL_Event& e, Runtime& rt) {
             rt.touch(Phase::Began, x, y);
             break;
         case SDL_MOUSEMOTION:
-            if (e.motion.which == SDL_TOUCH_MOUSEID || !mouseDown_) break;
+            if (e.motion.which == SDL_TOUCH_MOUSEID) break;
             toContent(e.motion.x, e.motion.y, x, y);
-            rt.touch(Phase::Moved, x, y);
+            // With no button down the pointer only hovers (an eye tracker's, for dwell).
+            if (mouseDown_)
+                rt.touch(Phase::Moved, x, y);
+            else if (!fingerDown_)
+                rt.hover(x, y);
             break;
         case SDL_MOUSEBUTTONUP:
             if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT ||
