@@ -118,9 +118,10 @@ Box unionOf(const std::vector<AccessTarget>& ts) {
 }  // namespace
 
 bool AccessTarget::same(const AccessTarget& o) const {
-    auto a = obj.lock(), b = o.obj.lock();
-    if (a || b) return a == b;
-    return box.x == o.box.x && box.y == o.box.y && box.w == o.box.w && box.h == o.box.h;
+    if (spot != o.spot) return false;
+    if (spot) return box.x == o.box.x && box.y == o.box.y && box.w == o.box.w && box.h == o.box.h;
+    auto a = obj.lock();
+    return a && a == o.obj.lock();  // a control gone is nothing any more
 }
 
 // The controls a press can reach now, and the screen's spots; the keyboard's focus leaves the
@@ -146,7 +147,7 @@ static std::vector<AccessTarget> targets(
         if (onSpot) continue;
         out.push_back({o, b});
     }
-    for (const auto& s : spots) out.push_back({{}, s});
+    for (const auto& s : spots) out.push_back({{}, s, true});
     return out;
 }
 
@@ -336,13 +337,14 @@ void Runtime::hover(float x, float y) {
             if (!t.box.contains(x, y)) continue;
             // A control must be the one a tap at the pointer would reach; a spot lies under
             // every control.
-            if (auto o = t.obj.lock()) {
-                if (!reaches(x, y, o)) continue;
+            if (!t.spot) {
+                auto o = t.obj.lock();
+                if (!o || !reaches(x, y, o)) continue;
             } else if (under) {
                 continue;
             }
             under = t;
-            if (!t.obj.expired()) break;
+            if (!t.spot) break;
         }
         if (!under) {
             a.dwell.reset();
@@ -366,6 +368,11 @@ void Runtime::hover(float x, float y) {
 
 void Runtime::accessFrame() {
     AccessState& a = *access_;
+    if (a.dwell && !a.dwellFired && !dwellStillThere()) {
+        // What the pointer rested on went (a new screen came by itself): no press lands there.
+        a.dwell.reset();
+        hide(a.dwellMark);
+    }
     if (a.dwell && !a.dwellFired) {
         double f = dwellFraction();
         a.dwellFill->setSize(std::max(0.01f, static_cast<float>(f) * (a.dwell->box.w + 6)), 6);
@@ -377,6 +384,19 @@ void Runtime::accessFrame() {
         }
     }
     accessAfterInput();
+}
+
+bool Runtime::dwellStillThere() {
+    const AccessTarget& t = *access_->dwell;
+    Vec2 m = middle(t.box);
+    if (!t.spot) {
+        auto o = t.obj.lock();
+        return o && onScreen(o.get()) && reachable(m.x, m.y, o);
+    }
+    if (!access_->spots) return false;
+    for (const auto& s : access_->spots())
+        if (AccessTarget{{}, s, true}.same(t)) return true;
+    return false;
 }
 
 void Runtime::accessAfterInput() {

@@ -13,6 +13,7 @@ namespace qv {
 struct AccessTarget {
     std::weak_ptr<DisplayObject> obj;  // empty for a spot
     Box box;                           // stage coordinates
+    bool spot = false;
     bool same(const AccessTarget& o) const;
 };
 

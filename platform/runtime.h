@@ -308,6 +308,8 @@ class Runtime {
     void pressAt(float x, float y, PressBy by);
     // Whether a press at (x, y) reaches o first.
     bool reachable(float x, float y, const ObjPtr& o);
+    // Whether what dwell rests on is still on screen where it was.
+    bool dwellStillThere();
     std::vector<std::vector<AccessTarget>> scanRows();
     void scanShow(const std::vector<std::vector<AccessTarget>>& rows);
     void scanArm();

@@ -208,6 +208,27 @@ TEST_F(Controls, DwellPressesOnceWhatThePointerRestsOnAndTheFillShowsHowFar) {
     EXPECT_EQ(rt.wakeAt(), std::numeric_limits<double>::infinity());
 }
 
+TEST_F(Controls, ADwellCutShortByANewScreenPressesNothingThere) {
+    AccessMode dwell;
+    dwell.pointing = Pointing::Dwell;
+    dwell.dwellMs = 1000;
+    rt.setAccessMode(dwell);
+    auto screen = make<Group>(rt.scenesLayer());
+    button(*screen, 100, 100, "old");
+    rt.hover(100, 100);
+    rt.advance(600);
+    // The screen changes by itself (a timer), a control of the next one under the pointer.
+    screen->removeSelf();
+    button(rt.scenesLayer(), 100, 100, "new");
+    rt.advance(2000);
+    EXPECT_TRUE(pressed.empty());
+    EXPECT_FALSE(rt.dwellBox());
+    // The pointer's next move starts a rest of its own there.
+    rt.hover(101, 100);
+    rt.advance(1000 + Runtime::kFrameMs);
+    EXPECT_EQ(pressed, (std::vector<std::string>{"new"}));
+}
+
 TEST_F(Controls, ScanRowsThenControlsAtItsPaceAndRestsWhenNobodyPresses) {
     AccessMode scan;
     scan.pointing = Pointing::Scan;
