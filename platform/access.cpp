@@ -219,8 +219,12 @@ bool Runtime::accessKey(Key k) {
     // A focus on something gone or covered is dropped.
     if (a.focus) {
         auto o = a.focus->obj.lock();
-        Vec2 m = middle(a.focus->box);
-        if (!o || !onScreen(o.get()) || !reaches(m.x, m.y, o)) a.focus.reset();
+        Box b = o ? stageBox(*o) : Box{};
+        Vec2 m = middle(b);
+        if (!o || !onScreen(o.get()) || !containsOnStage(*o, m.x, m.y) || !reaches(m.x, m.y, o))
+            a.focus.reset();
+        else
+            a.focus->box = b;
     }
     const bool typing = textSink_ != nullptr && !modal_;
     const bool arrow = k == Key::Left || k == Key::Right || k == Key::Up || k == Key::Down;
@@ -286,7 +290,13 @@ bool Runtime::accessKey(Key k) {
                     best = t;
                 }
             }
-            if (best) focusOn(best);
+            if (best) {
+                focusOn(best);
+            } else if (k == Key::Up || k == Key::Down) {
+                // Nothing that way: what scrolls there moves instead (a long message, a list
+                // with more rows past its window), as the wheel would move it.
+                scrollFor(f, k == Key::Down ? 48.f : -48.f);
+            }
             return true;
         }
         if (k == Key::Return || (k == Key::Space && !typing)) {
@@ -307,6 +317,20 @@ bool Runtime::accessKey(Key k) {
         return true;
     }
     return false;
+}
+
+void Runtime::scrollFor(Vec2 focus, float dy) {
+    // Under the focus, else in the middle of the screen; never a layer the size of the screen
+    // (a dialog's dimming takes the wheel to keep it from what lies beneath).
+    for (Vec2 p : {focus, Vec2{kContentWidth / 2, kContentHeight / 2}}) {
+        std::vector<ObjPtr> hits;
+        hitTest(*stage_, p.x, p.y, Listen::Wheel, hits);
+        if (hits.empty()) continue;
+        Box b = stageBox(*hits.front());
+        if (b.w >= kContentWidth * 0.9f && b.h >= kContentHeight * 0.9f) continue;
+        wheel(p.x, p.y, 0, dy);
+        return;
+    }
 }
 
 bool Runtime::accessTouch(Phase phase, float, float, int id) {
@@ -416,11 +440,11 @@ void Runtime::accessAfterInput() {
     a.checkedAt = stir_;
     auto reaches = [this](float px, float py, const ObjPtr& o) { return reachable(px, py, o); };
     if (a.focus) {
+        // Where the control is now: it may have moved (a list scrolled), and the ring follows.
         auto o = a.focus->obj.lock();
-        Vec2 m = middle(a.focus->box);
-        if (o && onScreen(o.get()) && reaches(m.x, m.y, o)) {
-            // It may have moved (a list scrolled): the ring follows.
-            Box b = stageBox(*o);
+        Box b = o ? stageBox(*o) : Box{};
+        Vec2 m = middle(b);
+        if (o && onScreen(o.get()) && containsOnStage(*o, m.x, m.y) && reaches(m.x, m.y, o)) {
             if (b.x != a.focus->box.x || b.y != a.focus->box.y || b.w != a.focus->box.w ||
                 b.h != a.focus->box.h) {
                 a.focus->box = b;

@@ -310,6 +310,8 @@ class Runtime {
     bool reachable(float x, float y, const ObjPtr& o);
     // Whether what dwell rests on is still on screen where it was.
     bool dwellStillThere();
+    // Scroll what lies under the focus (or mid-screen) by dy, as the wheel does.
+    void scrollFor(Vec2 focus, float dy);
     std::vector<std::vector<AccessTarget>> scanRows();
     void scanShow(const std::vector<std::vector<AccessTarget>>& rows);
     void scanArm();

@@ -20,15 +20,13 @@ const Row kRows[] = {
      {"Drag", "Tap", "Dwell", "Scan"},
      {"drag", "tap", "dwell", "scan"},
      "Drag: draw each line by dragging from point to point.\n\nTap: tap a point to put the pen "
-     "down there, then tap another point to draw the line to it; the pen moves on. Tap the pen's "
-     "point again, or beside the points, to lift the pen. Dragging still works.\n\nDwell: for an "
-     "eye tracker or a head pointer. Resting the pointer on a point, a button or any control "
-     "does what a tap does, once the bar under it has filled; nothing needs a press.\n\nScan: "
-     "for switches. The game highlights each row in turn, then each point or button of the row "
-     "picked. With one switch, Space, Return or a tap anywhere picks what is highlighted; with "
-     "two switches, Space moves the highlight on and Return picks.\n\nDwell and scan start on "
-     "the next screen. Whatever the way of drawing, Tab and the arrow keys move a frame over the "
-     "points and buttons, and Space or Return picks as a tap does."},
+     "down, then another to draw the line to it; the pen moves on. Tap the pen's point again, or "
+     "beside the points, to lift it. Dragging still works.\n\nDwell (an eye tracker, a head "
+     "pointer): resting the pointer on a point or a button until the bar under it fills does "
+     "what a tap does.\n\nScan (switches): rows, then their points and buttons, are framed in "
+     "turn. One switch: Space, Return or a tap picks. Two: Space moves on, Return picks.\n\nDwell "
+     "and scan start on the next screen. Tab and the arrow keys always move a frame over the "
+     "points and buttons; Space or Return picks."},
     {"Hand",
      {"Right", "Left", nullptr, nullptr},
      {"right", "left", nullptr, nullptr},

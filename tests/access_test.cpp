@@ -163,9 +163,18 @@ TEST_F(Controls, TableRowsAreControlsAndTheFocusFollowsTheListAsItScrolls) {
     rt.keyInput(Key::Down);
     rt.keyInput(Key::Return);
     EXPECT_EQ(chosen, (std::vector<int>{2}));
-    // Rows scrolled out of the list's window are out of reach.
-    for (int i = 0; i < 10; ++i) rt.keyInput(Key::Down);
-    EXPECT_LE(focusAt().y, 240);
+    // Past the last row in view the list scrolls, as the wheel does, and the next rows come
+    // within reach; the frame stays inside the list's window.
+    for (int i = 0; i < 60; ++i) {
+        rt.keyInput(Key::Down);
+        EXPECT_LE(focusAt().y, 240);
+        EXPECT_GE(focusAt().y, 40);
+    }
+    rt.keyInput(Key::Space);
+    EXPECT_EQ(chosen, (std::vector<int>{2, 19}));
+    rt.keyInput(Key::Up);
+    rt.keyInput(Key::Return);
+    EXPECT_EQ(chosen.back(), 18);
 }
 
 TEST_F(Controls, DwellPressesOnceWhatThePointerRestsOnAndTheFillShowsHowFar) {
@@ -528,6 +537,100 @@ TEST_F(Played, TheNeedsScreenChoosesDwellAndScanWithTheirTimes) {
     h.g.player = "guest";
     h.rt.scenes().gotoScene(scene::menu);
     EXPECT_EQ(h.rt.accessMode().pointing, Pointing::Press);
+}
+
+TEST_F(Played, AMessageLongerThanItsAlertScrollsUnderTheArrows) {
+    h.g.player = "Ann";
+    h.rt.scenes().gotoScene(scene::needs);
+    h.tap(75 + 56 + 16 - 15, 140);  // the Drawing row's help, longer than its alert
+    const std::string first = "Drag: draw each line by dragging from point to point.";
+    ASSERT_EQ(test::texts(h.rt, first).size(), 1u);
+    const float y0 = stagePosition(*test::texts(h.rt, first)[0]).y;
+    h.rt.keyInput(Key::Tab);  // Ok
+    h.rt.keyInput(Key::Down);
+    h.advance(500);
+    const float y1 = stagePosition(*test::texts(h.rt, first)[0]).y;
+    EXPECT_LT(y1, y0 - 20);
+    h.rt.keyInput(Key::Up);
+    h.advance(500);
+    EXPECT_EQ(stagePosition(*test::texts(h.rt, first)[0]).y, y0);
+    h.rt.keyInput(Key::Return);
+    EXPECT_FALSE(h.rt.modal());
+}
+
+// WCAG's contrast ratio of two pixels (0xAARRGGBB).
+double contrast(std::uint32_t a, std::uint32_t b) {
+    auto lum = [](std::uint32_t p) {
+        auto lin = [](double c) {
+            c /= 255;
+            return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+        };
+        return 0.2126 * lin((p >> 16) & 255) + 0.7152 * lin((p >> 8) & 255) + 0.0722 * lin(p & 255);
+    };
+    double x = lum(a), y = lum(b);
+    return (std::max(x, y) + 0.05) / (std::min(x, y) + 0.05);
+}
+
+// The frames as drawn: the keyboard's on a menu button and on an alert's, scan's on a row of
+// tiles, dwell's on a point; each line stands out from its white halo, whatever lies beneath.
+TEST_F(Played, TheFramesAreDrawnOnTopAndStandOutFromWhatIsAroundThem) {
+    h.g.player = "Ann";
+    struct Shown {
+        const char* name;
+        float width;  // of the frame's line
+        std::function<std::optional<Box>()> setUp;
+    };
+    const Shown shown[] = {
+        {"frame-keys-menu", 3,
+         [&] {
+             h.rt.keyInput(Key::Tab);
+             return h.rt.keyFocusBox();
+         }},
+        {"frame-keys-alert", 3,
+         [&] {
+             h.rt.scenes().gotoScene(scene::needs);
+             h.tap(75 + 56 + 16 - 15, 140);  // the Drawing row's help
+             h.rt.keyInput(Key::Tab);
+             return h.rt.keyFocusBox();
+         }},
+        {"frame-scan-tiles", 3,
+         [&] {
+             h.rt.keyInput(Key::Return);  // the help's Ok
+             PlayerNeeds n;
+             n.drawing = "scan";
+             h.store.setNeeds("Ann", n);
+             h.g.puzzleToPlay = kind->sceneName;
+             h.rt.scenes().gotoScene(scene::levelSelect);
+             h.advance(Runtime::kFrameMs);
+             return h.rt.scanBox();
+         }},
+        {"frame-dwell-point", 2,
+         [&] {
+             PlayerNeeds n;
+             n.drawing = "dwell";
+             open(n);
+             h.rt.hover(at(5).x, at(5).y);
+             h.advance(700);
+             return h.rt.dwellBox();
+         }},
+    };
+    for (const auto& c : shown) {
+        auto box = c.setUp();
+        ASSERT_TRUE(box) << c.name;
+        h.png(c.name);
+        const int w = 960, hgt = 640;
+        auto px = test::freshDrawing(h.rt.stage(), w, hgt);
+        auto pixel = [&](float x, float y) {
+            return px[static_cast<size_t>(std::lround(y * 2)) * w +
+                      static_cast<size_t>(std::lround(x * 2))];
+        };
+        // Left of the box, half way down: the line 3 units out, its halo just past it.
+        const float y = box->y + box->h / 2;
+        std::uint32_t line = pixel(box->x - 3 - c.width / 2, y);
+        std::uint32_t halo = pixel(box->x - 3 - c.width - 0.75f, y);
+        EXPECT_GE(contrast(line, halo), 3) << c.name << std::hex << " " << line << " " << halo;
+        EXPECT_EQ(halo & 0xFFFFFF, 0xFFFFFFu) << c.name;
+    }
 }
 
 TEST(AccessNeeds, TheWayOfDrawingIsReadBackAndWhatIsNotKnownKeepsTheDefaults) {
