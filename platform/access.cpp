@@ -156,6 +156,7 @@ void Runtime::setAccessMode(const AccessMode& m) {
     if (a.mode == m) return;
     a.mode = m;
     a.dwell.reset();
+    a.dwellGuard.reset();
     hide(a.dwellMark);
     cancel(a.scanTimer);
     a.scanTimer = 0;
@@ -370,6 +371,10 @@ void Runtime::hover(float x, float y) {
             under = t;
             if (!t.spot) break;
         }
+        // After a press, the pointer must first leave the place pressed: a new screen's control
+        // lying under it is not pressed as a chain (the eyes are still on what they chose).
+        if (a.dwellGuard && a.dwellGuard->contains(x, y)) return;
+        a.dwellGuard.reset();
         if (!under) {
             a.dwell.reset();
             hide(a.dwellMark);
@@ -402,6 +407,7 @@ void Runtime::accessFrame() {
         a.dwellFill->setSize(std::max(0.01f, static_cast<float>(f) * (a.dwell->box.w + 6)), 6);
         if (f >= 1) {
             a.dwellFired = true;  // once: the pointer must move to another control for more
+            a.dwellGuard = a.dwell->box;
             hide(a.dwellMark);
             Vec2 m = middle(a.dwell->box);
             pressAt(m.x, m.y, PressBy::Dwell);

@@ -34,6 +34,7 @@ struct AccessState {
     std::optional<AccessTarget> dwell;
     double dwellStart = 0;
     bool dwellFired = false;
+    std::optional<Box> dwellGuard;  // where the last press was, until the pointer leaves it
     GroupPtr dwellMark;
     std::shared_ptr<RectShape> dwellFill;
 

@@ -238,6 +238,39 @@ TEST_F(Controls, ADwellCutShortByANewScreenPressesNothingThere) {
     EXPECT_EQ(pressed, (std::vector<std::string>{"new"}));
 }
 
+TEST_F(Controls, ADwellPressThatBringsANewScreenDoesNotPressWhatComesUnderThePointer) {
+    AccessMode dwell;
+    dwell.pointing = Pointing::Dwell;
+    dwell.dwellMs = 1000;
+    rt.setAccessMode(dwell);
+    auto screen = make<Group>(rt.scenesLayer());
+    auto next = std::make_shared<Group>();
+    auto go = button(*screen, 100, 100, "go");
+    go->setTapListener([&](TapEvent&) {
+        pressed.push_back("go");
+        screen->removeSelf();
+        rt.scenesLayer().insert(next);
+        return true;
+    });
+    button(*next, 120, 110, "under");  // overlaps where "go" was
+    button(*next, 300, 200, "far");
+    rt.hover(100, 100);
+    rt.advance(1000 + Runtime::kFrameMs);
+    ASSERT_EQ(pressed, (std::vector<std::string>{"go"}));
+    // The eyes stay a while where they pressed, wobbling: nothing more.
+    for (float dx : {2.f, -3.f, 20.f, 1.f}) {
+        rt.hover(100 + dx, 100);
+        rt.advance(1500);
+    }
+    EXPECT_EQ(pressed.size(), 1u);
+    // Away, and back onto the control now there: that is a choice.
+    rt.hover(300, 200);
+    rt.advance(300);
+    rt.hover(120, 110);
+    rt.advance(1000 + Runtime::kFrameMs);
+    EXPECT_EQ(pressed, (std::vector<std::string>{"go", "under"}));
+}
+
 TEST_F(Controls, ScanRowsThenControlsAtItsPaceAndRestsWhenNobodyPresses) {
     AccessMode scan;
     scan.pointing = Pointing::Scan;

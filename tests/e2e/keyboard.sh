@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # End-to-end with the keyboard alone: the real quorvel binary in a real X window (Xvfb), from
 # the first menu to a stored score by Tab, the arrows, Return and Space (xdotool key), with no
-# mouse at all: a player added by typing, a puzzle opened and drawn, and back to the menu.
+# mouse at all: a player added by typing, a puzzle opened and drawn, and back to the menu. Then
+# the same child by dwell: the pointer only moved and left to rest, never pressed.
 #   keyboard.sh QUORVEL_BINARY RESOURCE_DIR OUT_DIR
 # The Tab counts follow the screens' layouts: the focus goes in reading order, and each new
 # screen gives it to its first control.
@@ -106,4 +107,46 @@ keys Escape
 shot menu-again
 kill -TERM "$pid"
 wait "$pid" || fail "the game did not exit cleanly"
-echo "keyboard end-to-end: passed"
+pid=""
+
+# Dwell in the same window: the pointer moved and left to rest, never pressed. Kit starts the
+# game with dwell at half a second.
+sql "INSERT OR REPLACE INTO player_need (player, drawing) VALUES ('Kit', 'dwell time=0.5');
+     INSERT OR REPLACE INTO preference VALUES ('start_with_last_player', '1'), ('last_player', 'Kit');"
+"$game" > "$out/console-dwell.log" 2>&1 &
+pid=$!
+wid=$(timeout 20 xdotool search --sync --onlyvisible --name '^Quorvel$' | head -1) || fail "no window"
+sleep 0.7
+# The window's own pixels per content unit, from its size.
+eval "$(xdotool getwindowgeometry --shell "$wid")"
+rest() {  # content x y: move there (a small wobble, as eyes do), then rest past the time
+    local x=$(awk -v v="$1" -v w="$WIDTH" 'BEGIN { printf "%d", v * w / 480 }')
+    local y=$(awk -v v="$2" -v h="$HEIGHT" 'BEGIN { printf "%d", v * h / 320 }')
+    xdotool mousemove --window "$wid" "$x" "$y"
+    sleep 0.1
+    xdotool mousemove --window "$wid" $((x + 2)) "$y"
+    sleep 0.9
+}
+away() { rest 240 300; }  # below the answer grid: nothing to dwell on
+rest 230 150  # Play
+rest 160 125  # DOT 3x3
+rest 180 80   # puzzle 1
+shot dwell-puzzle
+cx() { echo $((280 + 80 * (($1 - 1) % 3))); }
+cy() { echo $((80 + 80 * (($1 - 1) / 3))); }
+for seg in $puzzle1; do
+    a=${seg%-*} b=${seg#*-}
+    rest "$(cx "$a")" "$(cy "$a")"
+    rest "$(cx "$b")" "$(cy "$b")"
+    away
+    rest "$(cx "$b")" "$(cy "$b")"  # the pen's point again: lifted
+    away
+done
+shot dwell-completed
+wait_sql "SELECT score FROM player WHERE name = 'Kit'" 20 ||
+    fail "the dwelt puzzle did not score: $(sql 'SELECT * FROM player') $(sql 'SELECT * FROM play')"
+[[ $(sql "SELECT drawn_by FROM play WHERE player = 'Kit' ORDER BY rowid DESC LIMIT 1") == dwell ]] ||
+    fail "the play is not recorded as dwelt: $(sql 'SELECT * FROM play')"
+kill -TERM "$pid"
+wait "$pid" || fail "the game did not exit cleanly"
+echo "keyboard and dwell end-to-end: passed"
