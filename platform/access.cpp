@@ -432,10 +432,10 @@ bool Runtime::dwellStillThere() {
 void Runtime::accessAfterInput() {
     AccessState& a = *access_;
     if (a.mode.pointing == Pointing::Scan) {
-        std::string screen = scenes_.current();
-        if (a.scanFresh || screen != a.scanScreen || modal_.get() != a.scanModal) {
+        // Compared in place: a frame that changes nothing allocates nothing.
+        if (a.scanFresh || scenes_.current() != a.scanScreen || modal_.get() != a.scanModal) {
             a.scanFresh = false;
-            a.scanScreen = screen;
+            a.scanScreen = scenes_.current();
             a.scanModal = modal_.get();
             scanRestart();
         }
