@@ -81,6 +81,8 @@ void startUp(AppGlobals& g) {
     g.kinds = makeKinds(g.resource("puzzles/kinds.txt"));
     loadPuzzleSets(g.kinds, g.resource("puzzles"));
     registerScenes(g);
+    // A player's dwell or scan holds from the first screen after they are chosen.
+    g.rt.scenes().onEntered = [&g] { applyAccess(g); };
     g.player = startingPlayer(g);
     // A child who needs less motion gets it on every screen, widgets' slides included.
     g.rt.lessMotionAsked = [&g] { return currentNeeds(g).motion == "less"; };
@@ -112,6 +114,7 @@ void shutDown(AppGlobals& g) {
     // A puzzle still on screen is a play left, with the time it has taken so far.
     if (auto* puzzle = dynamic_cast<PuzzleScene*>(g.rt.scenes().get(g.rt.scenes().current())))
         puzzle->leave();
+    g.rt.scenes().onEntered = nullptr;
     g.rt.scenes().clear();
     g.rt.lessMotionAsked = nullptr;
     if (auto m = g.rt.modal()) g.rt.closeModal(m.get());
@@ -125,6 +128,20 @@ void shutDown(AppGlobals& g) {
 
 PlayerNeeds currentNeeds(AppGlobals& g) {
     return g.player == "guest" ? PlayerNeeds{} : g.db.needs(g.player);
+}
+
+void applyAccess(AppGlobals& g) {
+    AccessMode m;
+    if (g.player != "guest") {
+        PlayerNeeds n = g.db.needs(g.player);
+        m.pointing = n.drawing == "dwell"  ? Pointing::Dwell
+                     : n.drawing == "scan" ? Pointing::Scan
+                                           : Pointing::Press;
+        m.dwellMs = n.dwellSeconds * 1000;
+        m.scanMs = n.scanSeconds * 1000;
+        m.switches = n.switches;
+    }
+    g.rt.setAccessMode(m);
 }
 
 void afterPlayRecorded(AppGlobals& g) {

@@ -71,6 +71,9 @@ bool offFlag(const std::optional<long long>& stored);
 // Start-up: store, flags, audio, puzzle sets, scenes, then the first scene "menu".
 void startUp(AppGlobals& g);
 
+// The chosen player's way of pointing (press, dwell or scan) for the runtime; the guest presses.
+void applyAccess(AppGlobals& g);
+
 // After a play was recorded: a backup of the save if one is due (made off the frame loop).
 void afterPlayRecorded(AppGlobals& g);
 

@@ -133,6 +133,9 @@ class DisplayObject : public std::enable_shared_from_this<DisplayObject> {
     // kBackTag marks a screen's back control, which the Escape key presses.
     std::string tag;
     static constexpr const char* kBackTag = "back";
+    // kRowTag marks a control that listens to touches only (a table's row): keys, dwell and scan
+    // press it as they do an object with a tap listener.
+    static constexpr const char* kRowTag = "row";
     int id = 0;
 
     // Mark this object's tree as needing a redraw.

@@ -6,6 +6,8 @@
 #include <iostream>
 #include <limits>
 
+#include "platform/access.h"
+
 namespace qv {
 
 Handle Scene::after(double ms, std::function<void()> fn) {
@@ -88,6 +90,7 @@ void SceneManager::applyGoto(const std::string& name) {
     visited_.push_back(name);
     if (prev != nullptr) prev->hide(ScenePhase::Did);
     next->show(ScenePhase::Did);
+    if (onEntered) onEntered();
 }
 
 void SceneManager::applyRemove(const std::string& name) {
@@ -111,7 +114,8 @@ Runtime::Runtime(TextMeasurer& text, Audio& audio)
       scenes_(*this),
       stage_(std::make_shared<Group>()),
       scenesLayer_(std::make_shared<Group>()),
-      overlay_(std::make_shared<Group>()) {
+      overlay_(std::make_shared<Group>()),
+      access_(std::make_unique<AccessState>()) {
     stage_->insert(scenesLayer_);
     stage_->insert(overlay_);
 }
@@ -143,7 +147,7 @@ double Runtime::wakeAt() const {
     double due = std::numeric_limits<double>::infinity();
     for (const auto& [_, tm] : timers_)
         if (alive(tm.owner, tm.owned)) due = std::min(due, tm.due);
-    return due;
+    return std::min(due, accessWakeAt());
 }
 
 bool Runtime::inStage(const DisplayObject* o) const {
@@ -242,6 +246,7 @@ void Runtime::frame(double t) {
                 ++stir_;
             handler(*fn);
         }
+        accessFrame();
     });
 }
 
@@ -343,6 +348,8 @@ void Runtime::textInput(const std::string& utf8) {
 void Runtime::keyInput(Key k) {
     ++stir_;
     handler([&] {
+        if (accessKey(k)) return;
+        if (k == Key::Tab || k == Key::BackTab) return;
         if (modal_) {
             auto m = modal_;  // the key may close it
             m->onKey(k);
@@ -355,6 +362,7 @@ void Runtime::keyInput(Key k) {
             f(k);
         }
     });
+    accessAfterInput();
 }
 
 void Runtime::setScreenKeys(const void* owner, std::function<void(Key)> onKey) {
@@ -487,6 +495,7 @@ bool Runtime::hasFocus(int id) const {
 void Runtime::touch(Phase phase, float x, float y, int id) {
     ++stir_;
     handler([&] {
+        if (accessTouch(phase, x, y, id)) return;
         if (phase == Phase::Began) {
             TouchState st;
             st.xStart = x;
@@ -540,6 +549,7 @@ void Runtime::touch(Phase phase, float x, float y, int id) {
         }
         if (phase == Phase::Ended || phase == Phase::Cancelled) touches_.erase(id);
     });
+    accessAfterInput();
 }
 
 }  // namespace qv

@@ -5,6 +5,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -23,7 +24,25 @@ Vec2 stagePosition(const DisplayObject& o);
 // A timer, tween or frame listener; 0 is no handle.
 using Handle = std::uint64_t;
 
-enum class Key { Backspace, Return, Escape, Space, Left, Right, Up, Down };
+// Tab moves the focus on and BackTab (Shift+Tab) back.
+enum class Key { Backspace, Return, Escape, Space, Left, Right, Up, Down, Tab, BackTab };
+
+// How a child points at what they mean: by pressing (a finger, a mouse button, keys), by resting
+// the pointer on it (dwell: eye trackers, head pointers), or by switches picking what the game
+// highlights in turn (scan).
+enum class Pointing { Press, Dwell, Scan };
+struct AccessMode {
+    Pointing pointing = Pointing::Press;
+    double dwellMs = 1500;  // resting this long presses
+    double scanMs = 1500;   // the highlight's pace with one switch
+    int switches = 1;  // scan: 1 (Space, Return or a tap picks) or 2 (Space moves, Return picks)
+    bool operator==(const AccessMode&) const = default;
+};
+// Who made the press being delivered now: a touch, the keyboard's focus, a dwell or a scan.
+enum class PressBy { Touch, Keys, Dwell, Scan };
+
+struct AccessState;
+struct AccessTarget;
 
 // Receives typed text while it holds the keyboard (a text field being edited).
 class TextInputSink {
@@ -100,6 +119,8 @@ class SceneManager {
     void flush();
     // Drop every scene without calling its handlers (the runtime is going away).
     void clear();
+    // Called once each scene change has been made (the game applies the player's needs).
+    std::function<void()> onEntered;
 
   private:
     void applyGoto(const std::string& name);
@@ -198,6 +219,27 @@ class Runtime {
     void clearScreenKeys(const void* owner);
     // Deliver a wheel or two-finger scroll at (x, y) now.
     void wheel(float x, float y, float dx, float dy);
+    // The pointer moved to (x, y) with nothing pressed (a mouse, an eye tracker); dwell listens.
+    void hover(float x, float y);
+
+    // Keys, dwell and scan reach every control of the screen: each visible object with a tap
+    // listener that a tap at its middle would reach (not a layer the size of the screen), and
+    // each table row. Pressing one is a touch begun and ended at its middle.
+    void setAccessMode(const AccessMode& m);
+    const AccessMode& accessMode() const;
+    // Who made the press being delivered (Touch outside any press the runtime makes).
+    PressBy pressBy() const { return pressBy_; }
+    // Places of the screen's own that dwell and scan reach as they do controls (a puzzle's
+    // points), in stage coordinates; the owner takes them away again.
+    void setScreenSpots(const void* owner, std::function<std::vector<Box>()> spots);
+    void clearScreenSpots(const void* owner);
+    // The stage box of what the keyboard focus is on, of the scan highlight (a row or a
+    // control) and of the control being dwelt on, with how far the dwell is (0..1); none when
+    // nothing is.
+    std::optional<Box> keyFocusBox() const;
+    std::optional<Box> scanBox() const;
+    std::optional<Box> dwellBox() const;
+    double dwellFraction() const;
 
     // The modal slot: opening one closes whatever was open; the keyboard goes to it, and back to
     // the text sink when it closes.
@@ -264,6 +306,25 @@ class Runtime {
     // Tell the backend whether typing is wanted now (a sink and no modal over it).
     void updateTextInput();
     bool inStage(const DisplayObject* o) const;
+    // The access layer (platform/access.cpp).
+    bool accessKey(Key k);
+    bool accessTouch(Phase phase, float x, float y, int id);
+    void accessFrame();
+    void accessAfterInput();
+    double accessWakeAt() const;
+    void pressAt(float x, float y, PressBy by);
+    // Whether a press at (x, y) reaches o first.
+    bool reachable(float x, float y, const ObjPtr& o);
+    // Whether what dwell rests on is still on screen where it was.
+    bool dwellStillThere();
+    // Scroll what lies under the focus (or mid-screen) by dy, as the wheel does.
+    void scrollFor(Vec2 focus, float dy);
+    std::vector<std::vector<AccessTarget>> scanRows();
+    void scanShow(const std::vector<std::vector<AccessTarget>>& rows);
+    void scanArm();
+    void scanRestart();
+    void scanStep();
+    void scanPick();
 
     TextMeasurer& text_;
     Audio& audio_;
@@ -285,6 +346,8 @@ class Runtime {
     const void* screenKeysOwner_ = nullptr;
     std::function<void(Key)> screenKeys_;
     std::shared_ptr<Modal> modal_;
+    std::unique_ptr<AccessState> access_;
+    PressBy pressBy_ = PressBy::Touch;
     bool typing_ = false;  // what the backend was last told
     // Reused every frame, so a frame that changes nothing allocates nothing.
     std::vector<std::pair<double, Handle>> dueScratch_;

@@ -55,6 +55,7 @@ GroupPtr TableView::makeRow(int index) {
     auto bg = make<RectShape>(*row, window_.w, opt_.rowHeight);
     bg->setAnchor(0, 0);
     bg->setFill({0, 0, 0, 0});
+    bg->tag = DisplayObject::kRowTag;
     renders_[static_cast<size_t>(index)](*row, index, window_.w, opt_.rowHeight);
     if (opt_.separators) {
         auto sep = make<RectShape>(*row, window_.w, 1.f);

@@ -18,7 +18,7 @@ constexpr float kLineWidth = 3;
 const Color kPen{0.95f, 0.45f, 0.05f, 0.75f};
 const Color kFocus{0.1f, 0.35f, 0.95f, 1};
 constexpr float kPenRadius = 14, kFocusSize = 32;
-const char* const kHowNames[] = {"drag", "tap", "keyboard"};
+const char* const kHowNames[] = {"drag", "tap", "keyboard", "dwell", "scan"};
 // High contrast: wrong lines a deep red (5.9:1 on the white board, 3.6:1 against the black
 // lines) and dashed, which tells them apart without colour; close marks and the back button
 // 30 units across instead of 20 (at least 12 mm on a 10-inch tablet, 59 CSS px on a 1366 x 768
@@ -106,7 +106,8 @@ void PuzzleScene::build() {
 void PuzzleScene::readNeeds() {
     // The guest plays with the defaults and reads nothing.
     needs_ = g_.player == "guest" ? PlayerNeeds{} : g_.db.needs(g_.player);
-    tapMode_ = needs_.drawing == "tap";
+    // Dwell and scan press as taps do.
+    tapMode_ = needs_.drawing != "drag";
     leftHand_ = needs_.hand == "left";
     // Lines and points up to twice as wide; the spaces a touch must hit stay as they are.
     scale_ = needs_.size == "largest" ? 2.f : needs_.size == "larger" ? 1.5f : 1.f;
@@ -179,6 +180,8 @@ void PuzzleScene::resetPlay() {
 }
 
 void PuzzleScene::startPlay() {
+    // The arrows are the grid's from the start (they wait for the study time to end).
+    rt().setScreenKeys(this, [this](Key k) { onKey(k); });
     startedAt_ = rt().now();
     startedWall_ = g_.wallClockMs ? g_.wallClockMs() : 0;
     if (!g_.memoryonoff) {
@@ -276,6 +279,17 @@ void PuzzleScene::startInput() {
     backgrondTouched_->setTouchListener([this](TouchEvent& e) { return onAnswerTouch(e); });
     // The keyboard picks points whatever the way of drawing.
     rt().setScreenKeys(this, [this](Key k) { onKey(k); });
+    // Dwell and scan reach the answer points as they do controls: each the square a touch
+    // must land in.
+    rt().setScreenSpots(this, [this] {
+        std::vector<Box> spots;
+        for (int k = 1; k <= kind_.pointCount(); ++k) {
+            Vec2 p = at(k, Side::Answer);
+            spots.push_back(
+                {p.x - kHitTolerance, p.y - kHitTolerance, 2 * kHitTolerance, 2 * kHitTolerance});
+        }
+        return spots;
+    });
 }
 
 void PuzzleScene::stopInput() {
@@ -284,6 +298,7 @@ void PuzzleScene::stopInput() {
     if (rt().hasFocus()) rt().setFocus(nullptr);
     active_ = false;
     rt().clearScreenKeys(this);
+    rt().clearScreenSpots(this);
     setPen(0);
     if (focusMark_) focusMark_->removeSelf();
     focusMark_.reset();
@@ -339,7 +354,9 @@ bool PuzzleScene::onAnswerTouch(TouchEvent& e) {
                 if (touchDrew_)
                     setPen(0);
                 else if (end == touchStart_)
-                    pick(end, kTap);
+                    pick(end, rt().pressBy() == PressBy::Dwell  ? kDwell
+                              : rt().pressBy() == PressBy::Scan ? kScan
+                                                                : kTap);
             }
             clearTrace();
             rt().setFocus(nullptr, e.id);
@@ -580,10 +597,14 @@ PlayRecord PuzzleScene::record(const std::string& result) {
     p.mistakes = m;
     // The way most lines were made; a tie goes to the less demanding way, and a play with no
     // line to the way the child was set to draw.
-    int best = tapMode_ ? kTap : kDrag;
-    if (madeBy_[kDrag] + madeBy_[kTap] + madeBy_[kKeyboard] > 0) {
-        best = kKeyboard;
-        for (int h : {kTap, kDrag})
+    int best = needs_.drawing == "scan"    ? kScan
+               : needs_.drawing == "dwell" ? kDwell
+               : tapMode_                  ? kTap
+                                           : kDrag;
+    if (madeBy_[kDrag] + madeBy_[kTap] + madeBy_[kKeyboard] + madeBy_[kDwell] + madeBy_[kScan] >
+        0) {
+        best = kScan;
+        for (int h : {kKeyboard, kDwell, kTap, kDrag})
             if (madeBy_[h] > madeBy_[best]) best = h;
     }
     p.drawnBy = kHowNames[best];

@@ -13,7 +13,10 @@ namespace qv {
 class PuzzleScene : public Scene {
   public:
     PuzzleScene(AppGlobals& g, const PuzzleKind& kind) : g_(g), kind_(kind) {}
-    ~PuzzleScene() override { g_.rt.clearScreenKeys(this); }
+    ~PuzzleScene() override {
+        g_.rt.clearScreenKeys(this);
+        g_.rt.clearScreenSpots(this);
+    }
     void create() override;
     void show(ScenePhase phase) override;
     // The run ends with this puzzle on screen: recorded as left, as the back button would.
@@ -61,7 +64,7 @@ class PuzzleScene : public Scene {
     void stopInput();
     bool onAnswerTouch(TouchEvent& e);
     // How a line was made, for the play record.
-    enum How { kDrag, kTap, kKeyboard };
+    enum How { kDrag, kTap, kKeyboard, kDwell, kScan };
     void judge(int a, int b, How how);
     std::optional<int> pointAt(float x, float y) const;
     // A tap on a point or a key's pick (0: off the grid): the pen goes down, draws on, or lifts.
@@ -123,7 +126,7 @@ class PuzzleScene : public Scene {
     bool touchDrew_ = false, touchOnMark_ = false;
     std::shared_ptr<CircleShape> penMark_;
     GroupPtr focusMark_;
-    int madeBy_[3] = {0, 0, 0};  // lines made, by How
+    int madeBy_[5] = {0, 0, 0, 0, 0};  // lines made, by How
 
     // Play state.
     std::vector<int> matchedStartCircle_, matchedEndCircle_;

@@ -1,5 +1,8 @@
 #include "screens/needs_scene.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "app/routes.h"
 #include "platform/alert.h"
 #include "platform/i18n.h"
@@ -10,40 +13,61 @@ namespace qv {
 namespace {
 struct Row {
     const char* label;
-    const char* options[3];  // as shown; the last may be none
-    const char* values[3];   // as stored
+    const char* options[4];  // as shown; the last ones may be none
+    const char* values[4];   // as stored
     const char* help;
 };
 const Row kRows[] = {
     // TRANSLATORS: the Needs screen: each row's name (about 10 letters) and its choices, beside
-    // radio buttons (about 9 letters each).
+    // radio buttons (about 7 letters each for the four ways of drawing, 9 for the others).
     {N_("Drawing"),
-     {N_("Drag"), N_("Tap"), nullptr},
-     {"drag", "tap", nullptr},
+     {N_("Drag"), N_("Tap"), N_("Dwell"), N_("Scan")},
+     {"drag", "tap", "dwell", "scan"},
      N_("Drag: draw each line by dragging from point to point.\n\nTap: tap a point to put the pen "
-        "down there, then tap another point to draw the line to it; the pen moves on. Tap the "
-        "pen's "
-        "point again, or beside the points, to lift the pen. Dragging still works.\n\nEither way, "
-        "the arrow keys move a frame over the points, and Space or Return picks a point as a tap "
-        "does.")},
+        "down, then another to draw the line to it; the pen moves on. Tap the pen's point again, "
+        "or "
+        "beside the points, to lift it. Dragging still works.\n\nDwell (an eye tracker, a head "
+        "pointer): resting the pointer on a point or a button until the bar under it fills does "
+        "what a tap does.\n\nScan (switches): rows, then their points and buttons, are framed in "
+        "turn. One switch: Space, Return or a tap picks. Two: Space moves on, Return "
+        "picks.\n\nDwell "
+        "and scan start on the next screen. Tab and the arrow keys always move a frame over the "
+        "points and buttons; Space or Return picks.")},
     {N_("Hand"),
-     {N_("Right"), N_("Left"), nullptr},
-     {"right", "left", nullptr},
+     {N_("Right"), N_("Left"), nullptr, nullptr},
+     {"right", "left", nullptr, nullptr},
      N_("Right: the pattern on the left, the copy on the right.\n\nLeft: the pattern on the right "
         "and the copy on the left, so that a left hand drawing does not cover the pattern. The "
         "puzzle itself is the same either way.")},
     {N_("Size"),
-     {N_("As now"), N_("Larger"), N_("Largest")},
-     {"normal", "larger", "largest"},
+     {N_("As now"), N_("Larger"), N_("Largest"), nullptr},
+     {"normal", "larger", "largest", nullptr},
      N_("How wide the lines and how big the points are on the puzzle screen: as they always were, "
         "half as wide again, or twice as wide. The points to reach stay where they are.")},
 };
 constexpr int kRowCount = 3;
 const float kRowY[] = {140, 185, 230};
 const float kOptionX[] = {172, 257, 340};
+// The way of drawing has four choices, closer together.
+const float kDrawingX[] = {158, 223, 293, 363};
+// The times of dwell and scan, in half seconds.
+constexpr float kTimeY = 270;
+constexpr double kMinSeconds = 0.5, kMaxSeconds = 3;
+const char* const kTimeHelp =
+    N_("Dwell: how long the pointer rests on a point or a button before it counts as a tap, from "
+       "half a second to 3 seconds.\n\nScan: how long the highlight stays on each row or point "
+       "before it moves on, from half a second to 3 seconds. With two switches the highlight moves "
+       "only when Space is pressed.");
 
 std::string& field(PlayerNeeds& n, int row) {
     return row == 0 ? n.drawing : row == 1 ? n.hand : n.size;
+}
+
+std::string secondsText(double s) {
+    long tenths = std::lround(s * 10);
+    // TRANSLATORS: a time in seconds with one decimal, as "1.5 s"; {s} is the number.
+    return fill(tr("{s} s"),
+                {{"s", std::to_string(tenths / 10) + "." + std::to_string(tenths % 10)}});
 }
 }  // namespace
 
@@ -57,7 +81,7 @@ void NeedsScene::build() {
     v.clear();
     furniture::background(v);
     furniture::titleCloud(v, rt(), tr("Needs"));
-    furniture::board(v, "images/leaderboard.png", 410, 190, 240, 180);
+    furniture::board(v, "images/leaderboard.png", 410, 210, 240, 190);
     furniture::backArrow(v, rt(), furniture::Corner::BottomLeft,
                          [this] { report(g_, name(), Happened::Back); });
     // The seeing and time needs, on a screen of their own below the board.
@@ -87,20 +111,21 @@ void NeedsScene::build() {
         float y = kRowY[r];
         auto label = rt().newText(v, tr(row.label), 0, y, Font::bold(), 14);
         label->setAnchor(0, 0.5f);
-        label->setX(75);
+        label->setX(r == 0 ? 60 : 75);
         label->setColor({0, 0, 0, 1});
-        furniture::infoIcon(v, 75 + label->width() + 16, y, 20, [this, r] {
+        furniture::infoIcon(v, label->x() + label->width() + 16, y, 20, [this, r] {
             Alert::show(rt(), tr(kRows[r].label), tr(kRows[r].help), {tr("Ok")});
         });
-        for (int o = 0; o < 3 && row.options[o] != nullptr; ++o) {
-            radioAt_[r * 3 + o] = radios_.size();
-            radios_.push_back(std::make_unique<RadioButton>(rt(), v, kOptionX[o], y - 8,
-                                                            [this, r, o] { choose(r, o); }));
+        for (int o = 0; o < 4 && row.options[o] != nullptr; ++o) {
+            const float x = r == 0 ? kDrawingX[o] : kOptionX[o];
+            radioAt_[r * 4 + o] = radios_.size();
+            radios_.push_back(
+                std::make_unique<RadioButton>(rt(), v, x, y - 8, [this, r, o] { choose(r, o); }));
             radios_.back()->setChosen(field(needs_, r) == row.values[o]);
             // The word takes taps too: the radio alone is a small target.
             auto t = rt().newText(v, tr(row.options[o]), 0, y, Font::bold(), 14);
             t->setAnchor(0, 0.5f);
-            t->setX(kOptionX[o] + 24);
+            t->setX(x + 24);
             t->setColor({0, 0, 0, 1});
             t->setTapListener([this, r, o](TapEvent&) {
                 choose(r, o);
@@ -108,16 +133,85 @@ void NeedsScene::build() {
             });
         }
     }
+    buildTimes();
+}
+
+void NeedsScene::buildTimes() {
+    if (times_) times_->removeSelf();
+    switchRadios_.clear();
+    times_.reset();
+    const bool dwell = needs_.drawing == "dwell", scan = needs_.drawing == "scan";
+    if (!dwell && !scan) return;
+    times_ = make<Group>(view());
+    Group& v = *times_;
+    // TRANSLATORS: the Needs screen's time row: how long the pointer rests (dwell), or the
+    // highlight's pace (scan); about 6 letters.
+    auto label = rt().newText(v, dwell ? tr("Rest") : tr("Pace"), 0, kTimeY, Font::bold(), 14);
+    label->setAnchor(0, 0.5f);
+    label->setX(75);
+    label->setColor({0, 0, 0, 1});
+    furniture::infoIcon(v, 75 + label->width() + 16, kTimeY, 20,
+                        [this] { Alert::show(rt(), tr("Time"), tr(kTimeHelp), {tr("Ok")}); });
+    double& secs = dwell ? needs_.dwellSeconds : needs_.scanSeconds;
+    auto shown = rt().newText(v, secondsText(secs), 188, kTimeY, Font::bold(), 14);
+    shown->setColor({0, 0, 0, 1});
+    // Round buttons big enough for an unsteady hand, a step of half a second each.
+    auto stepper = [&](float x, const char* sign, double step) {
+        auto b = make<RectShape>(v, 28.f, 28.f);
+        b->setPosition(x, kTimeY);
+        b->setCornerRadius(14);
+        b->setFill(furniture::kTitleColor);
+        b->setStroke(furniture::kLabelColor, 2);
+        auto t = rt().newText(v, sign, x, kTimeY - 1, Font::bold(), 18);
+        t->setColor(furniture::kLabelColor);
+        b->setTapListener([this, &secs, step, shown](TapEvent&) {
+            double next = std::clamp(secs + step, kMinSeconds, kMaxSeconds);
+            if (next != secs) {
+                secs = next;
+                shown->setText(secondsText(secs));
+                g_.db.setNeeds(g_.player, needs_);
+            }
+            return true;
+        });
+    };
+    stepper(155, "\u2212", -0.5);
+    stepper(221, "+", 0.5);
+    if (!scan) return;
+    // TRANSLATORS: scanning with one switch or two, beside radio buttons; about 10 letters.
+    const std::string words[] = {tr("1 switch"), tr("2 switches")};
+    const float xs[] = {243, 328};
+    for (int o = 0; o < 2; ++o) {
+        switchRadios_.push_back(std::make_unique<RadioButton>(
+            rt(), v, xs[o], kTimeY - 8, [this, o] { chooseSwitches(o + 1); }));
+        switchRadios_.back()->setChosen(needs_.switches == o + 1);
+        auto t = rt().newText(v, words[o], 0, kTimeY, Font::bold(), 13);
+        t->setAnchor(0, 0.5f);
+        t->setX(xs[o] + 24);
+        t->setColor({0, 0, 0, 1});
+        t->setTapListener([this, o](TapEvent&) {
+            chooseSwitches(o + 1);
+            return true;
+        });
+    }
+}
+
+void NeedsScene::chooseSwitches(int n) {
+    for (size_t o = 0; o < switchRadios_.size(); ++o)
+        switchRadios_[o]->setChosen(static_cast<int>(o) + 1 == n);
+    if (needs_.switches == n) return;
+    needs_.switches = n;
+    g_.db.setNeeds(g_.player, needs_);
 }
 
 void NeedsScene::choose(int row, int option) {
-    for (int o = 0; o < 3; ++o)
-        if (auto it = radioAt_.find(row * 3 + o); it != radioAt_.end())
+    for (int o = 0; o < 4; ++o)
+        if (auto it = radioAt_.find(row * 4 + o); it != radioAt_.end())
             radios_[it->second]->setChosen(o == option);
     std::string& f = field(needs_, row);
     if (f == kRows[row].values[option]) return;
     f = kRows[row].values[option];
     g_.db.setNeeds(g_.player, needs_);
+    if (row == 0) buildTimes();
 }
 
 }  // namespace qv

@@ -1,4 +1,5 @@
-// A named player's needs: how they draw and with which hand. The guest plays with the defaults.
+// A named player's needs: how they draw (with dwell's or scan's time), with which hand, and
+// how big. The guest plays with the defaults.
 #pragma once
 
 #include <map>
@@ -21,10 +22,15 @@ class NeedsScene : public Scene {
   private:
     void build();
     void choose(int row, int option);
+    // The time of dwell or scan, and for scan how many switches: shown only for those two.
+    void buildTimes();
+    void chooseSwitches(int n);
     AppGlobals& g_;
     PlayerNeeds needs_;
     std::vector<std::unique_ptr<RadioButton>> radios_;
-    std::map<int, size_t> radioAt_;  // row * 3 + option: its radio
+    std::map<int, size_t> radioAt_;  // row * 4 + option: its radio
+    GroupPtr times_;
+    std::vector<std::unique_ptr<RadioButton>> switchRadios_;
 };
 
 }  // namespace qv

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
@@ -735,6 +736,42 @@ void GameStore::setPreference(const std::string& name, const std::string& value)
     }
 }
 
+std::string drawingText(const PlayerNeeds& n) {
+    // Written by hand, not through the C library: a locale's decimal comma stays out of the save.
+    auto secs = [](double s) {
+        long tenths = std::lround(s * 10);
+        return std::to_string(tenths / 10) + "." + std::to_string(tenths % 10);
+    };
+    if (n.drawing == "dwell") return "dwell time=" + secs(n.dwellSeconds);
+    if (n.drawing == "scan")
+        return "scan switches=" + std::to_string(n.switches) + " pace=" + secs(n.scanSeconds);
+    return n.drawing;
+}
+
+void readDrawing(const std::string& text, PlayerNeeds& n) {
+    std::istringstream in(text);
+    std::string way, item;
+    in >> way;
+    if (way != "tap" && way != "dwell" && way != "scan") return;
+    n.drawing = way;
+    // Half seconds from 0.5 to 3; a value out of that range or unreadable keeps the default.
+    auto secs = [](const std::string& v, double& to) {
+        if (v.size() != 3 || !std::isdigit(static_cast<unsigned char>(v[0])) || v[1] != '.' ||
+            !std::isdigit(static_cast<unsigned char>(v[2])))
+            return;
+        double s = (v[0] - '0') + (v[2] - '0') / 10.0;
+        if (s >= 0.5 && s <= 3) to = std::round(s * 2) / 2;
+    };
+    while (in >> item) {
+        auto eq = item.find('=');
+        if (eq == std::string::npos) continue;
+        std::string k = item.substr(0, eq), v = item.substr(eq + 1);
+        if (k == "time") secs(v, n.dwellSeconds);
+        if (k == "pace") secs(v, n.scanSeconds);
+        if (k == "switches" && (v == "1" || v == "2")) n.switches = v == "2" ? 2 : 1;
+    }
+}
+
 PlayerNeeds GameStore::needs(const std::string& player) {
     if (auto kept = keptNeeds_.find(player); kept != keptNeeds_.end()) return kept->second;
     PlayerNeeds out;
@@ -749,7 +786,7 @@ PlayerNeeds GameStore::needs(const std::string& player) {
     noteBusy(rc);
     if (rc != SQLITE_ROW) return out;
     // Only the values this game knows; anything else is the default.
-    if (std::string d = q.str(0); d == "tap") out.drawing = d;
+    readDrawing(q.str(0), out);
     if (std::string h = q.str(1); h == "left") out.hand = h;
     if (std::string z = q.str(2); z == "larger" || z == "largest") out.size = z;
     seeingNeeds(out, q.str(3), q.str(4), q.str(5), q.str(6), q.str(7));
@@ -766,7 +803,7 @@ int GameStore::upsertNeeds(const std::string& player, const PlayerNeeds& needs) 
     ++statements_;
     if (!q) return sqlite3_errcode(db_);
     q.text(1, player);
-    q.text(2, needs.drawing);
+    q.text(2, drawingText(needs));
     q.text(3, needs.hand);
     q.text(4, needs.size);
     q.text(5, needs.contrast);
@@ -1275,7 +1312,7 @@ void GameStore::saveHeld(bool atExit) {
         for (const auto& [name, v] : keptPreferences_)
             out << "preference\t" << escaped(name) << "\t" << escaped(v) << "\n";
         for (const auto& [name, n] : keptNeeds_)
-            out << "needs\t" << escaped(name) << "\t" << escaped(n.drawing) << "\t"
+            out << "needs\t" << escaped(name) << "\t" << escaped(drawingText(n)) << "\t"
                 << escaped(n.hand) << "\t" << escaped(n.size) << "\t" << escaped(n.contrast) << "\t"
                 << escaped(n.motion) << "\t" << n.study << "\t" << (n.ready ? 1 : 0) << "\t"
                 << escaped(n.rewards) << "\n";
@@ -1347,7 +1384,7 @@ void GameStore::takeHeldFiles() {
                 filePreferences[v[0]] = v[1];
             } else if (f[0] == "needs" && (v.size() == 4 || v.size() == 9) && v[0].size() < 4096) {
                 PlayerNeeds n;
-                if (v[1] == "tap") n.drawing = v[1];
+                readDrawing(v[1], n);
                 if (v[2] == "left") n.hand = v[2];
                 if (v[3] == "larger" || v[3] == "largest") n.size = v[3];
                 // An earlier version's line has no seeing and time needs: the defaults.
@@ -1385,7 +1422,9 @@ void GameStore::takeHeldFiles() {
                 p.result = v[12];
                 // Files of an earlier version have no drawing way and hand, and no mistakes.
                 if (v.size() >= 15) {
-                    if (v[13] == "tap" || v[13] == "keyboard") p.drawnBy = v[13];
+                    if (v[13] == "tap" || v[13] == "keyboard" || v[13] == "dwell" ||
+                        v[13] == "scan")
+                        p.drawnBy = v[13];
                     if (v[14] == "left") p.hand = v[14];
                 }
                 // The seeing options after the mistakes, whose fields are then empty when none

@@ -62,8 +62,9 @@ struct PlayRecord {
     std::string result;                    // "completed" or "left"
     // Nothing for a play recorded before the mistakes were counted.
     std::optional<PlayMistakes> mistakes = std::nullopt;
-    std::string drawnBy = "drag";  // how most of its lines were made: drag, tap, keyboard
-    std::string hand = "right";    // the boards' layout: right, or left (mirrored)
+    // How most of its lines were made: drag, tap, keyboard, dwell or scan.
+    std::string drawnBy = "drag";
+    std::string hand = "right";  // the boards' layout: right, or left (mirrored)
     // The seeing options in force; empty for a play recorded before they were kept.
     std::string size = "";      // "normal", "larger" or "largest"
     std::string contrast = "";  // "normal" or "high"
@@ -75,19 +76,31 @@ constexpr int kLongestStudy = 120;
 
 // What one named player needs to play; the guest always has these defaults.
 struct PlayerNeeds {
-    std::string drawing = "drag";     // "drag" (a drag only) or "tap" (taps as well)
+    // "drag" (a drag only), "tap" (taps as well), "dwell" (resting the pointer presses) or "scan"
+    // (switches pick what the game highlights).
+    std::string drawing = "drag";
     std::string hand = "right";       // "right", or "left": the pattern on the right
     std::string size = "normal";      // lines and points: "normal", "larger" or "largest"
+    double dwellSeconds = 1.5;        // dwell: how long the pointer rests to press, 0.5 to 3
+    double scanSeconds = 1.5;         // scan with one switch: the highlight's pace, 0.5 to 3
+    int switches = 1;                 // scan: 1, or 2 (one moves the highlight, one picks)
     std::string contrast = "normal";  // "normal", or "high": black on white, bigger marks
     std::string motion = "normal";    // "normal", or "less": nothing flies or slides
     int study = 0;                    // visual-memory study seconds; 0: as the settings say
     bool ready = false;               // a "ready" button ends the study time early
     std::string rewards = "all";      // bird games: "all", "untimed" (no time limit) or "none"
     bool operator==(const PlayerNeeds& o) const {
-        return drawing == o.drawing && hand == o.hand && size == o.size && contrast == o.contrast &&
-               motion == o.motion && study == o.study && ready == o.ready && rewards == o.rewards;
+        return drawing == o.drawing && hand == o.hand && size == o.size &&
+               dwellSeconds == o.dwellSeconds && scanSeconds == o.scanSeconds &&
+               switches == o.switches && contrast == o.contrast && motion == o.motion &&
+               study == o.study && ready == o.ready && rewards == o.rewards;
     }
 };
+// The way of drawing as the save keeps it in one field: "drag", "tap", "dwell time=1.5" or
+// "scan switches=2 pace=1.5"; and back into needs (anything not known leaves the defaults, so
+// a save from a later version still opens).
+std::string drawingText(const PlayerNeeds& n);
+void readDrawing(const std::string& text, PlayerNeeds& n);
 
 class GameStore {
   public:

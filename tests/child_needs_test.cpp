@@ -58,7 +58,7 @@ TEST(Needs, KeptPerPlayerAcrossRestartsRenamesAndDeletes) {
     // A value this game does not know (a later version's, or a hand edit) reads as the default.
     sqlite3_exec(s.handleForTests(),
                  "INSERT INTO player_need (player, drawing, hand, size) VALUES "
-                 "('Cy', 'scan', 'both', 'huge'), "
+                 "('Cy', 'hop', 'both', 'huge'), "
                  "('Dee', 'Tap', 'left', 'largest')",
                  nullptr, nullptr, nullptr);
     EXPECT_EQ(s.needs("Cy"), PlayerNeeds{});
@@ -137,7 +137,7 @@ TEST(NeedsScreen, ReachedFromTheSettingsChosenByTapAndKeptForThePlayer) {
     EXPECT_EQ(needsScene()->needs(), PlayerNeeds{});
     EXPECT_EQ(fileValue(save, "SELECT count(*) FROM player_need"), "0");  // looking writes nothing
     // The words are targets as well as the radios: "Tap" by its word, "Left" by its radio.
-    h.tap(257 + 24 + 10, 140);
+    h.tap(223 + 24 + 10, 140);
     h.tap(257 + 8, 185);
     h.tap(340 + 24 + 10, 230);  // Largest
     EXPECT_EQ(needsScene()->needs(), (PlayerNeeds{"tap", "left", "largest"}));
@@ -145,7 +145,7 @@ TEST(NeedsScreen, ReachedFromTheSettingsChosenByTapAndKeptForThePlayer) {
         "SELECT drawing || ' ' || hand || ' ' || size FROM player_need WHERE player = 'Ann'";
     EXPECT_EQ(fileValue(save, stored), "tap left largest");
     h.png("needs-ann");
-    h.tap(172 + 24 + 10, 140);  // back to Drag
+    h.tap(158 + 24 + 10, 140);  // back to Drag
     h.tap(257 + 24 + 10, 230);  // Larger
     EXPECT_EQ(fileValue(save, stored), "drag left larger");
     h.tap(20, 290);  // back to the settings, then in again: as chosen

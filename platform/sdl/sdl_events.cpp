@@ -54,6 +54,8 @@ void SdlEvents::key(const SDL_KeyboardEvent& k, Runtime& rt, WindowAsks& asks) {
         {SDLK_RIGHT, Key::Right},         {SDLK_UP, Key::Up},         {SDLK_DOWN, Key::Down}};
     for (const auto& m : kKeys)
         if (k.keysym.sym == m.sym) rt.keyInput(m.key);
+    if (k.keysym.sym == SDLK_TAB)
+        rt.keyInput((k.keysym.mod & KMOD_SHIFT) != 0 ? Key::BackTab : Key::Tab);
 #ifndef __EMSCRIPTEN__
     if (k.keysym.sym == SDLK_F11) asks.fullScreen = true;  // a browser has its own
 #else
@@ -103,9 +105,13 @@ void SdlEvents::windowEvent(const SDL_WindowEvent& w, Runtime& rt, WindowAsks& a
 void SdlEvents::mouse(const SDL_Event& e, Runtime& rt) {
     float x = 0, y = 0;
     if (e.type == SDL_MOUSEMOTION) {
-        if (e.motion.which == SDL_TOUCH_MOUSEID || !mouseDown_) return;
+        if (e.motion.which == SDL_TOUCH_MOUSEID) return;
         toContent(e.motion.x, e.motion.y, x, y);
-        rt.touch(Phase::Moved, x, y);
+        // With no button down the pointer only hovers (an eye tracker's, for dwell).
+        if (mouseDown_)
+            rt.touch(Phase::Moved, x, y);
+        else if (!fingerDown_)
+            rt.hover(x, y);
         return;
     }
     const bool down = e.type == SDL_MOUSEBUTTONDOWN;

@@ -446,6 +446,54 @@ test('the same puzzle by touch: lines drawn and judged, each touch heard once', 
   });
 });
 
+test('a puzzle by taps only on a touch screen: the pen put down, drawn on and lifted by taps', async () => {
+  await inBrowser('taps', async (page) => {
+    await addPlayer(page, 'Tia', tap);
+    // The child's needs, by taps too: Settings, Needs, Tap; back to the menu.
+    await tap(page, 160, 200);
+    await tap(page, 190, 32);
+    await tap(page, 223 + 34, 140);
+    check(await sql(page, "SELECT drawing FROM player_need WHERE player = 'Tia'") === 'tap',
+      'tap drawing was not stored: ' + await sql(page, 'SELECT * FROM player_need'));
+    await tap(page, 20, 290);
+    await tap(page, 415, 30);
+    await tap(page, 230, 150);
+    await tap(page, 160, 125);
+    await tap(page, 180, 80);
+    // Each line: its first point puts the pen down, its second draws to it, a third tap on that
+    // point lifts the pen for the next line. No finger moves on the glass.
+    for (const [a, b] of puzzle1) {
+      await tap(page, ...point(a));
+      await tap(page, ...point(b));
+      await tap(page, ...point(b));
+    }
+    await shot(page, 'puzzle-by-taps');
+    await saved(page);
+    check(await sql(page, "SELECT score FROM player WHERE name = 'Tia'") === '10',
+      'the tapped puzzle was not judged complete: ' + await sql(page, 'SELECT * FROM player'));
+    check(await sql(page, "SELECT drawn_by || ' ' || correct_lines FROM play WHERE player = 'Tia'") ===
+      `tap ${puzzle1.length}`, 'the play history: ' + await sql(page, 'SELECT * FROM play'));
+  });
+});
+
+test('the keyboard alone: Tab moves the focus over the menu and Return presses, the page keeps the keys', async () => {
+  await inBrowser('keys', async (page) => {
+    await click(page, 5, 5);  // the game has the keyboard (a tap beside every control)
+    for (const k of ['Tab', 'Tab', 'Return']) {
+      await page.keyboard.press(k === 'Return' ? 'Enter' : k);
+      await page.waitForTimeout(200);
+    }
+    await shot(page, 'settings-by-keys');
+    const scene = await page.evaluate(() => Module.qvSceneName);
+    check(scene === 'options', 'Tab, Tab, Return on the menu led to ' + scene);
+    const focused = await page.evaluate(() => document.activeElement.id || document.activeElement.tagName);
+    check(focused !== 'typing', 'Tab moved the page\'s focus to ' + focused);
+    await page.keyboard.press('Escape');
+    await page.waitForTimeout(300);
+    check(await page.evaluate(() => Module.qvSceneName) === 'menu', 'Escape did not go back');
+  });
+});
+
 test('the tab closed one second after a completion: the score is there next time', async () => {
   await inBrowser('closed', async (page) => {
     await addPlayer(page, 'Sam');
