@@ -356,7 +356,7 @@ TEST(SeeingScreen, ChosenByTapAndKeptForThePlayer) {
     auto shown = [&] { return dynamic_cast<SeeingScene*>(h.rt.scenes().get(scene::seeing)); };
     h.rt.scenes().gotoScene(scene::needs);
     h.advance(Runtime::kFrameMs);
-    h.tap(380, 295);  // Seeing, Time
+    h.tap(95, 32);  // Seeing, Time
     ASSERT_EQ(h.scene(), scene::seeing);
     EXPECT_TRUE(test::showsText(h.rt, "The guest plays the usual way."));
     h.png("seeing-guest");
@@ -369,7 +369,7 @@ TEST(SeeingScreen, ChosenByTapAndKeptForThePlayer) {
     }());
     h.rt.scenes().gotoScene(scene::needs);
     h.advance(Runtime::kFrameMs);
-    h.tap(380, 295);
+    h.tap(95, 32);
     ASSERT_EQ(h.scene(), scene::seeing);
     EXPECT_TRUE(test::showsText(h.rt, "For Ann"));
     EXPECT_TRUE(test::showsText(h.rt, "As set (5 s)"));

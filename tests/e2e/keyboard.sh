@@ -60,7 +60,7 @@ shot menu
 # The menu: the second control is Settings; on the settings, Select Player after the switches.
 tabs 2
 shot settings-by-keys
-tabs 10
+tabs 11
 # The player screen: Add New, the name field (Return starts and ends the typing), Add & Use.
 tabs 2
 tabs 1
