@@ -2,11 +2,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iostream>
 #include <unordered_set>
 
+#include "platform/alert.h"
 #include "platform/widgets.h"
 #include "puzzle/child_path.h"
 #include "screens/furniture.h"
+#include "store/player_transfer.h"
 
 namespace qv {
 
@@ -53,7 +56,7 @@ void ProgressScene::create() {
     name_ = rt().newText(v, "", 145, 38, Font::bold(), 15);
     name_->setColor(kInk);
     // The child's practice path: when Next steps up and down, set by the adult for this child.
-    pathTitle_ = label(v, "Next steps up at", 150, 300, 10, false, 0);
+    pathTitle_ = label(v, "Next steps up at", 96, 300, 10, false, 0);
     upMark_ = label(v, "", 0, 300, 10, true, 0);
     downMark_ = label(v, "", 0, 300, 10, true, 0);
     for (bool up : {true, false}) {
@@ -64,6 +67,9 @@ void ProgressScene::create() {
             return true;
         });
     }
+    // What the adult takes away: the report (PDF and CSV) and worksheets for the pencil.
+    furniture::button(v, rt(), "Report", 80, 318, 300, [this] { onReportTapped(); });
+    furniture::button(v, rt(), "Worksheets", 110, 420, 300, [this] { onWorksheetsTapped(); });
     toggle_ = label(v, "Show mistakes", 236, 250, 9, true, 1);
     toggle_->setColor(kDay);
     toggle_->setTapListener([this](TapEvent&) {
@@ -130,6 +136,105 @@ void ProgressScene::onPathMarkTapped(bool up) {
     p.rule.downAt = d / 100.0;
     saveChildPath(g_.db, player_, p);
     showPath();
+}
+
+namespace {
+std::string quotedName(const std::string& name) {
+    return "\u201C" + name + "\u201D";
+}
+}  // namespace
+
+void ProgressScene::onReportTapped() {
+    if (job_.running()) return;
+    if (player_.empty()) {
+        Alert::show(rt(), "Quorvel", "There is no player to report on yet.", {"OK"});
+        return;
+    }
+    const std::string who = player_;
+    Alert::show(rt(), "Save a report",
+                "A PDF to print and a CSV for a spreadsheet, of the plays of " + quotedName(who) +
+                    " or of every player.",
+                {"This child", "Everyone", "Cancel"}, [this, who](int button) {
+                    if (button == 2) return;
+                    ReportOrder order;
+                    order.player = button == 0 ? who : std::string();
+                    Alert::show(rt(), "Save a report",
+                                "Which plays: those of the last 4 weeks, as on this screen, or "
+                                "every play recorded?",
+                                {"4 weeks", "Every play", "Cancel"}, [this, order](int b) {
+                                    if (b == 2) return;
+                                    ReportOrder o = order;
+                                    // The chart's weeks: today and the 27 local days before.
+                                    if (b == 0) {
+                                        std::int64_t now = g_.wallClockMs ? g_.wallClockMs() : 0;
+                                        o.from = addDays(localDay(now), 1 - kDays);
+                                    }
+                                    startReport(o);
+                                });
+                });
+}
+
+void ProgressScene::onWorksheetsTapped() {
+    if (job_.running()) return;
+    if (player_.empty()) {
+        Alert::show(rt(), "Quorvel", "Worksheets follow a child's path: add a player first.",
+                    {"OK"});
+        return;
+    }
+    const std::string who = player_;
+    Alert::show(rt(), "Worksheets",
+                "The next ten puzzles on the path of " + quotedName(who) +
+                    ", each beside an empty grid to copy with a pencil, with an answer key. "
+                    "Which paper?",
+                {"A4", "Letter", "Cancel"}, [this, who](int button) {
+                    if (button == 2) return;
+                    ReportOrder order;
+                    order.what = ReportOrder::What::Worksheets;
+                    order.player = who;
+                    order.letter = button == 1;
+                    startReport(order);
+                });
+}
+
+void ProgressScene::startReport(const ReportOrder& order) {
+    auto refuse = [this](const std::string& why) {
+        Alert::show(rt(), "Quorvel", "Nothing was saved: " + why + ".", {"OK"});
+    };
+    if (g_.db.inMemory() || g_.files.documentsDir.empty())
+        return refuse("this session's plays are not kept in a save file");
+    const std::string folder = reportFolder.empty() ? userDocumentsFolder() : reportFolder;
+    if (folder.empty()) return refuse("there is no documents folder");
+    const std::string day = localDay(g_.wallClockMs ? g_.wallClockMs() : 0);
+    auto files = reportFiles(order, folder, day);
+    if (files.empty()) return refuse("the documents folder holds too many reports of this day");
+    const std::string save = Files::join(g_.files.documentsDir, GameStore::kFileName);
+    std::string why;
+    if (!job_.start(reportProgram.empty() ? reportProgramBeside() : reportProgram,
+                    reportArguments(order, save, files), why))
+        return refuse(why);
+    const bool sheets = order.what == ReportOrder::What::Worksheets;
+    std::string what = sheets                 ? "The worksheets of " + quotedName(order.player)
+                       : order.player.empty() ? "The report of every player"
+                                              : "The report of " + quotedName(order.player);
+    if (!sheets) what += order.from.empty() ? " (every play)" : " (the last 4 weeks)";
+    after(100, [this, files, what] { pollReport(files, what); });
+}
+
+void ProgressScene::pollReport(const std::vector<std::string>& files, const std::string& what) {
+    auto ended = job_.poll();
+    if (!ended) {
+        after(100, [this, files, what] { pollReport(files, what); });
+        return;
+    }
+    if (!ended->empty()) {
+        Alert::show(rt(), "Quorvel", "Nothing was saved: " + *ended + ".", {"OK"});
+        return;
+    }
+    std::string where;
+    for (const auto& f : files) where += (where.empty() ? "" : "\nand\n") + f;
+    std::cout << "saved " << (files.size() > 1 ? files[0] + " and " + files[1] : files[0])
+              << std::endl;
+    Alert::show(rt(), "Saved", what + " is saved as\n" + where, {"OK"});
 }
 
 std::shared_ptr<TextObj> ProgressScene::label(Group& g, const std::string& s, float x, float y,

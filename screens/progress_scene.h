@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/app.h"
+#include "screens/report_job.h"
 #include "store/progress.h"
 
 namespace qv {
@@ -25,6 +26,11 @@ class ProgressScene : public Scene {
     // Where the path's marks are tapped: the step-up mark (up) or the step-down one.
     const TextObj& pathMark(bool up) const { return up ? *upMark_ : *downMark_; }
 
+    // Where saved reports and worksheets go (tests set it); empty: the user's documents folder.
+    std::string reportFolder;
+    // The report program; empty: the one installed beside the game.
+    std::string reportProgram;
+
   private:
     void showPlayer(size_t index);
     void onPreviousTapped();
@@ -33,6 +39,12 @@ class ProgressScene : public Scene {
     // The shown child's path marks, under the board; a tap moves a mark to its next value.
     void showPath();
     void onPathMarkTapped(bool up);
+    // The adult's report and worksheets, asked for in two short questions, then made off the
+    // frame loop by the report program.
+    void onReportTapped();
+    void onWorksheetsTapped();
+    void startReport(const ReportOrder& order);
+    void pollReport(const std::vector<std::string>& files, const std::string& what);
     // The kinds' rows as what the mistakes come to, in place of the puzzles done.
     void drawMistakes(Group& g, float y, float pitch);
     void drawDays(Group& g);
@@ -47,6 +59,7 @@ class ProgressScene : public Scene {
     ProgressSummary summary_;
     std::shared_ptr<TextObj> name_, toggle_, pathTitle_, upMark_, downMark_, downLabel_;
     GroupPtr panel_, content_;
+    ReportJob job_;
 };
 
 }  // namespace qv
