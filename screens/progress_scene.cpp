@@ -20,6 +20,9 @@ const Color kTrack{0.88f, 0.85f, 0.78f, 1};
 const Color kDone{0.36f, 0.77f, 0.42f, 1};
 const Color kDay{0.23f, 0.53f, 1.0f, 1};
 const Color kMemory{0.95f, 0.55f, 0.15f, 1};
+// The pages' frame inside the board: the tabs' line, the first line under them, the last line,
+// the left and right edges of the text.
+constexpr float kTabY = 84, kTop = 114, kBottom = 260, kLeft = 46, kRight = 454;
 
 std::shared_ptr<RectShape> box(Group& g, float x, float y, float w, float h, Color c,
                                float radius = 0) {
@@ -32,6 +35,25 @@ std::shared_ptr<RectShape> box(Group& g, float x, float y, float w, float h, Col
 }
 }  // namespace
 
+// The board as shapes at its real size: the stretched picture of the other screens' boards
+// would squash its border here, where the board is much wider than it is tall.
+void ProgressScene::drawBoard(Group& g) {
+    const float x = 28, y = 63, w = 444, h = 214;
+    box(g, x + 2, y + 4, w - 4, h - 4, {0, 0, 0, 0.12f}, 20);
+    box(g, x, y, w, h, rgb255(91, 184, 232), 20);
+    box(g, x + 7, y + 7, w - 14, h - 14, {1, 1, 1, 1}, 14);
+    // The dashed edge of the other boards, inside the white.
+    const Color dash = rgb255(191, 227, 247);
+    for (float dx = x + 24; dx + 5 <= x + w - 24; dx += 11) {
+        box(g, dx, y + 6, 5, 2, dash);
+        box(g, dx, y + h - 8, 5, 2, dash);
+    }
+    for (float dy = y + 22; dy + 5 <= y + h - 22; dy += 11) {
+        box(g, x + 6, dy, 2, 5, dash);
+        box(g, x + w - 8, dy, 2, 5, dash);
+    }
+}
+
 void ProgressScene::create() {
     Group& v = view();
     furniture::background(v);
@@ -40,7 +62,7 @@ void ProgressScene::create() {
     // chosen: the charts stay put.
     panel_ = make<Group>(v);
     panel_->setCacheAsPicture(true);
-    furniture::board(*panel_, "images/leaderboard.png", 444, 214, 250, 170);
+    drawBoard(*panel_);
     furniture::backArrow(v, rt(), furniture::Corner::BottomLeft,
                          [this] { rt().scenes().gotoScene(scene::leaderboard); });
     // The player being looked at, chosen with the arrows on either side.
@@ -56,9 +78,9 @@ void ProgressScene::create() {
     name_ = rt().newText(v, "", 145, 38, Font::bold(), 15);
     name_->setColor(kInk);
     // The child's practice path: when Next steps up and down, set by the adult for this child.
-    pathTitle_ = label(v, "Next steps up at", 96, 300, 10, false, 0);
-    upMark_ = label(v, "", 0, 300, 10, true, 0);
-    downMark_ = label(v, "", 0, 300, 10, true, 0);
+    pathTitle_ = label(v, "Next steps up at", 88, 300, 11, false, 0);
+    upMark_ = label(v, "", 0, 300, 11, true, 0);
+    downMark_ = label(v, "", 0, 300, 11, true, 0);
     for (bool up : {true, false}) {
         auto& mark = up ? upMark_ : downMark_;
         mark->setColor(kDay);
@@ -70,13 +92,21 @@ void ProgressScene::create() {
     // What the adult takes away: the report (PDF and CSV) and worksheets for the pencil.
     furniture::button(v, rt(), "Report", 80, 318, 300, [this] { onReportTapped(); });
     furniture::button(v, rt(), "Worksheets", 110, 420, 300, [this] { onWorksheetsTapped(); });
-    toggle_ = label(v, "Show mistakes", 236, 250, 9, true, 1);
-    toggle_->setColor(kDay);
-    toggle_->setTapListener([this](TapEvent&) {
-        mistakesShown_ = !mistakesShown_;
-        showPlayer(index_);
-        return true;
-    });
+    // The board's pages, one at a time, in type an adult reads on the smallest screen.
+    const char* names[] = {"Puzzles", "Accuracy", "Memory", "Mistakes"};
+    const float tabW = (kRight - kLeft + 24) / 4;
+    for (int i = 0; i < 4; ++i) {
+        const float x = kLeft - 12 + tabW * (static_cast<float>(i) + 0.5f);
+        auto t = label(v, names[i], x, kTabY, 13, true, 0.5f);
+        tabs_.push_back(t);
+        auto hit = box(v, x - tabW / 2, kTabY - 13, tabW, 26, {1, 1, 1, 0});
+        hit->setTapListener([this, i](TapEvent&) {
+            showPage(static_cast<Page>(i));
+            return true;
+        });
+    }
+    box(v, kLeft - 8, kTabY + 13, kRight - kLeft + 16, 1, kTrack);
+    tabMark_ = box(v, 0, 0, 48, 3, kDay, 1.5f);
 }
 
 void ProgressScene::show(ScenePhase phase) {
@@ -113,7 +143,7 @@ void ProgressScene::showPath() {
     float x = pathTitle_->x() + pathTitle_->width() + 4;
     upMark_->setPosition(x, 300);
     x += upMark_->width() + 1;
-    if (!downLabel_) downLabel_ = label(view(), ", down at", 0, 300, 10, false, 0);
+    if (!downLabel_) downLabel_ = label(view(), ", down at", 0, 300, 11, false, 0);
     downLabel_->setPosition(x, 300);
     x += downLabel_->width() + 4;
     downMark_->setPosition(x, 300);
@@ -255,146 +285,204 @@ void ProgressScene::showPlayer(size_t index) {
     summary_ = summarize(player_.empty() ? std::vector<PlayRecord>{} : g_.db.plays(player_), kinds,
                          g_.wallClockMs ? g_.wallClockMs() : 0);
     showPath();
-    if (content_) content_->removeSelf();
-    content_ = make<Group>(*panel_);
-    drawKinds(*content_);
-    drawDays(*content_);
-    drawMemory(*content_);
+    drawPage();
 }
 
-// Left: a bar per kind, filled by the share of its 40 puzzles completed; the count and the
-// median times beside it; what the times mean below.
-void ProgressScene::drawKinds(Group& g) {
-    float y = 108;
-    // Rows close up a little when more kinds than five share the column.
-    const float pitch =
-        std::min(23.f, 115.f / static_cast<float>(std::max<size_t>(1, summary_.kinds.size())));
-    // The switch between the puzzles done and the mistakes, under the rows (kept outside the
-    // rows, which its tap draws again).
-    toggle_->setText(mistakesShown_ ? "Show times" : "Show mistakes");
-    toggle_->setPosition(236, y + pitch * static_cast<float>(summary_.kinds.size()) - 2);
-    if (mistakesShown_) {
-        drawMistakes(g, y, pitch);
-        return;
+void ProgressScene::showPage(Page page) {
+    page_ = page;
+    mistakeKind_.reset();
+    drawPage();
+}
+
+void ProgressScene::drawPage() {
+    for (size_t i = 0; i < tabs_.size(); ++i) {
+        const bool on = static_cast<size_t>(page_) == i;
+        tabs_[i]->setColor(on ? kInk : kDay);
     }
-    label(g, "Puzzles done", 48, 86, 12, true);
-    label(g, "median time", 236, 88, 8, false, 1)->setColor(kMuted);
+    Vec2 at{tabs_[static_cast<size_t>(page_)]->x(), 0};
+    tabMark_->setPosition(at.x - tabMark_->width() / 2, kTabY + 9);
+    if (content_) content_->removeSelf();
+    content_ = make<Group>(*panel_);
+    switch (page_) {
+        case Page::Puzzles:
+            drawKinds(*content_);
+            break;
+        case Page::Accuracy:
+            drawDays(*content_);
+            break;
+        case Page::Memory:
+            drawMemory(*content_);
+            break;
+        case Page::Mistakes:
+            drawMistakes(*content_);
+            break;
+    }
+}
+
+// A row a kind: its name, a bar filled by the share of its puzzles completed, the count, and
+// the median times in columns of their own; what the times mean below.
+void ProgressScene::drawKinds(Group& g) {
+    label(g, "Puzzles done", kLeft, kTop, 13, true);
+    label(g, "median time", 330, kTop + 1, 11, false, 1)->setColor(kMuted);
+    float y = kTop + 19;
+    const float pitch = rowPitch(summary_.kinds.size());
     for (const auto& k : summary_.kinds) {
-        label(g, k.kind, 48, y, 10);
-        const float x0 = 92, w = 40;
-        box(g, x0, y - 5, w, 10, kTrack, 5);
-        float f = static_cast<float>(k.completed) / kPuzzlesPerKind;
-        if (k.completed > 0) box(g, x0, y - 5, std::max(10.f, w * f), 10, kDone, 5);
-        label(g, std::to_string(k.completed) + "/" + std::to_string(kPuzzlesPerKind), 136, y, 9);
-        label(g, k.medianSeconds ? durationText(*k.medianSeconds) : "-", 236,
-              k.medianDrawingSeconds ? y - 4 : y, 9, false, 1);
+        label(g, k.kind, kLeft, y, 12);
+        const float x0 = 118, w = 84, bh = 12;
+        const float f = static_cast<float>(k.completed) / kPuzzlesPerKind;
+        // The done part and the rest side by side with square ends, never one over the
+        // other: rounded ends, and an edge drawn over another, leave faint seams in the bar
+        // on a big screen.
+        const float done = k.completed > 0 ? std::max(3.f, w * f) : 0;
+        if (done > 0) box(g, x0, y - bh / 2, done, bh, kDone);
+        if (done < w) box(g, x0 + done, y - bh / 2, w - done, bh, kTrack);
+        label(g, std::to_string(k.completed) + "/" + std::to_string(kPuzzlesPerKind), 210, y, 12);
+        label(g, k.medianSeconds ? durationText(*k.medianSeconds) : "-", 330, y, 12, false, 1);
         if (k.medianDrawingSeconds)
-            label(g, "drawing " + durationText(*k.medianDrawingSeconds), 236, y + 6, 7, false, 1)
+            label(g, "drawing " + durationText(*k.medianDrawingSeconds), kRight, y, 11, false, 1)
                 ->setColor(kMuted);
         y += pitch;
     }
-    label(g,
-          std::to_string(summary_.plays) + (summary_.plays == 1 ? " play" : " plays") + " recorded",
-          48, y - 2, 9)
+    playsLine(g, kBottom);
+    label(g, "Time: from the puzzle's appearing, study time included.", kLeft, kBottom, 11)
         ->setColor(kMuted);
-    // What the figures mean, for the adult reading them.
-    const char* notes[] = {"Time: from the puzzle's appearing, study time",
-                           "included. Drawing: after the study time only.",
-                           "Accuracy: correct lines among all lines drawn."};
-    for (const char* n : notes) {
-        y += 9;
-        label(g, n, 48, y, 7)->setColor(kMuted);
-    }
 }
 
-void ProgressScene::drawMistakes(Group& g, float y, float pitch) {
-    label(g, "Mistakes", 48, 86, 12, true);
-    label(g, "the most frequent, of every play", 236, 88, 8, false, 1)->setColor(kMuted);
-    for (const auto& k : summary_.kinds) {
-        label(g, k.kind, 48, y - 3, 9, true);
+void ProgressScene::playsLine(Group& g, float y) {
+    label(g,
+          std::to_string(summary_.plays) + (summary_.plays == 1 ? " play" : " plays") + " recorded",
+          kRight, y, 11, false, 1)
+        ->setColor(kMuted);
+}
+
+float ProgressScene::rowPitch(size_t rows) const {
+    // Rows close up a little when more kinds than six share the page.
+    return std::min(21.f, 128.f / static_cast<float>(std::max<size_t>(1, rows)));
+}
+
+// Every kind's most frequent mistake, a line each; a tap on a kind gives all of its own.
+void ProgressScene::drawMistakes(Group& g) {
+    if (mistakeKind_ && *mistakeKind_ < summary_.kinds.size()) {
+        drawKindMistakes(g, summary_.kinds[*mistakeKind_]);
+        return;
+    }
+    label(g, "Mistakes", kLeft, kTop, 13, true);
+    label(g, "the most frequent, of every play", kRight, kTop + 1, 11, false, 1)->setColor(kMuted);
+    float y = kTop + 19;
+    const float pitch = rowPitch(summary_.kinds.size());
+    for (size_t i = 0; i < summary_.kinds.size(); ++i) {
+        const auto& k = summary_.kinds[i];
         auto said = mistakeSentences(k.mistakes);
         std::string what = said.empty() ? (k.mistakePlays > 0 ? "no wrong lines" : "-") : said[0];
-        label(g, ellipsize(rt().text(), Font::regular(), 7, what, 188), 48, y + 6, 7)
-            ->setColor(kMuted);
+        label(g, k.kind, kLeft, y, 11, true);
+        label(g, ellipsize(rt().text(), Font::regular(), 11, what, kRight - 116), 116, y, 11);
+        if (!said.empty()) {
+            // The whole row is the target, an adult's finger wide.
+            auto hit = box(g, kLeft - 4, y - pitch / 2, kRight - kLeft + 8, pitch, {1, 1, 1, 0});
+            hit->setTapListener([this, i](TapEvent&) {
+                mistakeKind_ = i;
+                drawPage();
+                return true;
+            });
+        }
         y += pitch;
     }
-    label(g,
-          std::to_string(summary_.plays) + (summary_.plays == 1 ? " play" : " plays") + " recorded",
-          48, y - 2, 9)
-        ->setColor(kMuted);
-    const char* notes[] = {"Each wrong line counts once, as the first kind",
-                           "of mistake it fits. Plays recorded before",
-                           "mistakes were counted are left out."};
-    for (const char* n : notes) {
-        y += 9;
-        label(g, n, 48, y, 7)->setColor(kMuted);
-    }
+    playsLine(g, kBottom);
+    label(g, "Tap a kind for all of its mistakes.", kLeft, kBottom, 11)->setColor(kMuted);
 }
 
-// Top right: a column a day for the last four weeks, as high as that day's accuracy, a dot where
-// nothing was played; under it a grey strip as high as that day's number of plays, so that a
-// day of one play does not look like a day of fifty.
+void ProgressScene::drawKindMistakes(Group& g, const KindProgress& k) {
+    label(g, "Mistakes in " + k.kind, kLeft, kTop, 13, true);
+    auto back = label(g, "All kinds", kRight, kTop, 12, true, 1);
+    back->setColor(kDay);
+    auto hit = box(g, kRight - 90, kTop - 11, 94, 22, {1, 1, 1, 0});
+    hit->setTapListener([this](TapEvent&) {
+        mistakeKind_.reset();
+        drawPage();
+        return true;
+    });
+    float y = kTop + 20;
+    for (const auto& s : mistakeSentences(k.mistakes)) {
+        if (y > kBottom - 30) break;
+        label(g, ellipsize(rt().text(), Font::regular(), 12, s, kRight - kLeft), kLeft, y, 12);
+        y += 17;
+    }
+    label(g,
+          std::to_string(k.mistakePlays) + (k.mistakePlays == 1 ? " play" : " plays") +
+              " counted. A wrong line counts once, as the first kind it fits.",
+          kLeft, kBottom - 15, 11)
+        ->setColor(kMuted);
+    label(g, "Plays recorded before mistakes were counted are left out.", kLeft, kBottom, 11)
+        ->setColor(kMuted);
+}
+
+// A column a day for the last four weeks, as high as that day's accuracy, a dot where nothing
+// was played; under it a grey strip as high as that day's number of plays, so that a day of one
+// play does not look like a day of fifty.
 void ProgressScene::drawDays(Group& g) {
-    label(g, "Accuracy, last 4 weeks", 256, 86, 12, true);
+    label(g, "Accuracy, last 4 weeks", kLeft, kTop, 13, true);
     int most = 0;
     for (const auto& d : summary_.days) most = std::max(most, d.lines.plays);
-    label(g,
-          most > 0 ? "grey: plays a day (most " + std::to_string(most) + ")"
-                   : "correct lines among all lines drawn",
-          258, 99, 7)
-        ->setColor(kMuted);
-    const float x0 = 258, base = 142, h = 34, step = 7, strip = 8;
-    box(g, x0, base, step * kDays, 1, kTrack);
+    if (most > 0)
+        label(g, "grey: plays a day (most " + std::to_string(most) + ")", kRight, kTop + 1, 11,
+              false, 1)
+            ->setColor(kMuted);
+    const float step = 14, x0 = (kLeft + kRight - step * kDays) / 2, base = 196, h = 64, strip = 10;
+    box(g, x0, base, step * kDays - 2, 1, kTrack);
     for (size_t i = 0; i < summary_.days.size(); ++i) {
         float x = x0 + step * static_cast<float>(i);
         const LineCount& l = summary_.days[i].lines;
         if (auto a = l.accuracy()) {
             float bh = std::max(2.f, h * static_cast<float>(*a));
-            box(g, x, base - bh, step - 2, bh, kDay);
+            box(g, x, base - bh, step - 3, bh, kDay);
         } else {
-            box(g, x + 1.5f, base - 2, 2, 2, kTrack);
+            box(g, x + 4, base - 3, 3, 3, kTrack);
         }
         if (l.plays > 0)
-            box(g, x, base + 2, step - 2,
-                std::max(1.5f, strip * static_cast<float>(l.plays) / static_cast<float>(most)),
+            box(g, x, base + 3, step - 3,
+                std::max(2.f, strip * static_cast<float>(l.plays) / static_cast<float>(most)),
                 kMuted);
     }
-    label(g, "4 weeks ago", x0, base + 17, 8)->setColor(kMuted);
-    label(g, "today", x0 + step * kDays - 2, base + 17, 8, false, 1)->setColor(kMuted);
+    const float labels = base + strip + 12;
+    label(g, "4 weeks ago", x0, labels, 11)->setColor(kMuted);
+    label(g, "today", x0 + step * kDays - 3, labels, 11, false, 1)->setColor(kMuted);
     // Days are the reader's local days; say in which zone.
-    label(g, zoneText(g_.wallClockMs ? g_.wallClockMs() : 0), x0 + step * kDays / 2, base + 17, 7,
+    label(g, zoneText(g_.wallClockMs ? g_.wallClockMs() : 0), x0 + step * kDays / 2, labels, 11,
           false, 0.5f)
         ->setColor(kMuted);
     auto a = summary_.recent.accuracy();
     label(g,
           a ? percentText(*a) + " of " + std::to_string(summary_.recent.drawn) + " lines right"
             : "No puzzles in these weeks",
-          x0, base + 30, 10);
+          kLeft, kBottom - 15, 12);
+    label(g, "Accuracy: correct lines among all lines drawn.", kLeft, kBottom, 11)
+        ->setColor(kMuted);
 }
 
-// Bottom right: visual-memory plays of the same weeks, a column per study time.
+// Visual-memory plays of the same weeks, a column per study time.
 void ProgressScene::drawMemory(Group& g) {
-    label(g, "Visual memory", 256, 190, 12, true);
+    label(g, "Visual memory, last 4 weeks", kLeft, kTop, 13, true);
     bool any = false;
     for (const auto& m : summary_.memory) any |= m.lines.drawn > 0;
     if (!any) {
-        label(g, "No visual-memory plays in these weeks", 258, 216, 10)->setColor(kMuted);
+        label(g, "No visual-memory plays in these weeks", kLeft, kTop + 30, 12)->setColor(kMuted);
         return;
     }
-    const float base = 248, h = 32;
-    float x = 262;
+    const float base = 218, h = 70, w = 36;
+    const float pitch = (kRight - kLeft) / static_cast<float>(summary_.memory.size());
+    float x = kLeft + pitch / 2;
     for (const auto& m : summary_.memory) {
         if (auto a = m.lines.accuracy()) {
-            float bh = std::max(2.f, h * static_cast<float>(*a));
-            box(g, x, base - bh, 18, bh, kMemory, 3);
-            label(g, percentText(*a), x + 9, base - bh - 7, 8, false, 0.5f);
+            float bh = std::max(3.f, h * static_cast<float>(*a));
+            box(g, x - w / 2, base - bh, w, bh, kMemory);
+            label(g, percentText(*a), x, base - bh - 9, 11, false, 0.5f);
         } else {
-            box(g, x, base - 1, 18, 1, kTrack);
+            box(g, x - w / 2, base - 1, w, 1, kTrack);
         }
-        label(g, std::to_string(m.seconds) + " s", x + 9, base + 8, 8, false, 0.5f)
-            ->setColor(kMuted);
-        x += 38;
+        label(g, std::to_string(m.seconds) + " s", x, base + 10, 11, false, 0.5f)->setColor(kMuted);
+        x += pitch;
     }
+    label(g, "Correct lines among all drawn, by study time.", kLeft, kBottom, 11)->setColor(kMuted);
 }
 
 }  // namespace qv

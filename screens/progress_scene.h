@@ -4,6 +4,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -21,8 +22,10 @@ class ProgressScene : public Scene {
 
     const std::string& shownPlayer() const { return player_; }
     const ProgressSummary& summary() const { return summary_; }
-    // Whether the kinds' column shows the mistakes (an adult's tap on its switch).
-    bool mistakesShown() const { return mistakesShown_; }
+    // The board shows one page at a time, chosen with the tabs along its top.
+    enum class Page { Puzzles, Accuracy, Memory, Mistakes };
+    Page page() const { return page_; }
+    bool mistakesShown() const { return page_ == Page::Mistakes; }
     // Where the path's marks are tapped: the step-up mark (up) or the step-down one.
     const TextObj& pathMark(bool up) const { return up ? *upMark_ : *downMark_; }
 
@@ -35,7 +38,12 @@ class ProgressScene : public Scene {
     void showPlayer(size_t index);
     void onPreviousTapped();
     void onNextTapped();
+    void drawBoard(Group& g);
+    void showPage(Page page);
+    void drawPage();
     void drawKinds(Group& g);
+    void playsLine(Group& g, float y);
+    float rowPitch(size_t rows) const;
     // The shown child's path marks, under the board; a tap moves a mark to its next value.
     void showPath();
     void onPathMarkTapped(bool up);
@@ -45,8 +53,9 @@ class ProgressScene : public Scene {
     void onWorksheetsTapped();
     void startReport(const ReportOrder& order);
     void pollReport(const std::vector<std::string>& files, const std::string& what);
-    // The kinds' rows as what the mistakes come to, in place of the puzzles done.
-    void drawMistakes(Group& g, float y, float pitch);
+    // Each kind's most frequent mistake; or all of one kind's, once the adult chose it.
+    void drawMistakes(Group& g);
+    void drawKindMistakes(Group& g, const KindProgress& k);
     void drawDays(Group& g);
     void drawMemory(Group& g);
     std::shared_ptr<TextObj> label(Group& g, const std::string& s, float x, float y, float size,
@@ -54,10 +63,13 @@ class ProgressScene : public Scene {
     AppGlobals& g_;
     std::vector<std::string> players_;
     size_t index_ = 0;
-    bool mistakesShown_ = false;
+    Page page_ = Page::Puzzles;
+    std::optional<size_t> mistakeKind_;  // the kind whose mistakes are shown in full
     std::string player_;
     ProgressSummary summary_;
-    std::shared_ptr<TextObj> name_, toggle_, pathTitle_, upMark_, downMark_, downLabel_;
+    std::shared_ptr<TextObj> name_, pathTitle_, upMark_, downMark_, downLabel_;
+    std::vector<std::shared_ptr<TextObj>> tabs_;
+    std::shared_ptr<RectShape> tabMark_;
     GroupPtr panel_, content_;
     ReportJob job_;
 };
