@@ -22,7 +22,7 @@ const Color kDay{0.23f, 0.53f, 1.0f, 1};
 const Color kMemory{0.95f, 0.55f, 0.15f, 1};
 // The pages' frame inside the board: the tabs' line, the first line under them, the last line,
 // the left and right edges of the text.
-constexpr float kTabY = 84, kTop = 114, kBottom = 260, kLeft = 46, kRight = 454;
+constexpr float kTabY = 84, kTop = 114, kBottom = 256, kLeft = 46, kRight = 454;
 
 std::shared_ptr<RectShape> box(Group& g, float x, float y, float w, float h, Color c,
                                float radius = 0) {
@@ -35,25 +35,6 @@ std::shared_ptr<RectShape> box(Group& g, float x, float y, float w, float h, Col
 }
 }  // namespace
 
-// The board as shapes at its real size: the stretched picture of the other screens' boards
-// would squash its border here, where the board is much wider than it is tall.
-void ProgressScene::drawBoard(Group& g) {
-    const float x = 28, y = 63, w = 444, h = 214;
-    box(g, x + 2, y + 4, w - 4, h - 4, {0, 0, 0, 0.12f}, 20);
-    box(g, x, y, w, h, rgb255(91, 184, 232), 20);
-    box(g, x + 7, y + 7, w - 14, h - 14, {1, 1, 1, 1}, 14);
-    // The dashed edge of the other boards, inside the white.
-    const Color dash = rgb255(191, 227, 247);
-    for (float dx = x + 24; dx + 5 <= x + w - 24; dx += 11) {
-        box(g, dx, y + 6, 5, 2, dash);
-        box(g, dx, y + h - 8, 5, 2, dash);
-    }
-    for (float dy = y + 22; dy + 5 <= y + h - 22; dy += 11) {
-        box(g, x + 6, dy, 2, 5, dash);
-        box(g, x + w - 8, dy, 2, 5, dash);
-    }
-}
-
 void ProgressScene::create() {
     Group& v = view();
     furniture::background(v);
@@ -62,7 +43,8 @@ void ProgressScene::create() {
     // chosen: the charts stay put.
     panel_ = make<Group>(v);
     panel_->setCacheAsPicture(true);
-    drawBoard(*panel_);
+    // Drawn at its own shape: the other screens' board stretched this wide squashes its border.
+    furniture::board(*panel_, "images/progressBoard.png", 444, 214, 250, 170);
     furniture::backArrow(v, rt(), furniture::Corner::BottomLeft,
                          [this] { rt().scenes().gotoScene(scene::leaderboard); });
     // The player being looked at, chosen with the arrows on either side.

@@ -38,7 +38,6 @@ class ProgressScene : public Scene {
     void showPlayer(size_t index);
     void onPreviousTapped();
     void onNextTapped();
-    void drawBoard(Group& g);
     void showPage(Page page);
     void drawPage();
     void drawKinds(Group& g);

@@ -688,7 +688,7 @@ TEST_F(History, EveryPageOfTheProgressScreenIsLegibleAtTheSmallestScreen) {
         return n;
     };
     // Across and down through gaps between the border's dashes.
-    const int midY = static_cast<int>(203 * sy), midX = static_cast<int>(257 * sx);
+    const int midY = static_cast<int>(205 * sy), midX = static_cast<int>(260 * sx);
     const float left = run(static_cast<int>(20 * sx), midY, 1, 0) / sx,
                 right = run(static_cast<int>(478 * sx), midY, -1, 0) / sx,
                 top = run(midX, static_cast<int>(58 * sy), 0, 1) / sy,
