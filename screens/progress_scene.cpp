@@ -156,8 +156,25 @@ std::string quotedName(const std::string& name) {
 }
 }  // namespace
 
+namespace {
+// Whether the report program can run here; in the browser, says what to do instead.
+bool reportsMadeHere(Runtime& rt) {
+#ifdef __EMSCRIPTEN__
+    Alert::show(rt, "Quorvel",
+                "In the browser, reports and worksheets cannot be made yet. Export the player "
+                "(Settings, Select Player, Rename or Delete) and make them with Quorvel on a "
+                "computer.",
+                {"OK"});
+    return false;
+#else
+    (void)rt;
+    return true;
+#endif
+}
+}  // namespace
+
 void ProgressScene::onReportTapped() {
-    if (job_.running()) return;
+    if (job_.running() || !reportsMadeHere(rt())) return;
     if (player_.empty()) {
         Alert::show(rt(), "Quorvel", "There is no player to report on yet.", {"OK"});
         return;
@@ -187,7 +204,7 @@ void ProgressScene::onReportTapped() {
 }
 
 void ProgressScene::onWorksheetsTapped() {
-    if (job_.running()) return;
+    if (job_.running() || !reportsMadeHere(rt())) return;
     if (player_.empty()) {
         Alert::show(rt(), "Quorvel", "Worksheets follow a child's path: add a player first.",
                     {"OK"});
