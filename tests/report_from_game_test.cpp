@@ -192,8 +192,8 @@ TEST_F(ReportFromGame, TheReportForTheChosenPlayerAndPeriodIsSavedAndItsPathShow
         EXPECT_NE(shown.find(plain(csv)), std::string::npos) << shown;
         h.png(std::string("progress-report-saved-") + (c.boRows ? "everyone" : c.period));
         // The saved report's first pages, to look at beside the screens.
-        test::run("pdftoppm -png -r 60 -l 3 '" + pdf + "' '" + QV_BUILD_DIR + "/screens/" +
-                  c.file + "'");
+        test::run("pdftoppm -png -r 60 -l 3 '" + pdf + "' '" + QV_BUILD_DIR + "/screens/" + c.file +
+                  "'");
         tapText("OK");
     }
     // The report says the period it covers.
