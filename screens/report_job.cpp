@@ -125,6 +125,8 @@ bool ReportJob::start(const std::string& program, const std::vector<std::string>
     posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", O_RDONLY, 0);
     posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_adddup2(&fa, fds[1], 2);
+    // Nothing else of the game's goes with it (the window's connection, the save, audio).
+    posix_spawn_file_actions_addclosefrom_np(&fa, 3);
     std::vector<char*> argv;
     std::string name = "quorvel-report";
     argv.push_back(name.data());
