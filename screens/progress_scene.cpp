@@ -236,6 +236,13 @@ void ProgressScene::startReport(const ReportOrder& order) {
     const std::string day = localDay(g_.wallClockMs ? g_.wallClockMs() : 0);
     auto files = reportFiles(order, folder, day);
     if (files.empty()) return refuse("the documents folder holds too many reports of this day");
+    // The report reads the save file: what the game still keeps for it goes in first, and
+    // while anything stays kept the report would be short of it, so none is made.
+    g_.db.retryKeptWrites(true);
+    if (g_.db.hasKeptWrites() || g_.db.waitingForFile())
+        return refuse(
+            "the save is busy (another program is using it), and the latest plays "
+            "are not in it yet; try again in a moment");
     const std::string save = Files::join(g_.files.documentsDir, GameStore::kFileName);
     std::string why;
     if (!job_.start(reportProgram.empty() ? reportProgramBeside() : reportProgram,

@@ -1,6 +1,7 @@
 // The adults take the report and the worksheets away from the progress screen: the files the
 // report program writes, saved in the documents folder, and where they went said on screen.
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <algorithm>
 #include <chrono>
@@ -248,6 +249,40 @@ TEST_F(ReportFromGame, WorksheetsForTheChildsPathOnThePaperChosen) {
         auto text = test::run("pdftotext '" + pdf + "' -").out;
         EXPECT_NE(text.find("Ann"), std::string::npos);
     }
+}
+
+// A play kept while another program held the save is in the report once the save is free
+// again, though the game's next try to write it has not come yet.
+TEST_F(ReportFromGame, APlayKeptWhileTheSaveWasHeldIsInTheReport) {
+    addPlays("Ann", 1, 0);
+    openProgress("Ann");
+    sqlite3* other = nullptr;
+    sqlite3_open((h.g.files.documentsDir + "/" + GameStore::kFileName).c_str(), &other);
+    sqlite3_busy_timeout(other, 5000);
+    ASSERT_EQ(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+    testing::internal::CaptureStderr();
+    h.store.recordPlay({"Ann", "BOX 4x4", 9, "2026-02-28T10:00:00Z", "2026-02-28T10:00:30Z", 30, 4,
+                        1, 0, true, "completed"});
+    h.advance(600);  // a try to write it meets the lock
+    testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(h.store.hasKeptWrites());
+    // While it is held, no report short of that play.
+    tapText("Report");
+    tapText("This child");
+    tapText("Every play");
+    EXPECT_TRUE(test::showsText(h.rt, "Quorvel"));
+    EXPECT_NE(shownMessage(" ").find("the save is busy"), std::string::npos) << shownMessage(" ");
+    tapText("OK");
+    EXPECT_TRUE(fs::is_empty(out.path));
+    sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr);
+    sqlite3_close(other);
+    tapText("Report");
+    tapText("This child");
+    tapText("Every play");
+    ASSERT_EQ(waitForResult(), "Saved") << shownMessage(" ");
+    const std::string csv = slurp(out.path + "/Quorvel report Ann 2026-03-01.csv");
+    EXPECT_EQ(csvRows(csv, "Ann"), 2) << csv;
+    EXPECT_NE(csv.find("BOX 4x4,9,"), std::string::npos) << csv;
 }
 
 // What goes wrong is said, and nothing is left behind: a report program that is not there, a
