@@ -1,6 +1,7 @@
-// A player's progress for the adults: puzzles completed per kind, accuracy per day over the
-// last four weeks, visual-memory accuracy by memory time and the median time per puzzle.
-// Reached from the stats screen; leads back there.
+// A player's progress for the adults, a page at a time: puzzles completed per kind with the
+// median times, accuracy per day over the last four weeks, visual-memory accuracy by study
+// time, the mistakes per kind. Under it the path's marks, and the report and worksheets to
+// save. Reached from the stats screen; leads back there.
 #pragma once
 
 #include <memory>
