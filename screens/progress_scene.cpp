@@ -305,8 +305,8 @@ void ProgressScene::drawPage() {
         const bool on = static_cast<size_t>(page_) == i;
         tabs_[i]->setColor(on ? kInk : kDay);
     }
-    Vec2 at{tabs_[static_cast<size_t>(page_)]->x(), 0};
-    tabMark_->setPosition(at.x - tabMark_->width() / 2, kTabY + 9);
+    tabMark_->setPosition(tabs_[static_cast<size_t>(page_)]->x() - tabMark_->width() / 2,
+                          kTabY + 9);
     if (content_) content_->removeSelf();
     content_ = make<Group>(*panel_);
     switch (page_) {
