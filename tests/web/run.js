@@ -984,6 +984,10 @@ test('a tablet held upright shows a picture to turn it; a tall desktop window st
 // the other through the browser's file picker, score and play history whole.
 test('a player exported as a download and imported with the file picker on another device', async () => {
   const file = path.join(work, 'Ann.quorvel-player');
+  // How each play was drawn, the hand and its mistakes travel with it.
+  const ways = "SELECT drawn_by || ' ' || hand || ' ' || coalesce(wrong_length, 'NULL') || ' ' || " +
+    "coalesce(other_wrong, 'NULL') || ' ' || coalesce(missing_lines, 'NULL') FROM play";
+  let atHome = '';
   await inBrowser('export-home', async (page) => {
     await addPlayer(page, 'Ann');
     await openPuzzle1(page);
@@ -999,8 +1003,9 @@ test('a player exported as a download and imported with the file picker on anoth
       'the download is named ' + download.suggestedFilename());
     await download.saveAs(file);
     await shot(page, 'player-exported-web');
+    atHome = await sql(page, ways);
   });
-  check(fs.readFileSync(file, 'utf8').startsWith('quorvel player 1\n'), 'the download is no export');
+  check(fs.readFileSync(file, 'utf8').startsWith('quorvel player 2\n'), 'the download is no export');
   await inBrowser('import-clinic', async (page) => {
     await click(page, 160, 200);
     await click(page, 230, 279);
@@ -1014,6 +1019,9 @@ test('a player exported as a download and imported with the file picker on anoth
       'the imported score: ' + await sql(page, 'SELECT * FROM player'));
     check(await sql(page, "SELECT count(*) FROM play WHERE player = 'Ann'") === '1',
       'the imported plays: ' + await sql(page, 'SELECT count(*) FROM play'));
+    const arrived = await sql(page, ways);
+    check(arrived === atHome && !arrived.includes('NULL'),
+      'the play arrived as ' + arrived + ', not as at home: ' + atHome);
   });
 });
 
