@@ -2,6 +2,7 @@
 
 #include <chrono>
 
+#include "puzzle/child_path.h"
 #include "puzzle/puzzle_scene.h"
 #include "puzzle/puzzle_set.h"
 #include "screens/grown_ups_scene.h"
@@ -76,6 +77,8 @@ void startUp(AppGlobals& g) {
     if (!g.random) g.random = systemRandom();
     g.kinds = makeKinds(g.resource("puzzles/kinds.txt"));
     loadPuzzleSets(g.kinds, g.resource("puzzles"));
+    g.pathMemo = std::make_shared<PathMemo>(g.kinds);
+    g.db.onPlayRecorded = [memo = g.pathMemo](const PlayRecord& p) { memo->recorded(p); };
     registerScenes(g);
     g.player = startingPlayer(g);
     g.rt.scenes().gotoScene(scene::menu);
@@ -91,6 +94,7 @@ void shutDown(AppGlobals& g) {
     g.db.onWriteKept = nullptr;
     g.backups.reset();  // a copy under way is given up; the next start makes it again
     g.db.onOpened = nullptr;
+    g.db.onPlayRecorded = nullptr;
     // One more try at what is kept; what still cannot be written goes to the held-writes file.
     g.db.close();
 }

@@ -5,6 +5,7 @@
 #include <iostream>
 
 #include "puzzle/error_pattern.h"
+#include "store/goals.h"
 
 namespace qv {
 
@@ -17,6 +18,7 @@ const Color kPen{0.95f, 0.45f, 0.05f, 0.75f};
 const Color kFocus{0.1f, 0.35f, 0.95f, 1};
 constexpr float kPenRadius = 14, kFocusSize = 32;
 const char* const kHowNames[] = {"drag", "tap", "keyboard"};
+constexpr double kGoalReachedMs = 3000;  // a completion that met a goal stays this long
 }  // namespace
 
 void registerPuzzleScenes(AppGlobals& g) {
@@ -70,6 +72,13 @@ void PuzzleScene::build() {
     Group& v = view();
     v.clear();
     wrongLineCount_ = 0;
+    // A puzzle Next opens may be in visual memory (or not) by the child's path, whatever the
+    // settings say; the choice is this puzzle's only.
+    studySeconds_ = g_.pathStudySeconds >= 0 ? g_.pathStudySeconds
+                    : g_.memoryonoff         ? 0
+                                             : g_.visualTimer;
+    g_.pathStudySeconds = -1;
+
     // The guest plays with the defaults and reads nothing.
     needs_ = g_.player == "guest" ? PlayerNeeds{} : g_.db.needs(g_.player);
     tapMode_ = needs_.drawing == "tap";
@@ -147,9 +156,9 @@ void PuzzleScene::build() {
 
     startedAt_ = rt().now();
     startedWall_ = g_.wallClockMs ? g_.wallClockMs() : 0;
-    if (!g_.memoryonoff) {
+    if (studySeconds_ > 0) {
         startCountdown();
-        tmr_ = after(g_.visualTimer * 1000.0, [this] {
+        tmr_ = after(studySeconds_ * 1000.0, [this] {
             tmr_ = 0;
             for (auto& l : linesMadeForCompate_) l->setVisible(false);
             stopCountdown();
@@ -388,15 +397,21 @@ void PuzzleScene::gameCopleted() {
     complete_ = true;
     if (!g_.soundonoff) g_.audio().play(g_.winSound, 3, 0);
     celebrate();
+    bool goalMet = false;
     if (g_.player != "guest") {
         // The play and the points it earned are written together, added to the stored score
         // when they land (the file may be busy just now, even for reading).
-        g_.db.addCompletion(record("completed"), 10 - wrongLineCount_);
+        PlayRecord done = record("completed");
+        g_.db.addCompletion(done, 10 - wrongLineCount_);
         afterPlayRecorded(g_);
+        goalMet = !goalsMetBy(g_.db, done).empty();
     }
-    if (!g_.memoryonoff)
+    if (goalMet) showGoalReached();
+    if (studySeconds_ > 0)
         for (auto& l : linesMadeForCompate_) l->setVisible(true);
-    double tmChange = !g_.memoryonoff ? 2000 : kind_.plainDelay;
+    double tmChange = studySeconds_ > 0 ? 2000 : kind_.plainDelay;
+    // Long enough to see the goal's star come down and rest.
+    if (goalMet) tmChange = std::max(tmChange, kGoalReachedMs);
     after(tmChange, [this] { completionStep(); });
 }
 
@@ -444,7 +459,7 @@ PlayRecord PuzzleScene::record(const std::string& result) {
     p.seconds = (rt().now() - startedAt_) / 1000.0;
     p.correctLines = trueLine_;
     p.wrongLines = wrongLineCount_;
-    p.memorySeconds = g_.memoryonoff ? 0 : g_.visualTimer;
+    p.memorySeconds = studySeconds_;
     p.outline = !g_.outlineonoff;
     p.result = result;
     ErrorCounts e = classifyPlay(linesDefined_, judged_, kind_.pointsPerRow);
@@ -483,6 +498,22 @@ void PuzzleScene::celebrate() {
     }
 }
 
+void PuzzleScene::showGoalReached() {
+    // A ribbon over the pattern's board, away from the stars: a big star and two words, sliding
+    // gently down into place.
+    const float x = (leftHand_ ? AppGlobals::_HW : 0) + AppGlobals::_HW / 2, y = 36;
+    auto ribbon = make<Group>(view());
+    ribbon->tag = "goal reached";
+    ribbon->setPosition(x, -40);
+    auto board = make<ImageObj>(*ribbon, "images/board.png", 196, 52);
+    board->setPosition(0, 0);
+    auto star = make<ImageObj>(*ribbon, "images/star.png", 40, 40);
+    star->setPosition(-68, 0);
+    auto words = rt().newText(*ribbon, "Goal reached!", 18, 0, Font::bold(), 17);
+    words->setColor({0.11f, 0.21f, 0.34f, 1});
+    tween(ribbon, x, y, 600);
+}
+
 void PuzzleScene::startCountdown() {
     // Under the pattern, on the puzzle side: full at the start, gone when drawing begins.
     constexpr float kWidth = AppGlobals::_HW - 62, kY = AppGlobals::_H - 10;  // clear of back
@@ -497,7 +528,7 @@ void PuzzleScene::startCountdown() {
     countdown_->setPosition(kLeft, kY);
     countdown_->setFill({0.95f, 0.55f, 0.15f, 1});
     countdown_->setCornerRadius(4);
-    const double start = rt().now(), total = g_.visualTimer * 1000.0;
+    const double start = rt().now(), total = studySeconds_ * 1000.0;
     countdownFn_ = onFrame([this, start, total] {
         double left = std::max(0.0, 1 - (rt().now() - start) / total);
         countdown_->setSize(kWidth * static_cast<float>(left), 8);

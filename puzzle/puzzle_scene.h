@@ -68,6 +68,8 @@ class PuzzleScene : public Scene {
     PlayRecord record(const std::string& result);
     // A short burst of stars over the answer board: a finished puzzle is seen, sound or not.
     void celebrate();
+    // The child's reward for a goal an adult set, met by this puzzle.
+    void showGoalReached();
     // The visual-memory countdown: a bar under the pattern that shrinks to nothing.
     void startCountdown();
     void stopCountdown();
@@ -75,6 +77,7 @@ class PuzzleScene : public Scene {
 
     AppGlobals& g_;
     const PuzzleKind& kind_;
+    int studySeconds_ = 0;  // this play's visual-memory study time; 0: the pattern stays
     const std::vector<Puzzle>* data_ = nullptr;
     Puzzle linesDefined_;
 

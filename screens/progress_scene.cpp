@@ -7,6 +7,7 @@
 #include "platform/widgets.h"
 #include "puzzle/child_path.h"
 #include "screens/furniture.h"
+#include "store/goals.h"
 
 namespace qv {
 
@@ -64,6 +65,15 @@ void ProgressScene::create() {
             return true;
         });
     }
+    // The child's goals, on a screen of their own: here how many are met.
+    goals_ = label(v, "", 466, 300, 10, true, 1);
+    goals_->setColor(kDay);
+    goals_->setTapListener([this](TapEvent&) {
+        if (player_.empty()) return true;
+        g_.goalsFor = player_;
+        rt().scenes().gotoScene(scene::goals);
+        return true;
+    });
     toggle_ = label(v, "Show mistakes", 236, 250, 9, true, 1);
     toggle_->setColor(kDay);
     toggle_->setTapListener([this](TapEvent&) {
@@ -80,8 +90,11 @@ void ProgressScene::show(ScenePhase phase) {
     std::unordered_set<std::string> seen;
     for (auto& n : g_.db.listPlayers())
         if (seen.insert(n).second) players_.push_back(n);
-    // Start with the player of this session when there is one.
-    auto at = std::find(players_.begin(), players_.end(), g_.player);
+    // Start with the player of this session when there is one, or, back from their goals, with
+    // the child the adult was looking at.
+    auto at =
+        std::find(players_.begin(), players_.end(), g_.goalsFor.empty() ? g_.player : g_.goalsFor);
+    g_.goalsFor.clear();
     showPlayer(at == players_.end() ? 0 : static_cast<size_t>(at - players_.begin()));
 }
 
@@ -111,6 +124,17 @@ void ProgressScene::showPath() {
     downLabel_->setPosition(x, 300);
     x += downLabel_->width() + 4;
     downMark_->setPosition(x, 300);
+}
+
+void ProgressScene::showGoals() {
+    goals_->setVisible(!player_.empty());
+    if (player_.empty()) return;
+    auto goals = g_.db.goals(player_);
+    size_t met = 0;
+    for (const auto& goal : goals) met += goalProgress(g_.db, goal).metAt ? 1 : 0;
+    goals_->setText(goals.empty() ? "Goals: none set"
+                                  : "Goals: " + std::to_string(met) + " of " +
+                                        std::to_string(goals.size()) + " met");
 }
 
 void ProgressScene::onPathMarkTapped(bool up) {
@@ -150,6 +174,7 @@ void ProgressScene::showPlayer(size_t index) {
     summary_ = summarize(player_.empty() ? std::vector<PlayRecord>{} : g_.db.plays(player_), kinds,
                          g_.wallClockMs ? g_.wallClockMs() : 0);
     showPath();
+    showGoals();
     if (content_) content_->removeSelf();
     content_ = make<Group>(*panel_);
     drawKinds(*content_);

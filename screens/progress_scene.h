@@ -24,6 +24,8 @@ class ProgressScene : public Scene {
     bool mistakesShown() const { return mistakesShown_; }
     // Where the path's marks are tapped: the step-up mark (up) or the step-down one.
     const TextObj& pathMark(bool up) const { return up ? *upMark_ : *downMark_; }
+    // Where the goals screen is reached: "Goals: 1 of 2 met".
+    const TextObj& goalsLink() const { return *goals_; }
 
   private:
     void showPlayer(size_t index);
@@ -33,6 +35,7 @@ class ProgressScene : public Scene {
     // The shown child's path marks, under the board; a tap moves a mark to its next value.
     void showPath();
     void onPathMarkTapped(bool up);
+    void showGoals();
     // The kinds' rows as what the mistakes come to, in place of the puzzles done.
     void drawMistakes(Group& g, float y, float pitch);
     void drawDays(Group& g);
@@ -45,7 +48,7 @@ class ProgressScene : public Scene {
     bool mistakesShown_ = false;
     std::string player_;
     ProgressSummary summary_;
-    std::shared_ptr<TextObj> name_, toggle_, pathTitle_, upMark_, downMark_, downLabel_;
+    std::shared_ptr<TextObj> name_, toggle_, pathTitle_, upMark_, downMark_, downLabel_, goals_;
     GroupPtr panel_, content_;
 };
 
