@@ -92,7 +92,7 @@ std::optional<NextPuzzle> PathMemo::next(GameStore& db, const std::string& playe
                                          const ChildPath& path) {
     const long long version = db.historyVersion();
     if (!loaded_ || player != player_ || version != version_) {
-        plays_ = pathPlays(db.plays(player), kinds_);
+        plays_ = pathPlays(db.playLines(player), kinds_);
         player_ = player;
         version_ = version;
         loaded_ = true;

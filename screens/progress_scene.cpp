@@ -66,7 +66,7 @@ void ProgressScene::create() {
         });
     }
     // The child's goals, on a screen of their own: here how many are met.
-    goals_ = label(v, "", 466, 300, 10, true, 1);
+    goals_ = label(v, "", 466, 287, 10, true, 1);  // clear of the flowers below
     goals_->setColor(kDay);
     goals_->setTapListener([this](TapEvent&) {
         if (player_.empty()) return true;

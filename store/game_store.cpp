@@ -1207,6 +1207,36 @@ std::vector<PlayRecord> GameStore::plays(const std::string& player, const std::s
     return out;
 }
 
+std::vector<PlayLines> GameStore::playLines(const std::string& player) {
+    std::vector<PlayLines> out;
+    if (db_ != nullptr && !waitingForFile() && userVersion(db_) >= 1) {
+        Stmt q(db_,
+               "SELECT kind, puzzle, correct_lines, wrong_lines FROM play WHERE player = ? "
+               "ORDER BY started, rowid");
+        ++statements_;
+        if (q) {
+            q.text(1, player);
+            int rc = 0;
+            while ((rc = q.step()) == SQLITE_ROW) {
+                PlayLines p;
+                const unsigned char* k = sqlite3_column_text(q.s, 0);
+                if (k != nullptr)
+                    p.kind.assign(reinterpret_cast<const char*>(k),
+                                  static_cast<size_t>(sqlite3_column_bytes(q.s, 0)));
+                p.puzzle = sqlite3_column_int(q.s, 1);
+                p.correctLines = sqlite3_column_int(q.s, 2);
+                p.wrongLines = sqlite3_column_int(q.s, 3);
+                out.push_back(std::move(p));
+            }
+            noteBusy(rc);
+        }
+    }
+    for (const auto& k : keptPlays_)
+        if (k.play.player == player)
+            out.push_back({k.play.kind, k.play.puzzle, k.play.correctLines, k.play.wrongLines});
+    return out;
+}
+
 long long GameStore::historyVersion() {
     // Another connection's commit moves SQLite's data version; this one's own do not.
     if (db_ != nullptr && !waitingForFile()) {

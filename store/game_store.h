@@ -66,6 +66,13 @@ struct PlayRecord {
     std::string hand = "right";    // the boards' layout: right, or left (mirrored)
 };
 
+// The little of a play the practice path looks at.
+struct PlayLines {
+    std::string kind;
+    int puzzle = 0;
+    int correctLines = 0, wrongLines = 0;
+};
+
 // What one named player needs to play; the guest always has these defaults.
 struct PlayerNeeds {
     std::string drawing = "drag";  // "drag" (a drag only) or "tap" (taps as well)
@@ -179,6 +186,8 @@ class GameStore {
     // Those of one kind that started at `since` or later (ISO 8601 UTC), oldest first.
     std::vector<PlayRecord> plays(const std::string& player, const std::string& kind,
                                   const std::string& since);
+    // The same plays, only what the practice path looks at: read in a fraction of the time.
+    std::vector<PlayLines> playLines(const std::string& player);
     // A number that changes whenever the stored plays may have changed other than by this
     // store's own addCompletion and recordPlay (a rename, a delete, an import, another program
     // writing to the file): whoever keeps a view of the plays reads them again when it moves.
