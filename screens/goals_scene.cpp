@@ -15,7 +15,7 @@ const Color kInk = furniture::kLabelColor;
 const Color kMuted{0.45f, 0.47f, 0.52f, 1};
 const Color kTap{0.23f, 0.53f, 1.0f, 1};
 const Color kMet{0.16f, 0.55f, 0.25f, 1};
-constexpr float kRowTop = 96, kRowPitch = 30, kLeft = 48, kRight = 452, kPathY = 300;
+constexpr float kRowTop = 96, kRowPitch = 30, kLeft = 48, kRight = 452, kPathY = 287;
 }  // namespace
 
 void GoalsScene::show(ScenePhase phase) {

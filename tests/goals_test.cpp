@@ -8,6 +8,7 @@
 
 #include <filesystem>
 
+#include "puzzle/child_path.h"
 #include "puzzle/puzzle_scene.h"
 #include "screens/goals_scene.h"
 #include "screens/progress_scene.h"
@@ -247,8 +248,21 @@ TEST_F(GoalStore, TheAdultSetsGoalsOnTheGoalsScreen) {
     tapOn(&progress->goalsLink());
     EXPECT_TRUE(test::showsText(h.rt, "1 of 4 so far, since 2026-03-01"));
     EXPECT_TRUE(test::showsText(h.rt, "met on 2026-03-01"));
+    // Next's visual memory for this child: off, then a study time, from a level of the ladder.
+    EXPECT_EQ(goals->memoryTime()->text(), "off");
+    EXPECT_EQ(goals->memoryLevel(), nullptr);
+    tapOn(goals->memoryTime());
+    tapOn(goals->memoryTime());
+    EXPECT_EQ(goals->memoryTime()->text(), "10 s");
+    tapOn(goals->memoryLevel());
+    tapOn(goals->memoryLevel());
+    EXPECT_EQ(goals->memoryLevel()->text(), "3");
+    EXPECT_EQ(h.store.preference(childPathKey("Ann")), "up=85 down=40 memory=10 from=3");
     h.png("goals", 480, 320);
     h.png("goals-2x");
+    for (int i = 0; i < 4; ++i) tapOn(goals->memoryTime());  // 15, 20, 30, off
+    EXPECT_EQ(goals->memoryTime()->text(), "off");
+    EXPECT_EQ(loadChildPath(h.store, "Ann").memorySeconds, 0);
     tapOn(goals->part(0, P::Remove));
     EXPECT_EQ(h.store.goals("Ann"), (std::vector<Goal>{second}));
     // Back on the progress screen, the same child.
