@@ -538,7 +538,10 @@ const char* const kMigrations[] = {
     " accuracy INTEGER NOT NULL,"
     " times INTEGER NOT NULL,"
     " since TEXT NOT NULL);"
-    "CREATE INDEX IF NOT EXISTS goal_by_player ON goal (player);",
+    "CREATE INDEX IF NOT EXISTS goal_by_player ON goal (player);"
+    // What counts toward a goal is found among the plays of its kind alone.
+    "CREATE INDEX IF NOT EXISTS play_by_kind ON play (player, kind, started, result, correct_lines,"
+    " wrong_lines);",
 };
 static_assert(std::size(kMigrations) == GameStore::kSchemaVersion);
 }  // namespace
@@ -1192,18 +1195,32 @@ void GameStore::recordPlay(const PlayRecord& play) {
 }
 
 std::vector<PlayRecord> GameStore::plays(const std::string& player) {
-    auto out = readPlays("player = ?", {player});
+    auto out = readPlays("player = ? ORDER BY started, rowid", {player});
     for (const auto& k : keptPlays_)
         if (k.play.player == player) out.push_back(k.play);
     return out;
 }
 
-std::vector<PlayRecord> GameStore::plays(const std::string& player, const std::string& kind,
-                                         const std::string& since) {
-    auto out = readPlays("player = ? AND kind = ? AND started >= ?", {player, kind, since});
-    for (const auto& k : keptPlays_)
-        if (k.play.player == player && k.play.kind == kind && k.play.started >= since)
-            out.push_back(k.play);
+std::vector<PlayRecord> GameStore::completedPlays(const std::string& player,
+                                                  const std::string& kind, const std::string& since,
+                                                  int percent, size_t limit) {
+    // The percent is a whole number this game chose, bound as text and cast, never spliced in.
+    auto out = readPlays(
+        "player = ? AND kind = ? AND started >= ? AND result = 'completed' AND "
+        "max(correct_lines, 0) + max(wrong_lines, 0) > 0 AND max(correct_lines, 0) * 100 >= "
+        "CAST(? AS INTEGER) * (max(correct_lines, 0) + max(wrong_lines, 0)) "
+        "ORDER BY started LIMIT " +
+            std::to_string(limit),
+        {player, kind, since, std::to_string(percent)});
+    for (const auto& k : keptPlays_) {
+        const PlayRecord& p = k.play;
+        const long long right = std::max(p.correctLines, 0),
+                        drawn = right + std::max(p.wrongLines, 0);
+        if (out.size() < limit && p.player == player && p.kind == kind && p.started >= since &&
+            p.result == "completed" && drawn > 0 &&
+            right * 100 >= static_cast<long long>(percent) * drawn)
+            out.push_back(p);
+    }
     return out;
 }
 
@@ -1262,11 +1279,10 @@ std::vector<PlayRecord> GameStore::readPlays(const std::string& where,
             version >= GameStore::kMistakesVersion ? mistakeColumnList() : std::string("NULL");
         const std::string ways =
             version >= GameStore::kWaysVersion ? "drawn_by, hand" : "'drag', 'right'";
-        Stmt q(db_,
-               ("SELECT player, kind, puzzle, started, ended, seconds, correct_lines, "
-                "wrong_lines, memory_seconds, outline, result, " +
-                mistakes + ", " + ways + " FROM play WHERE " + where + " ORDER BY started, rowid")
-                   .c_str());
+        Stmt q(db_, ("SELECT player, kind, puzzle, started, ended, seconds, correct_lines, "
+                     "wrong_lines, memory_seconds, outline, result, " +
+                     mistakes + ", " + ways + " FROM play WHERE " + where)
+                        .c_str());
         ++statements_;
         if (q) {
             for (size_t i = 0; i < values.size(); ++i) q.text(static_cast<int>(i) + 1, values[i]);

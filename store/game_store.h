@@ -183,9 +183,12 @@ class GameStore {
     void recordPlay(const PlayRecord& play);
     // Every recorded play of the player, oldest first.
     std::vector<PlayRecord> plays(const std::string& player);
-    // Those of one kind that started at `since` or later (ISO 8601 UTC), oldest first.
-    std::vector<PlayRecord> plays(const std::string& player, const std::string& kind,
-                                  const std::string& since);
+    // The completed plays of one kind that started at `since` or later (ISO 8601 UTC) with at
+    // least `percent` of their lines right (correct among all drawn, in whole numbers, some line
+    // drawn), oldest first, at most `limit` of them: what counts toward a goal, read without
+    // going through the whole history.
+    std::vector<PlayRecord> completedPlays(const std::string& player, const std::string& kind,
+                                           const std::string& since, int percent, size_t limit);
     // The same plays, only what the practice path looks at: read in a fraction of the time.
     std::vector<PlayLines> playLines(const std::string& player);
     // A number that changes whenever the stored plays may have changed other than by this

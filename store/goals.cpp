@@ -29,17 +29,20 @@ GoalProgress goalProgress(const Goal& goal, const std::vector<PlayRecord>& oldes
 }
 
 GoalProgress goalProgress(GameStore& db, const Goal& goal) {
-    return goalProgress(goal, db.plays(goal.player, goal.kind, goal.since));
+    // Only the first plays that count: a goal set long ago does not read its whole history.
+    return goalProgress(goal, db.completedPlays(goal.player, goal.kind, goal.since, goal.accuracy,
+                                                static_cast<size_t>(std::max(goal.times, 1))));
 }
 
 std::vector<Goal> goalsMetBy(GameStore& db, const PlayRecord& play) {
     std::vector<Goal> out;
     for (const auto& g : db.goals(play.player)) {
         if (!countsToward(g, play)) continue;
-        // Met now when this play is the one that brings the count to the goal's times.
-        int n = 0;
-        for (const auto& p : db.plays(g.player, g.kind, g.since)) n += countsToward(g, p) ? 1 : 0;
-        if (n == g.times) out.push_back(g);
+        // Met now when this play is the one that brings the count to the goal's times: one
+        // more than that would show it met before.
+        const size_t times = static_cast<size_t>(std::max(g.times, 1));
+        if (db.completedPlays(g.player, g.kind, g.since, g.accuracy, times + 1).size() == times)
+            out.push_back(g);
     }
     return out;
 }

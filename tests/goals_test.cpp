@@ -35,18 +35,19 @@ Goal boxGoal(int accuracy = 80, int times = 3) {
 // What counts: completed puzzles of the goal's kind and player, since it was set, at or over its
 // accuracy (correct among drawn, in whole numbers); the date is the play that brought the count
 // to its times.
-TEST(GoalProgress, CountsCompletedPuzzlesOfItsKindAtItsAccuracySinceItWasSet) {
-    struct Case {
-        const char* what;
-        std::vector<PlayRecord> plays;
-        int done;
-        std::optional<std::string> met;
-    };
+struct Case {
+    const char* what;
+    std::vector<PlayRecord> plays;
+    int done;
+    std::optional<std::string> met;
+};
+
+std::vector<Case> goalCases() {
     const std::string t1 = "2026-03-01T10:00:00Z", t2 = "2026-03-02T10:00:00Z",
                       t3 = "2026-03-03T10:00:00Z", t4 = "2026-03-04T10:00:00Z";
     PlayRecord bo = play("BOX 4x4", t2, 10, 0);
     bo.player = "Bo";
-    const Case cases[] = {
+    return {
         {"none yet", {}, 0, std::nullopt},
         {"met by the third",
          {play("BOX 4x4", t1, 8, 2), play("BOX 4x4", t2, 10, 0), play("BOX 4x4", t3, 9, 1),
@@ -63,6 +64,12 @@ TEST(GoalProgress, CountsCompletedPuzzlesOfItsKindAtItsAccuracySinceItWasSet) {
          0,
          std::nullopt},
     };
+}
+
+TEST(GoalProgress, CountsCompletedPuzzlesOfItsKindAtItsAccuracySinceItWasSet) {
+    const auto cases = goalCases();
+    const std::string t1 = "2026-03-01T10:00:00Z", t2 = "2026-03-02T10:00:00Z",
+                      t3 = "2026-03-03T10:00:00Z";
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         GoalProgress p = goalProgress(boxGoal(), c.plays);
@@ -102,6 +109,46 @@ struct GoalStore : ::testing::Test {
         return n;
     }
 };
+
+// The save finds the same plays counting as the table does, from the file and from plays kept
+// while another program holds it.
+TEST_F(GoalStore, TheSaveCountsThePlaysTheSameWay) {
+    int n = 0;
+    for (const auto& c : goalCases()) {
+        SCOPED_TRACE(c.what);
+        const std::string who = "P" + std::to_string(++n), other = "Q" + std::to_string(n);
+        ASSERT_TRUE(h.store.addPlayer(who));
+        sqlite3* holder = nullptr;
+        const bool held = n == 2;
+        if (held) {
+            ASSERT_EQ(sqlite3_open(save().c_str(), &holder), SQLITE_OK);
+            ASSERT_EQ(sqlite3_exec(holder, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr),
+                      SQLITE_OK);
+            testing::internal::CaptureStderr();
+        }
+        for (PlayRecord p : c.plays) {
+            p.player = p.player == "Ann" ? who : other;
+            h.store.recordPlay(p);
+        }
+        Goal g = boxGoal();
+        g.player = who;
+        auto check = [&] {
+            GoalProgress p = goalProgress(h.store, g);
+            EXPECT_EQ(p.done, c.done);
+            EXPECT_EQ(p.metAt, c.met);
+        };
+        check();
+        if (held) {  // and again once the file is free and the plays have landed
+            EXPECT_TRUE(h.store.hasKeptWrites());
+            sqlite3_exec(holder, "COMMIT", nullptr, nullptr, nullptr);
+            sqlite3_close(holder);
+            testing::internal::GetCapturedStderr();
+            h.store.retryKeptWrites(false);
+            EXPECT_FALSE(h.store.hasKeptWrites());
+            check();
+        }
+    }
+}
 
 // Set, changed, removed; a rename takes the goals along, a delete takes them away, and another
 // child's stay.

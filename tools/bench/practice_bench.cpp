@@ -14,6 +14,7 @@
 #include "puzzle/error_pattern.h"
 #include "puzzle/practice_path.h"
 #include "puzzle/puzzle_set.h"
+#include "store/goals.h"
 
 namespace {
 
@@ -191,6 +192,51 @@ void BM_NextAfterACompletion100000Plays(benchmark::State& state) {
     if (memo.reads() != 1) state.SkipWithError("the plays were read again");
 }
 BENCHMARK(BM_NextAfterACompletion100000Plays)->Unit(benchmark::kMicrosecond);
+
+// What a completion asks of the goals, with 100,000 plays in the save: the child's goals read and
+// each one the play counts toward looked at. Met long ago (a goal on each kind, met by its first
+// plays): only the first plays that count are read. Not met (the worst there is: a goal on a kind
+// none of the 100,000 plays since it was set is of, and the first play of it): every play since
+// is looked at.
+void goalsAtACompletion(benchmark::State& state, const char* kind) {
+    SaveWith100000Plays save;
+    if (!save.ok) {
+        state.SkipWithError("no temporary folder");
+        return;
+    }
+    GameStore store;
+    store.openFile(save.path);
+    int n = 0;
+    for (const char* k : {"DOT 3x3", "DOT 4x4", "DOT 5x5", "BOX 3x3", "BOX 4x4", "FIRST 3x3"})
+        store.setGoal({"goal" + std::to_string(++n), "Ann", k, 50, 3, "2026-01-01T00:00:00Z"});
+    // A play that counts toward the goal of its kind.
+    PlayRecord done{"Ann", kind, 7, "2026-12-24T08:00:00Z", "", 30, 6, 0, 0, true, "completed"};
+    for (auto _ : state) benchmark::DoNotOptimize(goalsMetBy(store, done));
+}
+void BM_GoalsAtACompletionMetLongAgo(benchmark::State& state) {
+    goalsAtACompletion(state, "DOT 3x3");
+}
+BENCHMARK(BM_GoalsAtACompletionMetLongAgo)->Unit(benchmark::kMicrosecond);
+void BM_GoalsAtACompletionNotMet100000Plays(benchmark::State& state) {
+    goalsAtACompletion(state, "FIRST 3x3");
+}
+BENCHMARK(BM_GoalsAtACompletionNotMet100000Plays)->Unit(benchmark::kMicrosecond);
+
+// The most a goal's count can cost: every play of its kind since it was set looked at (20,000 of
+// the 100,000 here), none counting (an accuracy none reached).
+void BM_GoalCountOverItsKind20000Plays(benchmark::State& state) {
+    SaveWith100000Plays save;
+    if (!save.ok) {
+        state.SkipWithError("no temporary folder");
+        return;
+    }
+    GameStore store;
+    store.openFile(save.path);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(
+            store.completedPlays("Ann", "DOT 3x3", "2026-01-01T00:00:00Z", 101, 11));
+}
+BENCHMARK(BM_GoalCountOverItsKind20000Plays)->Unit(benchmark::kMicrosecond);
 
 // Its floor: the same plays read from the save and nothing done with them.
 void BM_ReadPlaysFromSave100000(benchmark::State& state) {
