@@ -15,7 +15,7 @@ const Color kInk = furniture::kLabelColor;
 const Color kMuted{0.45f, 0.47f, 0.52f, 1};
 const Color kTap{0.23f, 0.53f, 1.0f, 1};
 const Color kMet{0.16f, 0.55f, 0.25f, 1};
-constexpr float kRowTop = 96, kRowPitch = 30, kLeft = 48, kRight = 452, kPathY = 287;
+constexpr float kRowTop = 94, kRowPitch = 27, kLeft = 48, kRight = 452, kPathY = 287;
 }  // namespace
 
 void GoalsScene::show(ScenePhase phase) {
@@ -110,7 +110,7 @@ void GoalsScene::build() {
     const char* notes[] = {"A puzzle counts when it is completed with at least that share",
                            "of its lines right, from the day the goal is set; a puzzle left",
                            "does not. Tap a blue part to change it."};
-    float y = 228;
+    float y = 232;
     for (const char* n : notes) {
         text(n, kLeft, y, 9, false, kMuted);
         y += 11;

@@ -312,6 +312,16 @@ TEST_F(GoalStore, TheAdultSetsGoalsOnTheGoalsScreen) {
     EXPECT_EQ(loadChildPath(h.store, "Ann").memorySeconds, 0);
     tapOn(goals->part(0, P::Remove));
     EXPECT_EQ(h.store.goals("Ann"), (std::vector<Goal>{second}));
+    // Up to five a child: then there is no more to add.
+    for (int i = 0; i < 4; ++i) {
+        wall += 1000;
+        tapOn(goals->addGoal());
+    }
+    EXPECT_EQ(h.store.goals("Ann").size(), static_cast<size_t>(kGoalsPerChild));
+    EXPECT_EQ(goals->addGoal(), nullptr);
+    h.png("goals-five", 480, 320);
+    for (int i = 0; i < 4; ++i) tapOn(goals->part(1, P::Remove));
+    EXPECT_EQ(h.store.goals("Ann"), (std::vector<Goal>{second}));
     // Back on the progress screen, the same child.
     h.tap(30, 300);
     EXPECT_EQ(h.scene(), "progress");
