@@ -931,6 +931,7 @@ int GameStore::flushKept() {
         std::cerr << "dottodot.sqlite: " << sqlite3_errstr(r) << "; " << what
                   << " cannot be written and is let go\n";
         ++dropped_;
+        ++historyVersion_;  // it may be a play, no longer in the history it was shown in
         return true;
     };
     for (size_t i = 0; rc == SQLITE_OK && i < keptPlayers_.size(); ++i)
