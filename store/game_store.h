@@ -84,7 +84,7 @@ struct PlayerNeeds {
 };
 
 // An adult's goal for one child: `times` puzzles of one kind completed with at least `accuracy`
-// percent of their lines right, counting the plays from `since` on (puzzle/goals.h says how).
+// percent of their lines right, counting the plays from `since` on (store/goals.h says how).
 struct Goal {
     std::string id;  // 32 hexadecimal digits, made when the goal is first set
     std::string player;
