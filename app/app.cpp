@@ -5,6 +5,7 @@
 #include <set>
 
 #include "app/language.h"
+#include "puzzle/child_path.h"
 #include "puzzle/puzzle_scene.h"
 #include "puzzle/puzzle_set.h"
 #include "screens/grown_ups_scene.h"
@@ -80,6 +81,8 @@ void startUp(AppGlobals& g) {
     if (!g.random) g.random = systemRandom();
     g.kinds = makeKinds(g.resource("puzzles/kinds.txt"));
     loadPuzzleSets(g.kinds, g.resource("puzzles"));
+    g.pathMemo = std::make_shared<PathMemo>(g.kinds);
+    g.db.onPlayRecorded = [memo = g.pathMemo](const PlayRecord& p) { memo->recorded(p); };
     registerScenes(g);
     // A player's dwell or scan holds from the first screen after they are chosen.
     g.rt.scenes().onEntered = [&g] { applyAccess(g); };
@@ -122,6 +125,7 @@ void shutDown(AppGlobals& g) {
     g.db.onWriteKept = nullptr;
     g.backups.reset();  // a copy under way is given up; the next start makes it again
     g.db.onOpened = nullptr;
+    g.db.onPlayRecorded = nullptr;
     // One more try at what is kept; what still cannot be written goes to the held-writes file.
     g.db.close();
 }

@@ -7,9 +7,11 @@
 
 #include "app/routes.h"
 #include "platform/alert.h"
+#include "platform/i18n.h"
 #include "platform/widgets.h"
 #include "puzzle/child_path.h"
 #include "screens/furniture.h"
+#include "store/goals.h"
 #include "store/play_ways.h"
 #include "store/player_transfer.h"
 
@@ -92,6 +94,15 @@ void ProgressScene::create() {
     }
     box(v, kLeft - 8, kTabY + 13, kRight - kLeft + 16, 1, kTrack);
     tabMark_ = box(v, 0, 0, 48, 3, kDay, 1.5f);
+    // The child's goals, on a screen of their own: here how many are met, under the name.
+    goals_ = label(v, "", 145, 57, 10, true, 0.5f);
+    goals_->setColor(kDay);
+    goals_->setTapListener([this](TapEvent&) {
+        if (player_.empty()) return true;
+        g_.goalsFor = player_;
+        report(g_, name(), Happened::ChoseScreen, scene::goals);
+        return true;
+    });
 }
 
 void ProgressScene::show(ScenePhase phase) {
@@ -101,8 +112,11 @@ void ProgressScene::show(ScenePhase phase) {
     std::unordered_set<std::string> seen;
     for (auto& n : g_.db.listPlayers())
         if (seen.insert(n).second) players_.push_back(n);
-    // Start with the player of this session when there is one.
-    auto at = std::find(players_.begin(), players_.end(), g_.player);
+    // Start with the player of this session when there is one, or, back from their goals, with
+    // the child the adult was looking at.
+    auto at =
+        std::find(players_.begin(), players_.end(), g_.goalsFor.empty() ? g_.player : g_.goalsFor);
+    g_.goalsFor.clear();
     showPlayer(at == players_.end() ? 0 : static_cast<size_t>(at - players_.begin()));
 }
 
@@ -132,6 +146,17 @@ void ProgressScene::showPath() {
     downLabel_->setPosition(x, 300);
     x += downLabel_->width() + 4;
     downMark_->setPosition(x, 300);
+}
+
+void ProgressScene::showGoals() {
+    goals_->setVisible(!player_.empty());
+    if (player_.empty()) return;
+    auto goals = g_.db.goals(player_);
+    size_t met = 0;
+    for (const auto& goal : goals) met += goalProgress(g_.db, goal).metAt ? 1 : 0;
+    goals_->setText(goals.empty() ? "Goals: none set"
+                                  : "Goals: " + std::to_string(met) + " of " +
+                                        std::to_string(goals.size()) + " met");
 }
 
 void ProgressScene::onPathMarkTapped(bool up) {
@@ -295,6 +320,7 @@ void ProgressScene::showPlayer(size_t index) {
     summary_ = summarize(plays, kinds, g_.wallClockMs ? g_.wallClockMs() : 0);
     ways_ = plays.empty() ? std::vector<std::string>{} : waysSummary(plays);
     showPath();
+    showGoals();
     drawPage();
 }
 
@@ -362,8 +388,11 @@ void ProgressScene::drawKinds(Group& g) {
 }
 
 void ProgressScene::playsLine(Group& g, float y) {
+    // TRANSLATORS: under the progress screen's pages, how many plays the figures come from.
     label(g,
-          std::to_string(summary_.plays) + (summary_.plays == 1 ? " play" : " plays") + " recorded",
+          fill(trn("{n} play recorded", "{n} plays recorded",
+                   static_cast<std::uint64_t>(summary_.plays)),
+               {{"n", std::to_string(summary_.plays)}}),
           kRight, y, 11, false, 1)
         ->setColor(kMuted);
 }

@@ -29,6 +29,8 @@ class ProgressScene : public Scene {
     bool mistakesShown() const { return page_ == Page::Mistakes; }
     // Where the path's marks are tapped: the step-up mark (up) or the step-down one.
     const TextObj& pathMark(bool up) const { return up ? *upMark_ : *downMark_; }
+    // Where the goals screen is reached: "Goals: 1 of 2 met".
+    const TextObj& goalsLink() const { return *goals_; }
 
     // Where saved reports and worksheets go (tests set it); empty: the user's documents folder.
     std::string reportFolder;
@@ -56,6 +58,7 @@ class ProgressScene : public Scene {
     // Each kind's most frequent mistake; or all of one kind's, once the adult chose it.
     void drawMistakes(Group& g);
     void drawKindMistakes(Group& g, const KindProgress& k);
+    void showGoals();
     void drawDays(Group& g);
     void drawMemory(Group& g);
     void drawWays(Group& g);
@@ -69,7 +72,7 @@ class ProgressScene : public Scene {
     std::string player_;
     ProgressSummary summary_;
     std::vector<std::string> ways_;  // how the plays were made, two lines
-    std::shared_ptr<TextObj> name_, pathTitle_, upMark_, downMark_, downLabel_;
+    std::shared_ptr<TextObj> name_, pathTitle_, upMark_, downMark_, downLabel_, goals_;
     std::vector<std::shared_ptr<TextObj>> tabs_;
     std::shared_ptr<RectShape> tabMark_;
     GroupPtr panel_, content_;

@@ -535,6 +535,7 @@ GameStore::ImportResult GameStore::importPlayer(const PlayerFile& file, const st
         return ImportResult{};
     }
     readPlayers();
+    ++historyVersion_;  // older plays may have joined the history anywhere in it
     out.done = true;
     out.pointsAdded = added;
     out.score = readScore(into).value_or(0);

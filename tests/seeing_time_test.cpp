@@ -480,6 +480,7 @@ TEST(SeeingStore, TheSaveBeforeOpensWhole) {
     // Back to the schema before: without this version's columns.
     ASSERT_EQ(sqlite3_exec(db,
                            "PRAGMA user_version = 6;"
+                           "DROP TABLE goal;"
                            "ALTER TABLE play DROP COLUMN size;"
                            "ALTER TABLE play DROP COLUMN contrast;"
                            "ALTER TABLE play DROP COLUMN motion;"
@@ -516,7 +517,7 @@ TEST(SeeingStore, TheSaveBeforeOpensWhole) {
     ann.hand = "left";
     ann.size = "largest";
     EXPECT_EQ(s.needs("Ann"), ann);
-    EXPECT_EQ(fileValue(save, "PRAGMA user_version"), "7");
+    EXPECT_EQ(fileValue(save, "PRAGMA user_version"), std::to_string(GameStore::kSchemaVersion));
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -456,6 +457,44 @@ std::string howCell(const PlayRecord& r) {
 constexpr const char* kHowLegend =
     N_("How: the way drawn; L left hand, 1.5x or 2x lines, HC high contrast, LM less motion");
 
+// The goals an adult set for the child: each in words, when it was set, how far the child has
+// come toward it or the day it was met.
+void goalsPage(Page& p, const PdfInput& in, const PlayerReport& pr) {
+    double y = kMargin;
+    y += p.text(oneLine(pr.player) + ": goals", kMargin, y, 12, true, kInk, -1,
+                kPageW - 2 * kMargin) +
+         4;
+    y += p.text(
+             "A puzzle counts toward a goal when it was completed with at least the goal's "
+             "accuracy",
+             kMargin, y, 9, false, kMuted) +
+         1;
+    y += p.text(
+             "(correct lines among all lines drawn), from the day the goal was set; a puzzle "
+             "left does not count.",
+             kMargin, y, 9, false, kMuted) +
+         1;
+    y += p.text(in.period.empty() ? std::string("Counted over every play recorded.")
+                                  : "Counted over the plays up to the end of the period.",
+                kMargin, y, 9, false, kMuted) +
+         14;
+    const double barW = 160;
+    for (const auto& g : pr.goals) {
+        std::string words = goalText(g.goal);
+        words[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(words[0])));
+        y += p.text(words, kMargin, y, 11, true, kInk, -1, kPageW - 2 * kMargin) + 3;
+        const double f = g.goal.times > 0
+                             ? std::min(1.0, static_cast<double>(g.progress.done) / g.goal.times)
+                             : 0;
+        p.box(kMargin + 12, y + 2, barW, 9, kTrack, 4.5);
+        if (g.progress.done > 0) p.box(kMargin + 12, y + 2, std::max(9.0, barW * f), 9, kDone, 4.5);
+        y += p.text(
+                 "set on " + localDayOf(g.goal.since) + "; " + goalProgressText(g.goal, g.progress),
+                 kMargin + 24 + barW, y, 10, g.progress.metAt.has_value()) +
+             12;
+    }
+}
+
 // The table of every play, as many pages as it takes.
 bool playPages(Doc& doc, const PlayerReport& pr) {
     // TRANSLATORS: the headings of the PDF's table of plays, in small columns (about 8 letters).
@@ -599,7 +638,8 @@ bool writePdf(const PdfInput& in, const std::string& path, std::string& error) {
     doc.madeOn = in.madeOn;
     if (in.caseload) doc.pages += caseloadPageCount(in.players.size());
     for (const auto& pr : in.players)
-        doc.pages += 1 + (hasMistakePage(pr) ? 1 : 0) + tablePages(pr.plays.size());
+        doc.pages += 1 + (hasMistakePage(pr) ? 1 : 0) + (pr.goals.empty() ? 0 : 1) +
+                     tablePages(pr.plays.size());
     if (in.caseload) caseloadPages(doc, in);
     bool ok = true;
     for (const auto& pr : in.players) {
@@ -614,6 +654,12 @@ bool writePdf(const PdfInput& in, const std::string& path, std::string& error) {
             Page p(cr);
             doc.newPage(p, pr.player);
             mistakePage(p, pr);
+        }
+        if (!pr.goals.empty()) {
+            doc.endPage();
+            Page p(cr);
+            doc.newPage(p, pr.player);
+            goalsPage(p, in, pr);
         }
         ok = ok && playPages(doc, pr);
     }
@@ -633,6 +679,7 @@ namespace {
 struct SaveContents {
     std::vector<std::string> players;  // in stored order, a name twice if stored twice
     std::vector<PlayRecord> plays;     // oldest first
+    std::vector<Goal> goals;           // in the order they were set
 };
 
 std::string fileExists(const std::string& path) {
@@ -795,6 +842,15 @@ class SaveReader {
             p.motion = text(s, after + 4);
             out.plays.push_back(std::move(p));
         });
+        if (rc != SQLITE_OK) return why(rc);
+        if (version >= GameStore::kGoalsVersion)
+            rc =
+                each("SELECT id, player, kind, accuracy, times, since FROM goal ORDER BY since, id",
+                     [&](sqlite3_stmt* s) {
+                         out.goals.push_back({text(s, 0), text(s, 1), text(s, 2),
+                                              sqlite3_column_int(s, 3), sqlite3_column_int(s, 4),
+                                              text(s, 5)});
+                     });
         if (rc != SQLITE_OK) return why(rc);
         exec("COMMIT");
         return {};
@@ -1062,9 +1118,22 @@ int run(const std::vector<std::string>& args) {
     PdfInput in;
     for (const auto& p : players) {
         index[p] = in.players.size();
-        in.players.push_back({p, {}, {}});
+        in.players.push_back({p, {}, {}, {}});
     }
     std::vector<PlayRecord> rows;  // the CSV's, player after player
+    // Goals are counted from the day they were set up to the end of the period.
+    for (const auto& g : save.goals) {
+        auto at = index.find(g.player);
+        if (at == index.end()) continue;
+        std::vector<PlayRecord> upToEnd;
+        for (const auto& p : save.plays) {
+            if (p.player != g.player || p.kind != g.kind) continue;
+            auto ms = isoMs(p.started);
+            if (!until.empty() && (!ms || *ms >= untilMs)) continue;
+            upToEnd.push_back(p);
+        }
+        in.players[at->second].goals.push_back({g, goalProgress(g, upToEnd)});
+    }
     for (auto& p : save.plays) {
         auto at = index.find(p.player);
         if (at == index.end()) continue;
