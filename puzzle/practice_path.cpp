@@ -35,7 +35,8 @@ std::vector<PathPlay> pathPlays(const std::vector<PlayRecord>& oldestFirst,
     for (const auto& r : oldestFirst) {
         PathPlay p{{-1, r.puzzle}, std::nullopt};
         auto k = byLabel.find(r.kind);
-        if (k != byLabel.end() && r.puzzle >= 1 && r.puzzle <= kPuzzlesPerKind) {
+        if (k != byLabel.end() && r.puzzle >= 1 &&
+            r.puzzle <= kinds[static_cast<size_t>(k->second)].puzzles) {
             p.puzzle.kind = k->second;
             int lines =
                 static_cast<int>(kinds[static_cast<size_t>(k->second)].puzzle(r.puzzle).size());
