@@ -41,7 +41,8 @@ std::vector<PathPlay> pathPlaysOf(const std::vector<Play>& oldestFirst,
         PathPlay p{{-1, r.puzzle}, std::nullopt};
         auto k = last != byLabel.end() && last->first == r.kind ? last : byLabel.find(r.kind);
         last = k;
-        if (k != byLabel.end() && r.puzzle >= 1 && r.puzzle <= kPuzzlesPerKind) {
+        if (k != byLabel.end() && r.puzzle >= 1 &&
+            r.puzzle <= kinds[static_cast<size_t>(k->second)].puzzles) {
             p.puzzle.kind = k->second;
             int lines =
                 static_cast<int>(kinds[static_cast<size_t>(k->second)].puzzle(r.puzzle).size());

@@ -88,8 +88,8 @@ void PuzzleScene::build() {
     buildBoard(v);
     resetPlay();
     int n = g_.levelDiagram;
-    if (data_ == nullptr || data_->size() != static_cast<size_t>(kPuzzlesPerKind) || n < 1 ||
-        n > kPuzzlesPerKind) {
+    if (data_ == nullptr || data_->size() != static_cast<size_t>(kind_.puzzles) || n < 1 ||
+        n > kind_.puzzles) {
         // A refused puzzle set: show the empty grids and offer only the way back.
         std::cerr << kind_.label << ": puzzle " << n << " is not available\n";
         linesDefined_.clear();
