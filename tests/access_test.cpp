@@ -666,6 +666,54 @@ TEST_F(Played, TheFramesAreDrawnOnTopAndStandOutFromWhatIsAroundThem) {
     }
 }
 
+// Dwell's and scan's choices, and plays made by them, made while another program holds the
+// save: kept in the held-writes file with their times, written whole at the next start.
+TEST(AccessNeeds, HeldWhileTheFileIsLockedWithTheirTimesAndWrittenAtTheNextStart) {
+    test::TempDir dir;
+    const std::string save = dir.path + "/" + GameStore::kFileName;
+    const std::string resource = test::resources() + "/" + GameStore::kFileName;
+    PlayerNeeds dwell, scan;
+    dwell.drawing = "dwell";
+    dwell.dwellSeconds = 2.5;
+    scan.drawing = "scan";
+    scan.switches = 2;
+    scan.scanSeconds = 0.5;
+    {
+        GameStore s;
+        ASSERT_TRUE(s.openStore(dir.path, resource, ""));
+        ASSERT_TRUE(s.addPlayer("Ann"));
+        ASSERT_TRUE(s.addPlayer("Bo"));
+        sqlite3* other = nullptr;
+        sqlite3_open(save.c_str(), &other);
+        ASSERT_EQ(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+        testing::internal::CaptureStderr();
+        s.setNeeds("Ann", dwell);
+        s.setNeeds("Bo", scan);
+        for (const char* who : {"Ann", "Bo"}) {
+            PlayRecord p{
+                who,  "DOT 3x3",  1, "2026-02-27T09:00:00Z", "2026-02-27T09:01:00Z", 60, 4, 0, 0,
+                true, "completed"};
+            p.drawnBy = who == std::string("Ann") ? "dwell" : "scan";
+            s.addCompletion(p, 10);
+        }
+        EXPECT_EQ(s.needs("Ann"), dwell);
+        s.close();
+        testing::internal::GetCapturedStderr();
+        sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr);
+        sqlite3_close(other);
+    }
+    GameStore s;
+    testing::internal::CaptureStderr();
+    ASSERT_TRUE(s.openStore(dir.path, resource, ""));
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(s.needs("Ann"), dwell);
+    EXPECT_EQ(s.needs("Bo"), scan);
+    EXPECT_EQ(fileValue(save,
+                        "SELECT group_concat(drawn_by, ' ') FROM (SELECT drawn_by FROM play "
+                        "ORDER BY player)"),
+              "dwell scan");
+}
+
 TEST(AccessNeeds, TheWayOfDrawingIsReadBackAndWhatIsNotKnownKeepsTheDefaults) {
     struct Case {
         const char* stored;
