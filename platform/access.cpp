@@ -17,6 +17,8 @@ constexpr float kRowSlack = 12;
 // One switch: the highlight rests after this many passes over the rows with no press, so that
 // a screen left alone costs nothing; the next press wakes it.
 constexpr int kScanPasses = 3;
+// The most of one gap between frames that counts towards a dwell.
+constexpr double kMaxFrameGap = 100;
 const Color kFocusColour{0.1f, 0.35f, 0.95f, 1};
 // Apart from the pen's orange and the keyboard's blue.
 const Color kScanColour{0.62f, 0.1f, 0.72f, 1};
@@ -197,7 +199,7 @@ std::optional<Box> Runtime::dwellBox() const {
 double Runtime::dwellFraction() const {
     const AccessState& a = *access_;
     if (!a.dwell || a.dwellFired) return 0;
-    return std::clamp((now_ - a.dwellStart) / std::max(1.0, a.mode.dwellMs), 0.0, 1.0);
+    return std::clamp(a.dwellRested / std::max(1.0, a.mode.dwellMs), 0.0, 1.0);
 }
 
 void Runtime::pressAt(float x, float y, PressBy by) {
@@ -382,7 +384,8 @@ void Runtime::hover(float x, float y) {
         }
         if (a.dwell && a.dwell->same(*under)) return;  // resting on: the fill goes on
         a.dwell = under;
-        a.dwellStart = now_;
+        a.dwellRested = 0;
+        a.dwellSeen = now_;
         a.dwellFired = false;
         a.dwellMark = ring(*overlay_, a.dwellMark, under->box, kScanColour, 2);
         if (!a.dwellFill) {
@@ -403,6 +406,10 @@ void Runtime::accessFrame() {
         hide(a.dwellMark);
     }
     if (a.dwell && !a.dwellFired) {
+        // Rested time as the frames saw it: a stall of the loop (a busy machine, a page held up)
+        // is not the pointer resting, and the moves queued behind it may leave the control.
+        a.dwellRested += std::min(now_ - a.dwellSeen, kMaxFrameGap);
+        a.dwellSeen = now_;
         double f = dwellFraction();
         a.dwellFill->setSize(std::max(0.01f, static_cast<float>(f) * (a.dwell->box.w + 6)), 6);
         if (f >= 1) {

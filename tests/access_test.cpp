@@ -271,6 +271,24 @@ TEST_F(Controls, ADwellPressThatBringsANewScreenDoesNotPressWhatComesUnderThePoi
     EXPECT_EQ(pressed, (std::vector<std::string>{"go", "under"}));
 }
 
+TEST_F(Controls, ALoopHeldUpIsNotCountedAsTheRest) {
+    AccessMode dwell;
+    dwell.pointing = Pointing::Dwell;
+    dwell.dwellMs = 1000;
+    rt.setAccessMode(dwell);
+    button(rt.scenesLayer(), 100, 100, "passed over");
+    rt.hover(100, 100);
+    rt.advance(200);
+    // The loop is held up for 1.5 s (a busy machine) while the pointer only passes over: the
+    // move that left is still queued behind the frame.
+    rt.frame(rt.now() + 1500);
+    EXPECT_TRUE(pressed.empty());
+    EXPECT_LT(rt.dwellFraction(), 0.35);
+    rt.hover(300, 300);
+    rt.advance(2000);
+    EXPECT_TRUE(pressed.empty());
+}
+
 TEST_F(Controls, ScanRowsThenControlsAtItsPaceAndRestsWhenNobodyPresses) {
     AccessMode scan;
     scan.pointing = Pointing::Scan;
