@@ -389,12 +389,14 @@ void Runtime::hover(float x, float y) {
         a.dwellFired = false;
         a.dwellMark = ring(*overlay_, a.dwellMark, under->box, kScanColour, 2);
         if (!a.dwellFill) {
-            a.dwellFill = make<RectShape>(*a.dwellMark, 1.f, 6.f);
+            // Inside the frame, rising from its foot as the rest goes on: seen from the corner
+            // of an eye, and see-through, so that what is chosen still shows.
+            a.dwellFill = make<RectShape>(*a.dwellMark, 1.f, 1.f);
             a.dwellFill->setAnchor(0, 1);
-            a.dwellFill->setFill(kScanColour);
+            a.dwellFill->setFill({kScanColour.r, kScanColour.g, kScanColour.b, 0.35f});
         }
         a.dwellFill->setPosition(under->box.x - 3, under->box.y + under->box.h + 3);
-        a.dwellFill->setSize(0.01f, 6);
+        a.dwellFill->setSize(under->box.w + 6, 0.01f);
     });
 }
 
@@ -411,7 +413,8 @@ void Runtime::accessFrame() {
         a.dwellRested += std::min(now_ - a.dwellSeen, kMaxFrameGap);
         a.dwellSeen = now_;
         double f = dwellFraction();
-        a.dwellFill->setSize(std::max(0.01f, static_cast<float>(f) * (a.dwell->box.w + 6)), 6);
+        a.dwellFill->setSize(a.dwell->box.w + 6,
+                             std::max(0.01f, static_cast<float>(f) * (a.dwell->box.h + 6)));
         if (f >= 1) {
             a.dwellFired = true;  // once: the pointer must move to another control for more
             a.dwellGuard = a.dwell->box;

@@ -22,8 +22,8 @@ const Row kRows[] = {
      "Drag: draw each line by dragging from point to point.\n\nTap: tap a point to put the pen "
      "down, then another to draw the line to it; the pen moves on. Tap the pen's point again, or "
      "beside the points, to lift it. Dragging still works.\n\nDwell (an eye tracker, a head "
-     "pointer): resting the pointer on a point or a button until the bar under it fills does "
-     "what a tap does.\n\nScan (switches): rows, then their points and buttons, are framed in "
+     "pointer): resting the pointer on a point or a button until its frame fills does what "
+     "a tap does.\n\nScan (switches): rows, then their points and buttons, are framed in "
      "turn. One switch: Space, Return or a tap picks. Two: Space moves on, Return picks.\n\nDwell "
      "and scan start on the next screen. Tab and the arrow keys always move a frame over the "
      "points and buttons; Space or Return picks."},
