@@ -563,7 +563,13 @@ void Runtime::scanPick() {
     }
     a.scanRow = std::clamp(a.scanRow, 0, static_cast<int>(rows.size()) - 1);
     const auto& row = rows[static_cast<size_t>(a.scanRow)];
-    if (!a.scanItems && row.size() > 1) {
+    // A row of one is pressed at once, unless it is the way back: leaving a screen (a puzzle
+    // being studied) asks for a second press, so that a switch pressed by chance does not.
+    auto back = [](const AccessTarget& t) {
+        auto o = t.obj.lock();
+        return o && o->tag == DisplayObject::kBackTag;
+    };
+    if (!a.scanItems && (row.size() > 1 || back(row.front()))) {
         a.scanItems = true;
         a.scanItem = 0;
         scanShow(rows);

@@ -317,13 +317,24 @@ TEST_F(Controls, ScanRowsThenControlsAtItsPaceAndRestsWhenNobodyPresses) {
     EXPECT_TRUE(inBox(rt.scanBox(), {300, 100}));
     rt.keyInput(Key::Return);
     EXPECT_EQ(pressed, (std::vector<std::string>{"c", "b"}));
+    // The way back, alone in its row, asks for a second press while it is framed by itself.
+    auto back = button(g, 50, 300, "back");
+    back->tag = DisplayObject::kBackTag;
+    for (int i = 0; i < 3 && !inBox(rt.scanBox(), {50, 300}); ++i)
+        rt.advance(1000 + Runtime::kFrameMs);
+    ASSERT_TRUE(inBox(rt.scanBox(), {50, 300}));
+    rt.keyInput(Key::Space);
+    EXPECT_EQ(pressed.size(), 2u);
+    EXPECT_TRUE(inBox(rt.scanBox(), {50, 300}));
+    rt.keyInput(Key::Space);
+    EXPECT_EQ(pressed, (std::vector<std::string>{"c", "b", "back"}));
     // Left alone the highlight goes round a few times, then rests: no timer keeps the loop up.
     rt.advance(60000);
     EXPECT_EQ(rt.wakeAt(), std::numeric_limits<double>::infinity());
-    EXPECT_EQ(pressed.size(), 2u);
+    EXPECT_EQ(pressed.size(), 3u);
     // The next press only wakes it where it stopped.
     rt.keyInput(Key::Space);
-    EXPECT_EQ(pressed.size(), 2u);
+    EXPECT_EQ(pressed.size(), 3u);
     EXPECT_LT(rt.wakeAt(), rt.now() + 1001);
 }
 
