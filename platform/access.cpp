@@ -17,6 +17,8 @@ constexpr float kRowSlack = 12;
 // One switch: the highlight rests after this many passes over the rows with no press, so that
 // a screen left alone costs nothing; the next press wakes it.
 constexpr int kScanPasses = 3;
+// The most of one gap between frames that counts towards a dwell.
+constexpr double kMaxFrameGap = 100;
 const Color kFocusColour{0.1f, 0.35f, 0.95f, 1};
 // Apart from the pen's orange and the keyboard's blue.
 const Color kScanColour{0.62f, 0.1f, 0.72f, 1};
@@ -197,7 +199,7 @@ std::optional<Box> Runtime::dwellBox() const {
 double Runtime::dwellFraction() const {
     const AccessState& a = *access_;
     if (!a.dwell || a.dwellFired) return 0;
-    return std::clamp((now_ - a.dwellStart) / std::max(1.0, a.mode.dwellMs), 0.0, 1.0);
+    return std::clamp(a.dwellRested / std::max(1.0, a.mode.dwellMs), 0.0, 1.0);
 }
 
 void Runtime::pressAt(float x, float y, PressBy by) {
@@ -382,16 +384,19 @@ void Runtime::hover(float x, float y) {
         }
         if (a.dwell && a.dwell->same(*under)) return;  // resting on: the fill goes on
         a.dwell = under;
-        a.dwellStart = now_;
+        a.dwellRested = 0;
+        a.dwellSeen = now_;
         a.dwellFired = false;
         a.dwellMark = ring(*overlay_, a.dwellMark, under->box, kScanColour, 2);
         if (!a.dwellFill) {
-            a.dwellFill = make<RectShape>(*a.dwellMark, 1.f, 6.f);
+            // Inside the frame, rising from its foot as the rest goes on: seen from the corner
+            // of an eye, and see-through, so that what is chosen still shows.
+            a.dwellFill = make<RectShape>(*a.dwellMark, 1.f, 1.f);
             a.dwellFill->setAnchor(0, 1);
-            a.dwellFill->setFill(kScanColour);
+            a.dwellFill->setFill({kScanColour.r, kScanColour.g, kScanColour.b, 0.35f});
         }
         a.dwellFill->setPosition(under->box.x - 3, under->box.y + under->box.h + 3);
-        a.dwellFill->setSize(0.01f, 6);
+        a.dwellFill->setSize(under->box.w + 6, 0.01f);
     });
 }
 
@@ -403,8 +408,13 @@ void Runtime::accessFrame() {
         hide(a.dwellMark);
     }
     if (a.dwell && !a.dwellFired) {
+        // Rested time as the frames saw it: a stall of the loop (a busy machine, a page held up)
+        // is not the pointer resting, and the moves queued behind it may leave the control.
+        a.dwellRested += std::min(now_ - a.dwellSeen, kMaxFrameGap);
+        a.dwellSeen = now_;
         double f = dwellFraction();
-        a.dwellFill->setSize(std::max(0.01f, static_cast<float>(f) * (a.dwell->box.w + 6)), 6);
+        a.dwellFill->setSize(a.dwell->box.w + 6,
+                             std::max(0.01f, static_cast<float>(f) * (a.dwell->box.h + 6)));
         if (f >= 1) {
             a.dwellFired = true;  // once: the pointer must move to another control for more
             a.dwellGuard = a.dwell->box;
@@ -553,7 +563,13 @@ void Runtime::scanPick() {
     }
     a.scanRow = std::clamp(a.scanRow, 0, static_cast<int>(rows.size()) - 1);
     const auto& row = rows[static_cast<size_t>(a.scanRow)];
-    if (!a.scanItems && row.size() > 1) {
+    // A row of one is pressed at once, unless it is the way back: leaving a screen (a puzzle
+    // being studied) asks for a second press, so that a switch pressed by chance does not.
+    auto back = [](const AccessTarget& t) {
+        auto o = t.obj.lock();
+        return o && o->tag == DisplayObject::kBackTag;
+    };
+    if (!a.scanItems && (row.size() > 1 || back(row.front()))) {
         a.scanItems = true;
         a.scanItem = 0;
         scanShow(rows);

@@ -610,8 +610,8 @@ PlayRecord PuzzleScene::record(const std::string& result) {
     // A completed puzzle has every line drawn; only a left one can miss some.
     m.missing = e.missing;
     p.mistakes = m;
-    // The way most lines were made; a tie goes to the less demanding way, and a play with no
-    // line to the way the child was set to draw.
+    // The way most lines were made; a tie goes to the less demanding way (scan, keyboard,
+    // dwell, tap, then drag), and a play with no line to the way the child was set to draw.
     int best = needs_.drawing == "scan"    ? kScan
                : needs_.drawing == "dwell" ? kDwell
                : tapMode_                  ? kTap

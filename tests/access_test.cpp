@@ -271,6 +271,24 @@ TEST_F(Controls, ADwellPressThatBringsANewScreenDoesNotPressWhatComesUnderThePoi
     EXPECT_EQ(pressed, (std::vector<std::string>{"go", "under"}));
 }
 
+TEST_F(Controls, ALoopHeldUpIsNotCountedAsTheRest) {
+    AccessMode dwell;
+    dwell.pointing = Pointing::Dwell;
+    dwell.dwellMs = 1000;
+    rt.setAccessMode(dwell);
+    button(rt.scenesLayer(), 100, 100, "passed over");
+    rt.hover(100, 100);
+    rt.advance(200);
+    // The loop is held up for 1.5 s (a busy machine) while the pointer only passes over: the
+    // move that left is still queued behind the frame.
+    rt.frame(rt.now() + 1500);
+    EXPECT_TRUE(pressed.empty());
+    EXPECT_LT(rt.dwellFraction(), 0.35);
+    rt.hover(300, 300);
+    rt.advance(2000);
+    EXPECT_TRUE(pressed.empty());
+}
+
 TEST_F(Controls, ScanRowsThenControlsAtItsPaceAndRestsWhenNobodyPresses) {
     AccessMode scan;
     scan.pointing = Pointing::Scan;
@@ -299,13 +317,24 @@ TEST_F(Controls, ScanRowsThenControlsAtItsPaceAndRestsWhenNobodyPresses) {
     EXPECT_TRUE(inBox(rt.scanBox(), {300, 100}));
     rt.keyInput(Key::Return);
     EXPECT_EQ(pressed, (std::vector<std::string>{"c", "b"}));
+    // The way back, alone in its row, asks for a second press while it is framed by itself.
+    auto back = button(g, 50, 300, "back");
+    back->tag = DisplayObject::kBackTag;
+    for (int i = 0; i < 3 && !inBox(rt.scanBox(), {50, 300}); ++i)
+        rt.advance(1000 + Runtime::kFrameMs);
+    ASSERT_TRUE(inBox(rt.scanBox(), {50, 300}));
+    rt.keyInput(Key::Space);
+    EXPECT_EQ(pressed.size(), 2u);
+    EXPECT_TRUE(inBox(rt.scanBox(), {50, 300}));
+    rt.keyInput(Key::Space);
+    EXPECT_EQ(pressed, (std::vector<std::string>{"c", "b", "back"}));
     // Left alone the highlight goes round a few times, then rests: no timer keeps the loop up.
     rt.advance(60000);
     EXPECT_EQ(rt.wakeAt(), std::numeric_limits<double>::infinity());
-    EXPECT_EQ(pressed.size(), 2u);
+    EXPECT_EQ(pressed.size(), 3u);
     // The next press only wakes it where it stopped.
     rt.keyInput(Key::Space);
-    EXPECT_EQ(pressed.size(), 2u);
+    EXPECT_EQ(pressed.size(), 3u);
     EXPECT_LT(rt.wakeAt(), rt.now() + 1001);
 }
 
@@ -664,6 +693,54 @@ TEST_F(Played, TheFramesAreDrawnOnTopAndStandOutFromWhatIsAroundThem) {
         EXPECT_GE(contrast(line, halo), 3) << c.name << std::hex << " " << line << " " << halo;
         EXPECT_EQ(halo & 0xFFFFFF, 0xFFFFFFu) << c.name;
     }
+}
+
+// Dwell's and scan's choices, and plays made by them, made while another program holds the
+// save: kept in the held-writes file with their times, written whole at the next start.
+TEST(AccessNeeds, HeldWhileTheFileIsLockedWithTheirTimesAndWrittenAtTheNextStart) {
+    test::TempDir dir;
+    const std::string save = dir.path + "/" + GameStore::kFileName;
+    const std::string resource = test::resources() + "/" + GameStore::kFileName;
+    PlayerNeeds dwell, scan;
+    dwell.drawing = "dwell";
+    dwell.dwellSeconds = 2.5;
+    scan.drawing = "scan";
+    scan.switches = 2;
+    scan.scanSeconds = 0.5;
+    {
+        GameStore s;
+        ASSERT_TRUE(s.openStore(dir.path, resource, ""));
+        ASSERT_TRUE(s.addPlayer("Ann"));
+        ASSERT_TRUE(s.addPlayer("Bo"));
+        sqlite3* other = nullptr;
+        sqlite3_open(save.c_str(), &other);
+        ASSERT_EQ(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+        testing::internal::CaptureStderr();
+        s.setNeeds("Ann", dwell);
+        s.setNeeds("Bo", scan);
+        for (const char* who : {"Ann", "Bo"}) {
+            PlayRecord p{
+                who,  "DOT 3x3",  1, "2026-02-27T09:00:00Z", "2026-02-27T09:01:00Z", 60, 4, 0, 0,
+                true, "completed"};
+            p.drawnBy = who == std::string("Ann") ? "dwell" : "scan";
+            s.addCompletion(p, 10);
+        }
+        EXPECT_EQ(s.needs("Ann"), dwell);
+        s.close();
+        testing::internal::GetCapturedStderr();
+        sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr);
+        sqlite3_close(other);
+    }
+    GameStore s;
+    testing::internal::CaptureStderr();
+    ASSERT_TRUE(s.openStore(dir.path, resource, ""));
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(s.needs("Ann"), dwell);
+    EXPECT_EQ(s.needs("Bo"), scan);
+    EXPECT_EQ(fileValue(save,
+                        "SELECT group_concat(drawn_by, ' ') FROM (SELECT drawn_by FROM play "
+                        "ORDER BY player)"),
+              "dwell scan");
 }
 
 TEST(AccessNeeds, TheWayOfDrawingIsReadBackAndWhatIsNotKnownKeepsTheDefaults) {

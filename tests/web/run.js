@@ -494,6 +494,45 @@ test('the keyboard alone: Tab moves the focus over the menu and Return presses, 
   });
 });
 
+test('dwell: a puzzle by the pointer alone, resting on each control and point, never pressed', async () => {
+  await inBrowser('dwell', async (page) => {
+    await addPlayer(page, 'Dee');
+    await click(page, 160, 200);  // Settings, Needs, Dwell, half a second, back to the menu
+    await click(page, 190, 32);
+    await click(page, 293 + 34, 140);
+    await click(page, 155, 270);
+    await click(page, 155, 270);
+    check(await sql(page, "SELECT drawing FROM player_need WHERE player = 'Dee'") === 'dwell time=0.5',
+      'dwell was not stored: ' + await sql(page, 'SELECT * FROM player_need'));
+    await click(page, 20, 290);
+    await click(page, 415, 30);
+    const s = await scale(page);
+    const rest = async (x, y) => {
+      await page.mouse.move(x * s.x, y * s.y, { steps: 4 });
+      await page.mouse.move(x * s.x + 2, y * s.y);
+      await page.waitForTimeout(900);
+    };
+    const away = () => rest(240, 305);  // under the answer grid: nothing to rest on
+    await rest(230, 150);
+    await rest(160, 125);
+    await rest(180, 80);
+    check(await page.evaluate(() => Module.qvSceneName) !== 'menu', 'dwell did not leave the menu');
+    for (const [a, b] of puzzle1) {
+      await rest(...point(a));
+      await rest(...point(b));
+      await away();
+      await rest(...point(b));  // the pen's point again: lifted
+      await away();
+    }
+    await shot(page, 'puzzle-by-dwell');
+    await saved(page);
+    check(await sql(page, "SELECT score FROM player WHERE name = 'Dee'") === '10',
+      'the dwelt puzzle was not judged complete: ' + await sql(page, 'SELECT * FROM play'));
+    check(await sql(page, "SELECT drawn_by FROM play WHERE player = 'Dee'") === 'dwell',
+      'the play history: ' + await sql(page, 'SELECT * FROM play'));
+  });
+});
+
 test('the tab closed one second after a completion: the score is there next time', async () => {
   await inBrowser('closed', async (page) => {
     await addPlayer(page, 'Sam');
