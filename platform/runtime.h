@@ -100,6 +100,11 @@ class SceneManager {
     void flush();
     // Drop every scene without calling its handlers (the runtime is going away).
     void clear();
+    // A scene whose files are not all there yet (a page still downloading them) is entered only
+    // once ready(name) says so; the changes queued after it wait with it.
+    void setReady(std::function<bool(const std::string&)> ready) { ready_ = std::move(ready); }
+    // Whether a change waits for ready(); the runtime asks again each frame.
+    bool waiting() const { return waiting_; }
 
   private:
     void applyGoto(const std::string& name);
@@ -110,7 +115,9 @@ class SceneManager {
     std::vector<std::pair<bool, std::string>> pending_;  // (goto?, name)
     std::string current_;
     std::vector<std::string> visited_;
+    std::function<bool(const std::string&)> ready_;
     bool flushing_ = false;
+    bool waiting_ = false;
 };
 
 class Runtime {

@@ -14,6 +14,7 @@ void qvMountSave(const char* dir);
 int qvSaveState();
 void qvRequestSync();
 void qvSceneShown(const char* name);
+int qvPartsReady(const char* list);
 void qvDownload(const char* name, const void* bytes, int size);
 void qvPickFile(const char* path, double maxBytes);
 }
@@ -69,6 +70,10 @@ void requestSync() {
 
 void sceneShown(const std::string& name) {
     qvSceneShown(name.c_str());
+}
+
+bool partsReady(const char* list) {
+    return qvPartsReady(list) != 0;
 }
 
 namespace {

@@ -826,17 +826,65 @@ test('a service worker that got part of the files serves them and fetches the re
   }
 });
 
+// The first download holds only what the menu needs; the other parts come after it. Held back
+// here, the menu still comes, a screen that needs them waits under a note, and goes on by
+// itself once they are in.
+test('the menu comes before the later parts, and a screen that needs them waits for them', async () => {
+  const context = await launch('later-parts');
+  try {
+    for (const f of ['/art.pack', '/birds.pack', '/fonts.pack']) cuts.set(f, 'stall');
+    const page = context.pages()[0] || await context.newPage();
+    page.lines = [];
+    page.on('console', (m) => page.lines.push(m.text()));
+    await page.goto(base);
+    await shown(page).catch((e) => { throw new Error(e.message + ' ' + page.lines.join('|')); });
+    check(await drawn(page), 'no menu while the later parts are held back');
+    check(await page.evaluate(() => Object.keys(Module.qvParts).length === 3 &&
+      Object.values(Module.qvParts).every((p) => !p.done)), 'a later part was there before the menu');
+    const menu = await picture(page);
+    await click(page, 230, 150);  // Play: the kinds' screen, with pictures of the later parts
+    await page.waitForTimeout(1000);
+    check(await page.evaluate(() => Module.qvSceneName) === 'menu',
+      'the game left the menu for a screen whose pictures are not there');
+    check(await visible(page, '#waiting'), 'no note that the screen is on its way');
+    check(/Getting the pictures ready… \d+%/.test(await page.locator('#waiting').textContent()),
+      'the note says ' + await page.locator('#waiting').textContent());
+    await shot(page, 'waiting-for-pictures');
+    cuts.clear();
+    for (const s of held) s.destroy();
+    held.clear();
+    await page.waitForFunction(() => Module.qvSceneName === 'puzzleSelect', null, { timeout: 30000 })
+      .catch(async (e) => {
+        throw new Error(e.message + ': ' + await page.evaluate(() => Module.qvSceneName + ' ' +
+          JSON.stringify(Object.values(Module.qvParts).map((p) => [p.name, p.loaded, p.done]))) + ' ' + page.lines.join('|'));
+      });
+    check(!await visible(page, '#waiting'), 'the note stayed after the pictures came');
+    check(difference(menu, await picture(page)) > 0.1, 'the kinds\' screen looks like the menu');
+    await click(page, 160, 125);
+    await click(page, 180, 80);
+    await playPuzzle1(page);
+    await page.waitForFunction(() => Module.qvSceneName === 'levelSelect', null, { timeout: 8000 });
+    await page.waitForFunction(() => Module.qvParts.fonts.done, null, { timeout: 30000 });
+    const missing = page.lines.filter((l) => /missing|unreadable|page error/.test(l));
+    check(!missing.length, 'files were missing: ' + missing);
+  } finally {
+    cuts.clear();
+    await context.close();
+  }
+});
+
 test('a new version is offered on the menu, never mid-puzzle, and keeps the save', async () => {
   // A second build of the same game: another page, hence another worker and cache.
   const second = path.join(work, 'second-build');
   fs.mkdirSync(path.join(second, 'icons'), { recursive: true });
   for (const f of ['index.js', 'index.wasm', 'index.data', 'page.js', 'manifest.webmanifest',
-    'icons/192.png', 'icons/512.png', 'icons/quorvel.svg'])
+    'icons/192.png', 'icons/512.png', 'icons/quorvel.svg'].concat(
+    fs.readdirSync(buildDir).filter((f) => f.endsWith('.pack'))))
     fs.copyFileSync(path.join(buildDir, f), path.join(second, f));
   fs.writeFileSync(path.join(second, 'index.html'), fs.readFileSync(path.join(buildDir, 'index.html'), 'utf8')
     .replace('<title>', '<meta name="quorvel-build" content="second">\n<title>'));
   execFileSync('python3', [path.join(__dirname, '../../tools/web/stamp_worker.py'),
-    path.join(__dirname, '../../assets/web/sw.js'), second]);
+    path.join(__dirname, '../../assets/web/sw.js'), second, path.join(second, 'index.html')]);
   try {
     await inBrowser('update', async (page) => {
       await page.evaluate(() => navigator.serviceWorker.ready);
