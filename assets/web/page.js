@@ -251,8 +251,23 @@ function fetchFile(f, each) {
       throw new Error(f.name + (stalled ? ': no data for ' + stallMs + ' ms' : ': ' + e.message));
     });
 }
+// Each file's size is known before any answer, so that the progress counts against the whole
+// download from the first byte, not against the files that happened to answer first.
 function newFile(name) {
-  return { name: name, chunks: [], loaded: 0, total: 0, done: false };
+  return { name: name, chunks: [], loaded: 0, total: sizes[name] || 0, done: false };
+}
+
+// Once the game's files are all in, or the first download has failed: the service worker waits
+// for that, so that its own fetching (every file, for offline play) never takes the slow
+// connection from the files the child is waiting for; they are in the browser's cache by then.
+var settled = false, settledHooks = [];
+function whenSettled(fn) {
+  if (settled) fn(); else settledHooks.push(fn);
+}
+function settle() {
+  if (settled) return;
+  settled = true;
+  settledHooks.splice(0).forEach(function (fn) { fn(); });
 }
 
 var download = (function () {
@@ -279,7 +294,7 @@ var download = (function () {
     compiled = WebAssembly.compileStreaming(new Response(stream, {
       headers: { 'Content-Type': 'application/wasm' } }));
     compiled.catch(function () { /* said by the download's own failure */ });
-    wasm.streamed = true;
+    Module.qvCompiledFromStream = true;
   };
   function feed(chunk) { if (wasm.stream) wasm.stream.enqueue(chunk); }
   function fetchWasm() {
@@ -307,6 +322,7 @@ var download = (function () {
     retryButton.textContent = TEXTS.retry;
     retryButton.disabled = false;
     retryButton.hidden = false;
+    settle();  // a worker can keep what came, and fetch the rest
   }
   function runGame() {
     Module.getPreloadedPackage = function (name) {
@@ -379,9 +395,15 @@ var later = (function () {
       p.tries = 0;
       if (name === 'fonts' && Module._qv_web_fonts_arrived) Module._qv_web_fonts_arrived();
       showNote();
+      if (names.every(function (n) { return parts[n].done; })) settle();
     }).catch(function (e) {
       p.busy = false;
-      p.done = false;
+      if (p.done) {  // whole, but not a pack that could be read: fetched again from the start
+        p.done = false;
+        p.loaded = 0;
+        p.bytes = null;
+        p.validator = null;
+      }
       p.tries = (p.tries || 0) + 1;
       console.warn('a part of the game is late: ' + e.message + '; trying again');
       clearTimeout(p.retry);
@@ -391,6 +413,7 @@ var later = (function () {
   function start() {
     if (started) return;
     started = true;
+    if (!names.length) settle();
     // The fallback fonts, the largest and the least needed, once the pictures are in.
     var first = names.filter(function (n) { return n !== 'fonts'; });
     first.forEach(fetchPart);
@@ -456,7 +479,7 @@ if ('serviceWorker' in navigator && location.protocol !== 'file:') {
     if (served) { updateReady = true; showUpdate(); }
     served = true;
   });
-  window.addEventListener('load', function () {
+  whenSettled(function () {
     sw.register('sw.js').then(function (reg) {
       // A tablet left on all day still hears of a new version.
       var check = function () { reg.update().catch(function () {}); };

@@ -48,8 +48,10 @@ let serverPort = 0;
 let base = '';
 let root = buildDir;
 const cuts = new Map();  // path -> 'cut' (the connection drops at 40%) or 'stall' (stops there)
-let requests = [];       // { path, range } of every request served
+let requests = [];       // { path, range, encoding } of every request served
 const held = new Set();
+let compress = null;     // 'br' or 'gzip': the build's compressed forms sent where accepted
+let wasmType = null;     // another Content-Type for index.wasm
 function serve(req, res) {
   let p = decodeURIComponent(new URL(req.url, 'http://here').pathname);
   if (p.endsWith('/')) p += 'index.html';
@@ -57,13 +59,23 @@ function serve(req, res) {
   let st = null;
   try { st = file.startsWith(root) && fs.statSync(file); } catch (e) { st = null; }
   if (!st || !st.isFile()) { res.writeHead(404); res.end(); return; }
-  requests.push({ path: p, range: req.headers.range || '' });
   const etag = `"${st.size}-${Math.round(st.mtimeMs)}"`;
+  const encoded = compress && !req.headers.range && (req.headers['accept-encoding'] || '').includes(compress) &&
+    fs.existsSync(file + (compress === 'br' ? '.br' : '.gz'));
+  requests.push({ path: p, range: req.headers.range || '', encoding: encoded ? compress : '' });
+  if (encoded) {
+    const body = fs.readFileSync(file + (compress === 'br' ? '.br' : '.gz'));
+    res.writeHead(200, { 'Content-Type': (p === '/index.wasm' && wasmType) || types[path.extname(p)] ||
+      'application/octet-stream', 'Content-Encoding': compress, 'Content-Length': body.length,
+    'ETag': etag, 'Cache-Control': 'no-cache', 'Vary': 'Accept-Encoding' });
+    res.end(body);
+    return;
+  }
   let start = 0;
   const range = /^bytes=(\d+)-$/.exec(req.headers.range || '');
   const ifRange = req.headers['if-range'];
   if (range && (!ifRange || ifRange === etag) && +range[1] < st.size) start = +range[1];
-  const headers = { 'Content-Type': types[path.extname(p)] || 'application/octet-stream',
+  const headers = { 'Content-Type': (p === '/index.wasm' && wasmType) || types[path.extname(p)] || 'application/octet-stream',
     'Content-Length': st.size - start, 'ETag': etag, 'Accept-Ranges': 'bytes', 'Cache-Control': 'no-cache' };
   if (start) headers['Content-Range'] = `bytes ${start}-${st.size - 1}/${st.size}`;
   res.writeHead(start ? 206 : 200, headers);
@@ -793,6 +805,52 @@ test('a cut or stalled first download says so, and a retry starts the game', asy
     } finally {
       cuts.clear();
       await context.close();
+    }
+  }
+});
+
+// Served compressed (the build keeps Brotli and gzip forms), or by a server that does not say
+// the code is WebAssembly: the game starts either way, its progress counts up to the end
+// against the real sizes, and the code is compiled from the stream where the server allows.
+test('compressed files and any type of the code: the game starts, its progress counts up', async () => {
+  const cases = [
+    { encoding: 'br', type: null, streamed: true },
+    { encoding: 'gzip', type: null, streamed: true },
+    { encoding: null, type: 'application/octet-stream', streamed: false },
+  ];
+  // Every percentage the loading screen shows.
+  const initScript = () => {
+    window.qvShownPercents = [];
+    new MutationObserver(() => {
+      const status = document.getElementById('status');
+      const m = status && /(\d+)%/.exec(status.textContent);
+      if (m && m[1] !== String(window.qvShownPercents.slice(-1)[0])) window.qvShownPercents.push(+m[1]);
+    }).observe(document, { subtree: true, childList: true, characterData: true });
+  };
+  for (const { encoding, type, streamed } of cases) {
+    const what = `${encoding || 'plain'}, ${type || 'application/wasm'}`;
+    compress = encoding;
+    wasmType = type;
+    requests = [];
+    try {
+      await inBrowser(`served-${encoding}-${type ? 'other' : 'wasm'}`, async (page) => {
+        check(await drawn(page), what + ': no menu');
+        const sent = requests.filter((r) => /^\/index\.(wasm|data|js)$/.test(r.path));
+        check(sent.length === 3 && sent.every((r) => r.encoding === (encoding || '')),
+          what + ': the first files went ' + JSON.stringify(sent));
+        check(await page.evaluate(() => !!Module.qvCompiledFromStream) === streamed,
+          what + (streamed ? ': not compiled from the stream' : ': streamed though not said to be WebAssembly'));
+        const shown = await page.evaluate(() => window.qvShownPercents);
+        check(shown.length > 1 && shown.every((p, i) => p <= 99 && (i === 0 || p >= shown[i - 1])),
+          what + ': the progress went ' + shown);
+        await page.waitForFunction(() => Object.values(Module.qvParts).every((p) => p.done), null,
+          { timeout: 20000 });
+        await click(page, 230, 150);
+        await page.waitForFunction(() => Module.qvSceneName === 'puzzleSelect', null, { timeout: 5000 });
+      }, { serviceWorkers: 'block', initScript });
+    } finally {
+      compress = null;
+      wasmType = null;
     }
   }
 });

@@ -61,7 +61,7 @@ have_sources || step sources get_sources
 # only as a file is opened or a glyph first drawn are optimised for size, which is download time
 # on a slow connection. A change of this recipe builds every library again.
 type=Release
-recipe="$type sized-3"
+recipe="$type sized-4"
 if [[ $(cat "$P/build-type" 2> /dev/null) != "$recipe" ]]; then
     rm -rf "$P" "$B"
     mkdir -p "$P" "$B"
@@ -80,14 +80,19 @@ cmbuild() {  # cmbuild SRC BUILD_DIR cmake-args...
 }
 # SDL2 draws nothing itself here (the game hands finished pixels to the canvas); it brings the
 # events, the window's canvas size and Web Audio. Game controllers, haptics, sensors, the
-# battery and YUV video are never used: left out, they are not downloaded.
+# battery and YUV video are never used: left out, they are not downloaded; nor the C library's
+# character set tables (SDL's own conversions do UTF-8 and the others it needs).
 [[ -e $P/lib/libSDL2.a ]] || step sdl2 cmbuild "$(src 'libsdl2-[0-9]*')" "$B/sdl2" \
     -DSDL_SHARED=OFF -DSDL_STATIC=ON -DSDL_TEST=OFF -DSDL_PTHREADS=OFF \
     -DSDL_JOYSTICK=OFF -DSDL_HAPTIC=OFF -DSDL_HIDAPI=OFF -DSDL_SENSOR=OFF -DSDL_POWER=OFF \
+    -DSDL_SYSTEM_ICONV=OFF \
     -DCMAKE_C_FLAGS="-DSDL_HAVE_YUV=0"
 # FreeType with the font formats the game ships only (TrueType and OpenType/CFF): the others'
-# drivers are never registered, so the linker leaves them out.
+# drivers are never registered, so the linker leaves them out; nor compressed, variable, SVG,
+# Mac or incremental fonts, nor the table naming glyphs of fonts without a character map.
 mkdir -p "$P/ftconfig"
+sed -E '/^#define (FT_CONFIG_OPTION_(USE_ZLIB|ADOBE_GLYPH_LIST|MAC_FONTS|INCREMENTAL|SVG)|TT_CONFIG_OPTION_(GX_VAR_SUPPORT|BDF))$/d' \
+    "$(src 'freetype-*')/include/freetype/config/ftoption.h" > "$P/ftconfig/qv_ftoption.h"
 cat > "$P/ftconfig/qv_ftmodule.h" << 'EOF2'
 FT_USE_MODULE( FT_Module_Class, autofit_module_class )
 FT_USE_MODULE( FT_Driver_ClassRec, tt_driver_class )
@@ -100,7 +105,7 @@ FT_USE_MODULE( FT_Renderer_Class, ft_smooth_renderer_class )
 FT_USE_MODULE( FT_Renderer_Class, ft_raster1_renderer_class )
 EOF2
 [[ -e $P/lib/libfreetype.a ]] || step freetype cmbuild "$(src 'freetype-*')" "$B/freetype" \
-    "${SIZED[@]}" -DCMAKE_C_FLAGS="-DFT_CONFIG_MODULES_H='\"$P/ftconfig/qv_ftmodule.h\"'" \
+    "${SIZED[@]}" -DCMAKE_C_FLAGS="-DFT_CONFIG_MODULES_H='\"$P/ftconfig/qv_ftmodule.h\"' -DFT_CONFIG_OPTIONS_H='\"$P/ftconfig/qv_ftoption.h\"'" \
     -DFT_DISABLE_ZLIB=ON -DFT_DISABLE_BZIP2=ON -DFT_DISABLE_PNG=ON -DFT_DISABLE_HARFBUZZ=ON \
     -DFT_DISABLE_BROTLI=ON
 [[ -e $P/lib/libSDL2_ttf.a ]] || step sdl2_ttf cmbuild "$(src 'libsdl2-ttf-*')" "$B/ttf" "${SIZED[@]}" \

@@ -61,3 +61,5 @@ target_link_options(quorvel_frame PRIVATE
     -sDEFAULT_LIBRARY_FUNCS_TO_INCLUDE=@${CMAKE_SOURCE_DIR}/tools/web/library_funcs.json
     "SHELL:--preload-file ${QUORVEL_WEB_RESOURCES}@/resources")
 configure_file(${CMAKE_SOURCE_DIR}/tools/bench/frame.html ${WEB_OUT}/bench/frame.html COPYONLY)
+# The first visit's floor (tools/bench/first_visit.sh): the same files fetched, nothing run.
+configure_file(${CMAKE_SOURCE_DIR}/tools/bench/fetch_floor.html ${WEB_OUT}/bench/fetch_floor.html COPYONLY)
