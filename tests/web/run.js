@@ -504,6 +504,11 @@ test('offline: a visited page comes back with the server gone', async () => {
       await reload(page);
       check(await drawn(page), 'the menu did not come back offline');
       await shot(page, 'menu-offline');
+      // The later parts come from the worker too: a screen that needs them opens.
+      await click(page, 230, 150);
+      await page.waitForFunction(() => Module.qvSceneName === 'puzzleSelect', null, { timeout: 10000 });
+      await page.waitForFunction(() => Object.values(Module.qvParts).every((p) => p.done), null,
+        { timeout: 10000 });
     });
   } finally {
     await startServer();
