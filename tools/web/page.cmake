@@ -23,8 +23,7 @@ target_link_options(quorvel PRIVATE
     "SHELL:-s EXPORTED_RUNTIME_METHODS=['ccall','FS']"
     "SHELL:--preload-file ${WEB_FIRST}@/resources")
 
-# index.html is written with the sizes of the files it loads (tools/web/stamp_worker.py).
-foreach(f manifest.webmanifest page.js)
+foreach(f index.html manifest.webmanifest page.js)
     configure_file(${CMAKE_SOURCE_DIR}/assets/web/${f} ${WEB_OUT}/${f} COPYONLY)
 endforeach()
 file(MAKE_DIRECTORY ${WEB_OUT}/icons)

@@ -25,12 +25,14 @@ def write_if_changed(path, text):
 packs = sorted(os.path.basename(p) for p in glob.glob(os.path.join(out, "*.pack")))
 loaded = ["index.data", "index.wasm", "index.js"] + packs
 sizes = {n: os.path.getsize(os.path.join(out, n)) for n in loaded}
+# (The configured copy of the template is written over here, with the sizes in.)
 page = open(html, encoding="utf-8").read()
 page = page.replace("@SIZES@", json.dumps(sizes, separators=(",", ":")).replace('"', "&quot;"))
 write_if_changed(os.path.join(out, "index.html"), page)
 
 names = ["index.html", "index.js", "index.wasm", "index.data", "page.js", "manifest.webmanifest",
-         "icons/192.png", "icons/512.png", "icons/quorvel.svg"] + packs
+         "icons/192.png", "icons/512.png", "icons/quorvel.svg"]
+names += packs
 digest = hashlib.sha256()
 for n in names:
     with open(os.path.join(out, n), "rb") as f:
