@@ -46,6 +46,7 @@ var TEXTS = {
   update: 'new version: tap to update',
   updating: 'Updating…',
   waiting: 'Getting the pictures ready… ',
+  waitingOffline: 'Waiting for the internet to get the pictures…',
 };
 
 var Module = {
@@ -408,6 +409,7 @@ var later = (function () {
       console.warn('a part of the game is late: ' + e.message + '; trying again');
       clearTimeout(p.retry);
       p.retry = setTimeout(function () { fetchPart(name); }, Math.min(30000, 2000 * p.tries));
+      showNote();
     });
   }
   function start() {
@@ -432,7 +434,10 @@ var later = (function () {
     if (!missing.length) { note.hidden = true; return; }
     var loaded = 0, total = 0;
     missing.forEach(function (n) { loaded += parts[n].loaded; total += Math.max(parts[n].total, parts[n].loaded); });
-    noteText.textContent = TEXTS.waiting + (total ? Math.min(99, Math.floor(100 * loaded / total)) : 0) + '%';
+    // A part whose last try failed waits for the connection (it is tried again by itself).
+    noteText.textContent = missing.some(function (n) { return parts[n].tries && !parts[n].busy; })
+      ? TEXTS.waitingOffline
+      : TEXTS.waiting + (total ? Math.min(99, Math.floor(100 * loaded / total)) : 0) + '%';
     note.hidden = false;
   }
   // Whether every part named (a comma-separated list) is in; the note shows while one is not.

@@ -913,9 +913,12 @@ test('the menu comes before the later parts, and a screen that needs them waits 
     check(/Getting the pictures ready… \d+%/.test(await page.locator('#waiting').textContent()),
       'the note says ' + await page.locator('#waiting').textContent());
     await shot(page, 'waiting-for-pictures');
-    cuts.clear();
+    // The connection drops: the note says the game waits for it, and it is tried again.
+    for (const f of ['/art.pack', '/birds.pack', '/fonts.pack']) cuts.set(f, 'cut');
     for (const s of held) s.destroy();
     held.clear();
+    await page.locator('#waiting', { hasText: 'Waiting for the internet' }).waitFor({ timeout: 10000 });
+    cuts.clear();
     await page.waitForFunction(() => Module.qvSceneName === 'puzzleSelect', null, { timeout: 30000 })
       .catch(async (e) => {
         throw new Error(e.message + ': ' + await page.evaluate(() => Module.qvSceneName + ' ' +
