@@ -522,7 +522,7 @@ test('dwell: a puzzle by the pointer alone, resting on each control and point, n
     const rest = async (x, y) => {
       await page.mouse.move(x * s.x, y * s.y, { steps: 4 });
       await page.mouse.move(x * s.x + 2, y * s.y);
-      await page.waitForTimeout(900);
+      await page.waitForTimeout(1300);  // well past the half second, on a loaded machine too
     };
     const away = () => rest(240, 305);  // under the answer grid: nothing to rest on
     await rest(230, 150);
