@@ -15,6 +15,7 @@ const std::vector<Language>& shippedLanguages() {
         {"fr", "Français"},
         {"de", "Deutsch"},
         {"pt_BR", "Português (Brasil)"},
+        {"ar", "العربية"},
     };
     return all;
 }

@@ -239,6 +239,19 @@ TEST(ShippedLanguages, PluralFormsFollowEachLanguagesRule) {
         {"pt_BR",
          {{0, "0 partida registrada"}, {1, "1 partida registrada"}, {2, "2 partidas registradas"}},
          {{1, "1 segundo"}, {15, "15 segundos"}}},
+        // Arabic's six: none, one, two, a few (3 to 10), many (11 to 99) and the hundreds.
+        {"ar",
+         {{0, "لا محاولات مسجّلة"},
+          {1, "محاولة واحدة مسجّلة"},
+          {2, "محاولتان مسجّلتان"},
+          {3, "3 محاولات مسجّلة"},
+          {10, "10 محاولات مسجّلة"},
+          {11, "11 محاولة مسجّلة"},
+          {99, "99 محاولة مسجّلة"},
+          {100, "100 محاولة مسجّلة"},
+          {103, "103 محاولات مسجّلة"},
+          {111, "111 محاولة مسجّلة"}},
+         {{5, "5 ثوانٍ"}, {10, "10 ثوانٍ"}, {15, "15 ثانية"}, {2, "ثانيتان"}}},
     };
     ASSERT_EQ(std::size(cases), shippedLanguages().size());  // each shipped language is here
     Files files{test::resources(), ""};
