@@ -1,10 +1,15 @@
 // The game in the child's own language: chosen on the settings screen, kept in the save, taken
 // from the system on a first run, with each language's plural forms.
+#include <SDL_ttf.h>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <set>
+#include <sstream>
+
 #include "app/language.h"
 #include "platform/i18n.h"
+#include "platform/sdl/sdl_window.h"
 #include "tests/test_support.h"
 
 namespace qv {
@@ -270,6 +275,68 @@ TEST(ShippedLanguages, PluralFormsFollowEachLanguagesRule) {
                 << c.code << " " << n;
     }
     useCatalogue(nullptr);
+}
+
+}  // namespace
+}  // namespace qv
+
+namespace qv {
+namespace {
+
+// The translations of a catalogue as written, one string each.
+std::vector<std::string> translations(const std::string& po) {
+    std::vector<std::string> out;
+    bool inMsgstr = false;
+    std::istringstream lines(Files::readAll(po).value_or(""));
+    for (std::string line; std::getline(lines, line);) {
+        if (line.rfind("msgstr", 0) == 0) {
+            inMsgstr = true;
+            out.emplace_back();
+        } else if (line.empty() || line[0] != '"') {
+            inMsgstr = false;
+        }
+        auto open = line.find('"'), close = line.rfind('"');
+        if (inMsgstr && open != std::string::npos && close > open)
+            out.back() += line.substr(open + 1, close - open - 1);
+    }
+    return out;
+}
+
+// Every letter of every translation is in a font the game ships, its own face or the fallback
+// chain behind it, so no language draws a box.
+TEST(ShippedLanguages, EveryLetterOfEveryTranslationHasAGlyph) {
+    initSdl(false);
+    ASSERT_EQ(TTF_Init(), 0);
+    std::vector<TTF_Font*> chain;
+    for (const char* f : {"LiberationSans-Regular.ttf", "LiberationSans-Bold.ttf", "DejaVuSans.ttf",
+                          "DejaVuSans-Bold.ttf"}) {
+        chain.push_back(TTF_OpenFont((test::resources() + "/fonts/" + f).c_str(), 16));
+        ASSERT_NE(chain.back(), nullptr) << f;
+    }
+    for (const Language& l : shippedLanguages()) {
+        if (std::string(l.code) == "en") continue;
+        const std::string po = std::string(QV_SOURCE_DIR) + "/po/" + l.code + ".po";
+        std::set<std::uint32_t> missing;
+        for (const std::string& t : translations(po)) {
+            for (std::size_t i = 0; i < t.size();) {
+                // One UTF-8 sequence.
+                unsigned char c = static_cast<unsigned char>(t[i]);
+                int len = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
+                std::uint32_t cp = len == 1 ? c : c & (0x7F >> len);
+                for (int k = 1; k < len && i + static_cast<std::size_t>(k) < t.size(); ++k)
+                    cp = (cp << 6) | (static_cast<unsigned char>(t[i + k]) & 0x3F);
+                i += static_cast<std::size_t>(len);
+                if (cp < 0x20 || cp == '\\') continue;  // escapes such as \n
+                bool drawn = false;
+                for (TTF_Font* f : chain) drawn |= TTF_GlyphIsProvided32(f, cp) != 0;
+                if (!drawn) missing.insert(cp);
+            }
+        }
+        for (std::uint32_t cp : missing)
+            ADD_FAILURE() << l.code << ": no font draws U+" << std::hex << cp;
+        EXPECT_FALSE(translations(po).empty()) << po;
+    }
+    for (TTF_Font* f : chain) TTF_CloseFont(f);
 }
 
 }  // namespace
