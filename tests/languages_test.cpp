@@ -72,6 +72,12 @@ TEST_F(Languages, AChoiceOnTheSettingsScreenIsUsedAtOnceOnEveryScreenAndKeptAfte
     for (const Language& l : shippedLanguages()) EXPECT_TRUE(test::showsText(h->rt, l.ownName));
     h->advance(100);
     h->png("languages-list");
+    // Escape closes the list and nothing else: the settings stay, and the next Escape is theirs.
+    h->rt.keyInput(Key::Escape);
+    EXPECT_FALSE(test::showsText(h->rt, "system"));
+    EXPECT_EQ(h->scene(), "options");
+    h->tap(320, 32);
+    ASSERT_TRUE(test::showsText(h->rt, "system"));
     choose("es");
     // The settings screen itself is made again in Spanish, its button naming the language.
     EXPECT_EQ(h->scene(), "options");
