@@ -347,3 +347,39 @@ TEST(ShippedLanguages, EveryLetterOfEveryTranslationHasAGlyph) {
 
 }  // namespace
 }  // namespace qv
+
+namespace qv {
+namespace {
+
+// A save another program holds at launch is read once it is free: its language then holds, and
+// the menu shown meanwhile is made again in it.
+TEST(LanguageOfABusySave, IsUsedOnceTheFileIsFree) {
+    test::TempDir docs;
+    {
+        test::Harness h;
+        h.g.files.documentsDir = docs.path;
+        h.startQuietly();
+        h.store.setPreference(kLanguagePreference, "es");
+        shutDown(h.g);
+    }
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open((docs.path + "/dottodot.sqlite").c_str(), &other), SQLITE_OK);
+    sqlite3_busy_timeout(other, 5000);
+    ASSERT_EQ(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+    test::Harness h;
+    h.g.files.documentsDir = docs.path;
+    testing::internal::CaptureStderr();
+    h.startQuietly();
+    EXPECT_TRUE(test::showsText(h.rt, "Play"));  // the save's choice is not known yet
+    sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr);
+    sqlite3_close(other);
+    h.advance(1200);
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(h.scene(), "menu");
+    EXPECT_TRUE(test::showsText(h.rt, "Jugar"));
+    shutDown(h.g);
+    useCatalogue(nullptr);
+}
+
+}  // namespace
+}  // namespace qv
