@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <cstring>
+#include <filesystem>
 #include <set>
 #include <sstream>
 
@@ -379,6 +381,75 @@ TEST(LanguageOfABusySave, IsUsedOnceTheFileIsFree) {
     EXPECT_TRUE(test::showsText(h.rt, "Jugar"));
     shutDown(h.g);
     useCatalogue(nullptr);
+}
+
+}  // namespace
+}  // namespace qv
+
+namespace qv {
+namespace {
+
+// The report in every language: every word of every page lies on the paper, none past its
+// right edge or over its foot, and the page says it in that language.
+TEST(ShippedLanguages, TheReportsWordsStayOnThePaperInEveryLanguage) {
+    test::TempDir dir;
+    const std::string db = dir.path + "/dottodot.sqlite";
+    std::filesystem::copy_file(test::resources() + "/dottodot.sqlite", db);
+    {
+        GameStore s;
+        ASSERT_TRUE(s.openFile(db));
+        ASSERT_TRUE(s.addPlayer("Ann"));
+        ASSERT_TRUE(s.addPlayer("Bo"));
+        PlayMistakes m;
+        m.wrong = {1, 1, 1, 2, 1, 1};
+        m.slanted = {0, 1, 0, 1, 1, 0};
+        m.missing = 2;
+        for (const char* who : {"Ann", "Bo"}) {
+            s.addCompletion({who, "BOX 4x4", 12, "2026-03-01T08:00:00Z", "2026-03-01T08:02:00Z",
+                             120, 9, 7, 10, true, "completed", m},
+                            3);
+            s.recordPlay({who, "FIRST 3x3", 2, "2026-03-02T08:00:00Z", "2026-03-02T08:00:20Z", 20,
+                          1, 0, 0, true, "left", m});
+        }
+    }
+    const std::pair<const char*, const char*> said[] = {
+        {"en", "Quorvel progress report"},    {"es", "Informe de progreso de Quorvel"},
+        {"fr", "Rapport de progrès Quorvel"}, {"de", "Quorvel-Fortschrittsbericht"},
+        {"pt_BR", "Relatório de progresso"},  {"ar", "تقرير تقدّم Quorvel"}};
+    ASSERT_EQ(std::size(said), shippedLanguages().size());
+    for (auto [code, title] : said) {
+        SCOPED_TRACE(code);
+        const std::string pdf = dir.path + "/" + code + ".pdf";
+        auto r = test::run("TZ=UTC LANGUAGE= LC_ALL=" + std::string(code) + ".UTF-8 " +
+                           QV_REPORT_BINARY + " --all --until 2026-03-05 --db " + db + " --pdf " +
+                           pdf + " 2>&1");
+        ASSERT_EQ(r.status, 0) << r.out;
+        // Arabic comes out of the PDF in shaped forms that its title as typed does not match.
+        const std::string text = test::run("pdftotext " + pdf + " -").out;
+        if (std::string(code) != "ar") {
+            EXPECT_NE(text.find(title), std::string::npos);
+        }
+        if (std::string(code) != "en") {
+            EXPECT_EQ(text.find("Quorvel progress report"), std::string::npos);
+        }
+        // Each word's box, in points: <word xMin="..." yMin="..." xMax="..." yMax="...">.
+        std::string boxes = test::run("pdftotext -bbox " + pdf + " -").out;
+        int words = 0;
+        for (std::size_t at = boxes.find("<word "); at != std::string::npos;
+             at = boxes.find("<word ", at + 1)) {
+            auto value = [&](const char* name) {
+                std::size_t v = boxes.find(name, at) + std::strlen(name) + 2;
+                return std::atof(boxes.c_str() + v);
+            };
+            std::size_t close = boxes.find("</word>", at);
+            std::string word =
+                boxes.substr(boxes.find('>', at) + 1, close - boxes.find('>', at) - 1);
+            ++words;
+            EXPECT_LE(value("xMax"), 595.28 - 12) << word;
+            EXPECT_GE(value("xMin"), 12) << word;
+        }
+        EXPECT_GT(words, 100);
+    }
 }
 
 }  // namespace

@@ -119,10 +119,21 @@ class Page {
         pango_font_description_free(f);
         pango_layout_set_width(layout_, -1);
         pango_layout_set_text(layout_, s.c_str(), static_cast<int>(s.size()));
-        int w = 0, h = 0;
-        pango_layout_get_size(layout_, &w, &h);
-        const double tw = static_cast<double>(w) / PANGO_SCALE;
-        return tw > width ? size * width / tw : size;
+        // Glyph advances are rounded at each size, so the width is not quite proportional to
+        // it: measured again at the smaller size until it fits.
+        for (int tries = 0; tries < 8; ++tries) {
+            int w = 0, h = 0;
+            pango_layout_get_size(layout_, &w, &h);
+            const double tw = static_cast<double>(w) / PANGO_SCALE;
+            if (tw <= width) break;
+            size *= std::min(0.98, width / tw);
+            PangoFontDescription* smaller = pango_font_description_from_string(
+                (std::string("Liberation Sans") + (bold ? " Bold " : " ") + decimal(size, 1))
+                    .c_str());
+            pango_layout_set_font_description(layout_, smaller);
+            pango_font_description_free(smaller);
+        }
+        return size;
     }
     double text(const std::string& s, double x, double y, double size, bool bold = false,
                 Rgb c = kInk, double alignRightAt = -1, double maxWidth = -1) {
@@ -297,7 +308,7 @@ double periodLines(Page& p, const PdfInput& in, const ProgressSummary* s, double
 void summaryPage(Page& p, const PdfInput& in, const PlayerReport& pr) {
     const ProgressSummary& s = pr.summary;
     double y = kMargin;
-    y += p.text(tr("Quorvel progress report"), kMargin, y, 20, true) + 6;
+    y += p.line(tr("Quorvel progress report"), kMargin, y, 20, true) + 6;
     y += p.text(oneLine(pr.player), kMargin, y, 16, true, kInk, -1, kPageW - 2 * kMargin) + 4;
     y = periodLines(p, in, &s, y) + 16;
 
@@ -538,14 +549,14 @@ void caseloadPages(Doc& doc, const PdfInput& in) {
         doc.newPage(p, tr("Every player"));
         double y = kMargin;
         if (i == 0) {
-            y += p.text(tr("Quorvel progress report: every player"), kMargin, y, 20, true) + 6;
+            y += p.line(tr("Quorvel progress report: every player"), kMargin, y, 20, true) + 6;
             y = periodLines(p, in, nullptr, y) + 4;
             y += p.line(tr("Puzzles completed per kind (of 40); accuracy: correct lines among all "
                            "lines drawn, every play of the period"),
                         kMargin, y, 8.5, false, kMuted) +
                  12;
         } else {
-            y += p.text(tr("Every player (continued)"), kMargin, y, 12, true) + 12;
+            y += p.line(tr("Every player (continued)"), kMargin, y, 12, true) + 12;
         }
         const double hs = 7.5, rs = 8;  // heading and row sizes
         // TRANSLATORS: the headings of the caseload page's table, in small columns.
