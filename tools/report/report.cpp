@@ -842,7 +842,9 @@ class SaveReader {
 // ---- The command line ----
 namespace {
 
-const char* const kUsage =
+// TRANSLATORS: quorvel-report --help: keep the options, the column names and the layout (the
+// descriptions aligned under each other, lines of at most about 90 letters).
+const char* const kUsage = N_(
     "usage: quorvel-report (--player NAME ... | --all) [--db PATH] [--pdf FILE] [--csv FILE]\n"
     "                      [--from DATE] [--until DATE]\n"
     "\n"
@@ -880,7 +882,7 @@ const char* const kUsage =
     "\n"
     "Exit status: 0 when written; 2, with one line saying why and nothing written, for an\n"
     "unknown player, a file that cannot be read, is damaged or is not a Quorvel save, an output\n"
-    "that cannot be written, or a wrong command.\n";
+    "that cannot be written, or a wrong command.\n");
 
 int fail(const std::string& why) {
     std::cerr << "quorvel-report: " << why << "\n";
@@ -966,7 +968,7 @@ int run(const std::vector<std::string>& args) {
     for (size_t i = 0; i < args.size(); ++i) {
         std::string a = args[i];
         if (a == "--help" || a == "-h") {
-            std::cout << kUsage;
+            std::cout << tr(kUsage);
             return 0;
         }
         if (a == "--all") {

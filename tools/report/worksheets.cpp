@@ -467,27 +467,30 @@ int runWorksheets(const std::vector<std::string>& args) {
 }
 
 const char* worksheetsUsage() {
-    return "\n"
-           "usage: quorvel-report --worksheets --kind LABEL --pdf FILE [--puzzles LIST]\n"
-           "                      [--player NAME] [--paper a4|letter] [--memory]\n"
-           "       quorvel-report --worksheets --player NAME --pdf FILE [--db PATH] ...\n"
-           "\n"
-           "Prints puzzles of the game as worksheets to copy with a pencil: on each page the\n"
-           "pattern and an empty grid of the same size side by side (grids 100 mm wide, dots\n"
-           "6 mm across), the child's name, a line for the date and a box for notes; an answer\n"
-           "key at the end. Landscape pages.\n"
-           "\n"
-           "  --kind LABEL    the puzzle kind, as on the game's puzzle select (\"DOT 3x3\");\n"
-           "                  given twice or more, the kinds one after the other\n"
-           "  --puzzles LIST  which of its 40 puzzles: 1-10 (the default), 7, 3,7,12-15\n"
-           "  --player NAME   the name printed on every page; without it a line to write it on.\n"
-           "                  Without --kind: the child's next 10 puzzles on the practice path,\n"
-           "                  as Next on the game's menu would open them, from the save\n"
-           "  --db PATH       the save the path reads (only read); by default the game's own\n"
-           "  --paper SIZE    a4 (the default) or letter\n"
-           "  --memory        for visual memory: the pattern on one page, the empty grid on the\n"
-           "                  next, to be drawn without looking back\n"
-           "  --pdf FILE      where to write the worksheets\n";
+    // TRANSLATORS: the worksheets' part of quorvel-report --help: keep the options and the
+    // layout, as in the report's part above it.
+    return tr(
+        "\n"
+        "usage: quorvel-report --worksheets --kind LABEL --pdf FILE [--puzzles LIST]\n"
+        "                      [--player NAME] [--paper a4|letter] [--memory]\n"
+        "       quorvel-report --worksheets --player NAME --pdf FILE [--db PATH] ...\n"
+        "\n"
+        "Prints puzzles of the game as worksheets to copy with a pencil: on each page the\n"
+        "pattern and an empty grid of the same size side by side (grids 100 mm wide, dots\n"
+        "6 mm across), the child's name, a line for the date and a box for notes; an answer\n"
+        "key at the end. Landscape pages.\n"
+        "\n"
+        "  --kind LABEL    the puzzle kind, as on the game's puzzle select (\"DOT 3x3\");\n"
+        "                  given twice or more, the kinds one after the other\n"
+        "  --puzzles LIST  which of its 40 puzzles: 1-10 (the default), 7, 3,7,12-15\n"
+        "  --player NAME   the name printed on every page; without it a line to write it on.\n"
+        "                  Without --kind: the child's next 10 puzzles on the practice path,\n"
+        "                  as Next on the game's menu would open them, from the save\n"
+        "  --db PATH       the save the path reads (only read); by default the game's own\n"
+        "  --paper SIZE    a4 (the default) or letter\n"
+        "  --memory        for visual memory: the pattern on one page, the empty grid on the\n"
+        "                  next, to be drawn without looking back\n"
+        "  --pdf FILE      where to write the worksheets\n");
 }
 
 }  // namespace qv::report
