@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <set>
@@ -12,6 +13,7 @@
 #include "app/language.h"
 #include "platform/i18n.h"
 #include "platform/sdl/sdl_window.h"
+#include "screens/information_scene.h"
 #include "tests/test_support.h"
 
 namespace qv {
@@ -450,6 +452,32 @@ TEST(ShippedLanguages, TheReportsWordsStayOnThePaperInEveryLanguage) {
         }
         EXPECT_GT(words, 100);
     }
+}
+
+}  // namespace
+}  // namespace qv
+
+namespace qv {
+namespace {
+
+// The Information screen's text is read paragraph by paragraph: each known one in the
+// language, its spaces and the blank lines between kept, an unknown one as it is.
+TEST(ShippedLanguages, TheInformationScreenIsTranslatedParagraphByParagraph) {
+    ASSERT_TRUE(useLanguage(Files{test::resources(), ""}, "es"));
+    const std::string text =
+        "     Instructions:\n\nA paragraph no catalogue knows.\n\n"
+        "To delete everything: {delete everything}\n";
+    EXPECT_EQ(InformationScene::translated(text),
+              "     Instrucciones:\n\nA paragraph no catalogue knows.\n\n"
+              "Para borrarlo todo: {delete everything}\n");
+    // The shipped file: every paragraph of it is translated.
+    const std::string shipped =
+        Files::readAll(test::resources() + "/text/instructions.txt").value();
+    const std::string es = InformationScene::translated(shipped);
+    for (const char* english : {"Copy the lines", "Visual Motor Integration", "A nickname"})
+        EXPECT_EQ(es.find(english), std::string::npos) << english;
+    useCatalogue(nullptr);
+    EXPECT_EQ(InformationScene::translated(shipped), shipped);  // English: the file as it is
 }
 
 }  // namespace
