@@ -118,6 +118,7 @@ async function launch(profile, options = {}) {
     deviceScaleFactor: options.scale || 1, hasTouch: options.touch !== false,
     isMobile: !!options.mobile, serviceWorkers: options.serviceWorkers || 'allow',
     reducedMotion: options.reducedMotion || 'no-preference',
+    locale: options.locale,
   });
   if (options.initScript) await context.addInitScript(options.initScript);
   return context;
@@ -1176,6 +1177,33 @@ test('a player exported as a download and imported with the file picker on anoth
     check(arrived === atHome && !arrived.includes('NULL'),
       'the play arrived as ' + arrived + ', not as at home: ' + atHome);
   });
+});
+
+test("the browser's language: the page and the game speak it; a choice on the settings is kept", async () => {
+  let english = null;
+  await inBrowser('english', async (page) => { english = await picture(page); }, { locale: 'en-GB' });
+  await inBrowser('spanish', async (page) => {
+    // The page's own texts, from the same catalogues as the game's.
+    check(await page.evaluate(() => TEXTS.retry) === 'Volver a intentarlo',
+      'the page speaks ' + await page.evaluate(() => TEXTS.retry));
+    check(await page.evaluate(() => document.documentElement.lang) === 'es', 'the page is not marked Spanish');
+    // The game's menu reads otherwise than the English one.
+    check(difference(english, await picture(page)) > 0.005, 'the menu looks as it does in English');
+    await shot(page, 'menu-es');
+    // Settings, the language button, French (the list: system, English, Spanish, French...).
+    await click(page, 160, 200);
+    await click(page, 320, 32);
+    await click(page, 240, 82 + 3 * 32);
+    await saved(page);
+    check(await sql(page, "SELECT value FROM preference WHERE name = 'language'") === 'fr',
+      'the choice was not stored: ' + await sql(page, 'SELECT * FROM preference'));
+    await shot(page, 'settings-fr');
+    const french = await picture(page);
+    await reload(page);
+    await click(page, 160, 200);
+    check(difference(french, await picture(page)) < 0.02, 'French was not kept after a reload');
+    check(!page.lines.some((l) => /error|stays in English/i.test(l)), 'the console: ' + page.lines);
+  }, { locale: 'es-ES' });
 });
 
 (async () => {
