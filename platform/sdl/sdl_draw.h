@@ -125,6 +125,7 @@ class SdlDraw {
     void drawImage(const std::string& path, const Box* src, SDL_FRect dst, float alpha);
     void drawText(const TextObj& t, SDL_FRect dst, float alpha);
     void fillPolygon(const std::vector<SDL_FPoint>& pts, SDL_Color c);
+    void solidGeometry(SDL_Color c);  // verts_ and indices_, in one colour
     void roundedRect(const SDL_FRect& r, float rx, float ry, float ix, float iy);
     void clearIfPending();
     void thickPolyline(const std::vector<SDL_FPoint>& pts, float w, SDL_Color c);
