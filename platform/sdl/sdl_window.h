@@ -44,6 +44,10 @@ class SdlWindow {
     std::function<void()> onArtLanded;
     // Say on stderr how long the first frame after each change of size took (a benchmark's).
     bool reportResize = false;
+    // Hold the game's clock while the child cannot see the board (a page under its turn-the-
+    // tablet picture, or hidden): no frame or timer runs, and the time held is left out of the
+    // runtime's time, so a play's recorded time does not include it.
+    void hold(bool on);
 
   private:
     void handle(const SDL_Event& e, Runtime& rt);
@@ -68,6 +72,9 @@ class SdlWindow {
     float gestureX_ = 0, gestureY_ = 0;
     SDL_Rect windowed_{0, 0, 0, 0};
     Uint64 start_ = 0, resizedAt_ = 0;
+    Uint64 heldSince_ = 0;  // while held, when the hold began
+    double heldMs_ = 0;     // the time held before, left out of elapsed()
+    bool held_ = false;
     double origin_ = 0;  // the runtime's time at begin
     double next_ = 0;    // when the next runtime frame is due
     std::uint64_t passes_ = 0;
