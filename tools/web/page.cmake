@@ -53,3 +53,4 @@ target_link_options(quorvel_frame PRIVATE
     -sDEFAULT_LIBRARY_FUNCS_TO_INCLUDE=@${CMAKE_SOURCE_DIR}/tools/web/library_funcs.json
     "SHELL:--preload-file ${QUORVEL_WEB_RESOURCES}@/resources")
 configure_file(${CMAKE_SOURCE_DIR}/tools/bench/frame.html ${WEB_OUT}/bench/frame.html COPYONLY)
+configure_file(${CMAKE_SOURCE_DIR}/tools/bench/stroke_floor.html ${WEB_OUT}/bench/stroke_floor.html COPYONLY)
