@@ -145,6 +145,12 @@ extern "C" EMSCRIPTEN_KEEPALIVE void qv_web_key(int key) {
     if (page != nullptr && page->started && key >= 0 && key < 3) page->rt.keyInput(keys[key]);
 }
 
+// The page holds the game while the child cannot see it: under the turn-the-tablet picture, or
+// while the page is hidden.
+extern "C" EMSCRIPTEN_KEEPALIVE void qv_web_hold(int on) {
+    if (page != nullptr) page->window.hold(on != 0);
+}
+
 int main() {
     qv::initSdl(true);
     page = new Page;
