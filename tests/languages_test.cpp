@@ -4,6 +4,7 @@
 #include <sqlite3.h>
 
 #include "app/language.h"
+#include "platform/alert.h"
 #include "platform/i18n.h"
 #include "tests/test_support.h"
 
@@ -257,6 +258,152 @@ TEST(ShippedLanguages, PluralFormsFollowEachLanguagesRule) {
                 << c.code << " " << n;
     }
     useCatalogue(nullptr);
+}
+
+}  // namespace
+}  // namespace qv
+
+namespace qv {
+namespace {
+
+// The dialog open now: its title no wider than its panel, and each button's word inside its
+// button (the dialog's buttons are shapes, not the screens' button pictures).
+std::vector<std::string> dialogOverflows(Runtime& rt) {
+    std::vector<std::string> out;
+    std::vector<const DisplayObject*> buttons, words;
+    const DisplayObject* panel = nullptr;
+    std::vector<DisplayObject*> all;
+    for (DisplayObject* o : test::onScreen(rt)) {
+        bool inOverlay = false;
+        for (const Group* p = o->parent(); p != nullptr; p = p->parent())
+            inOverlay |= p == &rt.overlay();
+        if (!inOverlay) continue;
+        if (o->kind() == DisplayObject::Kind::Rect && o->tapListener() &&
+            o->bounds().w < kContentWidth)
+            buttons.push_back(o);
+        if (o->kind() == DisplayObject::Kind::Rect && !o->tapListener()) panel = o;
+        if (o->kind() == DisplayObject::Kind::Text) words.push_back(o);
+    }
+    for (const DisplayObject* w : words) {
+        const Box b = onStage(*w);
+        const std::string said = "\"" + static_cast<const TextObj*>(w)->text() + "\"";
+        if (panel && b.w > onStage(*panel).w - 16)
+            out.push_back(said + " is wider than its dialog");
+        for (const DisplayObject* button : buttons) {
+            const Box bb = onStage(*button);
+            if (std::abs(b.x + b.w / 2 - (bb.x + bb.w / 2)) < 1 &&
+                std::abs(b.y + b.h / 2 - (bb.y + bb.h / 2)) < 2 && b.w > bb.w - 8)
+                out.push_back(said + " is wider than its button");
+        }
+    }
+    return out;
+}
+
+// Taps the visible text t (a dialog's button is under its word).
+void tapText(test::Harness& h, const std::string& t) {
+    auto found = test::texts(h.rt, t);
+    ASSERT_FALSE(found.empty()) << "no " << t << " on screen";
+    const Box b = onStage(*found.back());
+    h.tap(b.x + b.w / 2, b.y + b.h / 2);
+}
+
+// The screens with a child's figures on them, in every language: each page of the progress
+// screen (and one kind's mistakes) with plays of every way and option, its report and
+// worksheets dialogs, and the seeing and time screen. The renders are build/screens/
+// language-LANG-progress-PAGE.png and language-LANG-seeing.png.
+TEST_F(Languages, TheProgressPagesDialogsAndSeeingScreenFitInEveryLanguage) {
+    const std::int64_t now = 1772355600000;  // 2026-03-01T09:00:00Z
+    h->g.wallClockMs = [now] { return now; };
+    h->store.addPlayer("Ann");
+    PlayMistakes m;
+    m.wrong = {1, 3, 0, 2, 2, 1};
+    m.slanted = {0, 0, 0, 2, 1, 0};
+    m.missing = 2;
+    struct Way {
+        const char* drawnBy;
+        const char* hand;
+        const char* size;
+        const char* contrast;
+        const char* motion;
+        int memory;
+    } ways[] = {{"drag", "right", "normal", "normal", "normal", 0},
+                {"tap", "left", "larger", "high", "less", 10},
+                {"dwell", "right", "largest", "normal", "less", 20},
+                {"scan", "left", "normal", "high", "normal", 0},
+                {"keyboard", "right", "normal", "normal", "normal", 5}};
+    int day = 10;
+    for (const char* kind : {"DOT 3x3", "BOX 3x3", "DOT 4x4"})
+        for (const Way& w : ways) {
+            PlayRecord p{"Ann",
+                         kind,
+                         1,
+                         "2026-02-" + std::to_string(day++ % 18 + 10) + "T09:00:00Z",
+                         "",
+                         64,
+                         7,
+                         3,
+                         w.memory,
+                         true,
+                         day % 3 ? "completed" : "left"};
+            p.mistakes = m;
+            p.drawnBy = w.drawnBy;
+            p.hand = w.hand;
+            p.size = w.size;
+            p.contrast = w.contrast;
+            p.motion = w.motion;
+            h->store.recordPlay(p);
+        }
+    const char* pages[] = {"puzzles", "accuracy", "memory", "mistakes", "how"};
+    for (const Language& l : shippedLanguages()) {
+        openList();
+        choose(l.code);
+        ASSERT_EQ(h->g.language, l.code);
+        h->g.player = "Ann";
+        h->rt.scenes().gotoScene("progress");
+        h->advance(100);
+        ASSERT_EQ(h->scene(), "progress");
+        auto check = [&](const std::string& what) {
+            for (const std::string& o : overflows(h->rt))
+                ADD_FAILURE() << l.code << " " << what << ": " << o;
+            h->png("language-" + std::string(l.code) + "-" + what, 480, 320);
+        };
+        for (int i = 0; i < 5; ++i) {
+            // The tabs share the board's width between them.
+            h->tap(34 + 86.4f * (static_cast<float>(i) + 0.5f), 84);
+            h->advance(100);
+            check(std::string("progress-") + pages[i]);
+        }
+        h->tap(34 + 86.4f * 3.5f, 84);
+        h->tap(240, 154);  // the second kind's mistakes (the first has no plays), all of them
+        h->advance(100);
+        check("progress-kind-mistakes");
+        // Each dialog of the report and the worksheets, step by step (Cancel last).
+        struct Step {
+            float x, y;  // what is tapped to open it
+        };
+        for (auto [x, y] : {Step{318, 300}, Step{420, 300}}) {
+            h->tap(x, y);
+            h->advance(100);
+            for (int d = 0; d < 2 && Alert::current(h->rt); ++d) {
+                for (const std::string& o : dialogOverflows(h->rt))
+                    ADD_FAILURE() << l.code << " dialog at " << x << ": " << o;
+                h->png("language-" + std::string(l.code) + "-progress-dialog-" +
+                           std::to_string(int(x)) + "-" + std::to_string(d),
+                       480, 320);
+                // The first button goes on to the next question, where there is one.
+                if (d == 0 && x < 400)
+                    tapText(*h, tr("This child"));
+                else
+                    Alert::current(h->rt)->close();
+                h->advance(100);
+            }
+        }
+        h->rt.scenes().gotoScene("seeing");
+        h->advance(100);
+        ASSERT_EQ(h->scene(), "seeing");
+        check("seeing");
+        h->rt.scenes().gotoScene("menu");
+    }
 }
 
 }  // namespace
