@@ -2,8 +2,10 @@
 // from the system on a first run, with each language's plural forms.
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+#include <sys/wait.h>
 
 #include <cctype>
+#include <filesystem>
 #include <map>
 #include <set>
 
@@ -11,6 +13,7 @@
 #include "platform/alert.h"
 #include "platform/i18n.h"
 #include "screens/progress_scene.h"
+#include "store/game_store.h"
 #include "store/play_ways.h"
 #include "tests/test_support.h"
 
@@ -500,6 +503,50 @@ TEST(ShippedLanguages, TheHowPageSaysHowPlaysWereMadeInEachLanguage) {
         EXPECT_EQ(waysSummary(plays), c.lines) << c.code;
     }
     useCatalogue(nullptr);
+}
+
+}  // namespace
+}  // namespace qv
+
+namespace qv {
+namespace {
+
+// The report program says why it made nothing in the reader's language: the game shows that
+// line after "Nothing was saved: ".
+TEST(ShippedLanguages, TheReportProgramSaysWhyInEachLanguage) {
+    test::TempDir dir;
+    const std::string db = dir.path + "/dottodot.sqlite";
+    std::filesystem::copy_file(test::resources() + "/dottodot.sqlite", db);
+    {
+        GameStore s;
+        ASSERT_TRUE(s.openFile(db));
+        ASSERT_TRUE(s.addPlayer("Ann"));
+    }
+    const struct {
+        const char* code;
+        std::string missing, folder;  // no such player; an output in no folder
+    } cases[] = {
+        {"en", "no player named \"Zoe\" in ", "cannot write /nowhere/a.csv: no such folder"},
+        {"es", "no hay ningún jugador llamado «Zoe» en ",
+         "no se puede escribir /nowhere/a.csv: no existe la carpeta"},
+        {"fr", "aucun joueur nommé « Zoe » dans ",
+         "impossible d'écrire /nowhere/a.csv : ce dossier n'existe pas"},
+        {"de", "kein Spieler namens „Zoe“ in ",
+         "/nowhere/a.csv lässt sich nicht schreiben: diesen Ordner gibt es nicht"},
+        {"pt_BR", "nenhum jogador chamado \"Zoe\" em ",
+         "não dá para gravar /nowhere/a.csv: a pasta não existe"},
+    };
+    ASSERT_EQ(std::size(cases), shippedLanguages().size());
+    for (const auto& c : cases) {
+        const std::string env = "LC_ALL= LANG= LANGUAGE=" + std::string(c.code) + " ";
+        auto r = test::run(env + QV_REPORT_BINARY + " --player Zoe --db " + db + " --csv " +
+                           dir.path + "/a.csv 2>&1");
+        EXPECT_EQ(WEXITSTATUS(r.status), 2) << c.code;
+        EXPECT_EQ(r.out, "quorvel-report: " + c.missing + db + "\n") << c.code;
+        r = test::run(env + QV_REPORT_BINARY + " --player Ann --db " + db +
+                      " --csv /nowhere/a.csv 2>&1");
+        EXPECT_EQ(r.out, "quorvel-report: " + c.folder + "\n") << c.code;
+    }
 }
 
 }  // namespace

@@ -696,9 +696,11 @@ class SaveReader {
     // Empty when read, else why not.
     std::string read(const std::string& path, SaveContents& out) {
         struct stat st {};
+        // TRANSLATORS: why a report could not be made, after the save file's place and a
+        // colon (the game says it after "Nothing was saved: "); {why} is the system's words.
         if (::stat(path.c_str(), &st) != 0)
-            return std::string("cannot read it (") + std::strerror(errno) + ")";
-        if (!S_ISREG(st.st_mode)) return "it is not a regular file";
+            return fill(tr("cannot read it ({why})"), {{"why", std::strerror(errno)}});
+        if (!S_ISREG(st.st_mode)) return tr("it is not a regular file");
         int rc = 0;
         std::string problem = readFrom(path, SQLITE_OPEN_READONLY, out, rc);
         int primary = rc & 0xFF;
@@ -730,36 +732,40 @@ class SaveReader {
         const char* tmpRoot = std::getenv("TMPDIR");
         std::string dir = std::string(tmpRoot != nullptr && *tmpRoot ? tmpRoot : "/tmp") +
                           "/quorvel-report-XXXXXX";
-        if (::mkdtemp(dir.data()) == nullptr)
-            return std::string("a journal left by a crash needs a copy, and none could be made (") +
-                   std::strerror(errno) + "); start the game once to apply it, then try again";
+        if (::mkdtemp(dir.data()) == nullptr) return journalUncopied();
         copyDir_ = dir;
         for (const char* suffix : {"", "-journal", "-wal"}) {
             auto bytes = Files::readAll(path + suffix);
             if (!bytes) {
                 if (*suffix == '\0')
-                    return std::string("cannot read it (") + std::strerror(errno) + ")";
+                    return fill(tr("cannot read it ({why})"), {{"why", std::strerror(errno)}});
                 continue;
             }
-            if (!Files::writeAll(dir + "/save.sqlite" + suffix, *bytes))
-                return "a journal left by a crash needs a copy, and none could be made (" +
-                       std::string(std::strerror(errno)) +
-                       "); start the game once to apply it, then try again";
+            if (!Files::writeAll(dir + "/save.sqlite" + suffix, *bytes)) return journalUncopied();
         }
         int rc = 0;
         return readFrom(dir + "/save.sqlite", SQLITE_OPEN_READWRITE, out, rc);
     }
 
+    static std::string journalUncopied() {
+        return fill(tr("a journal left by a crash needs a copy, and none could be made ({why}); "
+                       "start the game once to apply it, then try again"),
+                    {{"why", std::strerror(errno)}});
+    }
+
     std::string why(int rc) {
         int primary = rc & 0xFF;
         if (primary == SQLITE_BUSY || primary == SQLITE_LOCKED)
-            return "the save is busy (locked by another program); try again";
-        if (primary == SQLITE_CORRUPT)
-            return std::string("the save is damaged (") + sqlite3_errmsg(db_) +
-                   "); its history cannot be reported whole";
+            return tr("the save is busy (locked by another program); try again");
+        if (primary == SQLITE_CORRUPT) return damaged(sqlite3_errmsg(db_));
         if (primary == SQLITE_NOTADB)
-            return std::string("it is not a Quorvel save (") + sqlite3_errmsg(db_) + ")";
-        return std::string("cannot read it (") + sqlite3_errmsg(db_) + ")";
+            return fill(tr("it is not a Quorvel save ({why})"), {{"why", sqlite3_errmsg(db_)}});
+        return fill(tr("cannot read it ({why})"), {{"why", sqlite3_errmsg(db_)}});
+    }
+
+    static std::string damaged(const std::string& found) {
+        return fill(tr("the save is damaged ({why}); its history cannot be reported whole"),
+                    {{"why", found}});
     }
 
     std::string readFrom(const std::string& file, int flags, SaveContents& out, int& rc) {
@@ -791,8 +797,7 @@ class SaveReader {
                                                            " more findings"
                                                      : "");
         }
-        if (check != "ok")
-            return "the save is damaged (" + check + "); its history cannot be reported whole";
+        if (check != "ok") return damaged(check);
         int tables = 0, version = 0;
         rc = each(
             "SELECT count(*) FROM sqlite_master WHERE type = 'table' AND lower(name) IN "
@@ -802,10 +807,10 @@ class SaveReader {
             rc = each("PRAGMA user_version",
                       [&](sqlite3_stmt* s) { version = sqlite3_column_int(s, 0); });
         if (rc != SQLITE_OK) return why(rc);
-        if (tables != 2) return "it is not a Quorvel save (no setting and player tables)";
+        if (tables != 2) return tr("it is not a Quorvel save (no setting and player tables)");
         if (version > GameStore::kSchemaVersion)
-            return "it was saved by a newer version of the game (schema " +
-                   std::to_string(version) + ")";
+            return fill(tr("it was saved by a newer version of the game (schema {n})"),
+                        {{"n", std::to_string(version)}});
         rc = each("SELECT name FROM player ORDER BY rowid",
                   [&](sqlite3_stmt* s) { out.players.push_back(text(s, 0)); });
         if (rc != SQLITE_OK) return why(rc);
@@ -950,11 +955,12 @@ std::string outputPlace(const std::string& path, std::string& error) {
     fs::path real = ec ? fs::path() : fs::weakly_canonical(abs, ec);
     fs::path folder = real.parent_path();
     if (ec || path.empty() || real.filename().empty() || !fs::is_directory(folder, ec)) {
-        error = "cannot write " + path + ": no such folder";
+        // TRANSLATORS: why a report's file could not be written; {path} is its place.
+        error = fill(tr("cannot write {path}: no such folder"), {{"path", path}});
         return {};
     }
     if (fs::is_directory(real, ec)) {
-        error = "cannot write " + path + ": it is a folder";
+        error = fill(tr("cannot write {path}: it is a folder"), {{"path", path}});
         return {};
     }
     return real.string();
@@ -1078,10 +1084,11 @@ int run(const std::vector<std::string>& args) {
         if (place.empty()) return fail(error);
         for (const auto& save : saves)
             if (gameFile(place, save) || sameFile(place, save))
-                return fail("will not write " + *given + ": it is " +
-                            (place == save || sameFile(place, save) ? "the save file"
-                                                                    : "a file the game uses") +
-                            " (" + save + ")");
+                return fail(fill(place == save || sameFile(place, save)
+                                     ? tr("will not write {path}: it is the save file ({save})")
+                                     : tr("will not write {path}: it is a file the game uses "
+                                          "({save})"),
+                                 {{"path", *given}, {"save", save}}));
         for (const auto& o : outs)
             if (o.place == place || sameFile(o.place, place))
                 return fail("--pdf and --csv name the same file (" + *given + ")");
@@ -1102,7 +1109,9 @@ int run(const std::vector<std::string>& args) {
         std::unordered_set<std::string> stored(save.players.begin(), save.players.end()), seen;
         std::vector<std::string> once;
         for (const auto& p : players) {
-            if (stored.count(p) == 0) return fail("no player named \"" + p + "\" in " + db);
+            if (stored.count(p) == 0)
+                return fail(
+                    fill(tr("no player named \"{name}\" in {save}"), {{"name", p}, {"save", db}}));
             if (seen.insert(p).second) once.push_back(p);
         }
         players = once;
@@ -1168,19 +1177,23 @@ int run(const std::vector<std::string>& args) {
     // Everything is made under temporary names first; only then is anything put in place, so
     // that a failure leaves every earlier file as it was.
     for (auto& o : outs)
-        if (!o.make(error)) return fail("cannot write " + o.place + ": " + error);
+        if (!o.make(error))
+            return fail(
+                fill(tr("cannot write {path}: {why}"), {{"path", o.place}, {"why", error}}));
     size_t o = 0;
     if (!csvPath.empty()) {
         for (const auto& r : in.players) rows.insert(rows.end(), r.plays.begin(), r.plays.end());
         if (!Files::writeAll(outs[o].temp, csv(rows)))
-            return fail("cannot write " + csvPath + ": " + std::strerror(errno));
+            return fail(fill(tr("cannot write {path}: {why}"),
+                             {{"path", csvPath}, {"why", std::strerror(errno)}}));
         ++o;
     }
     if (!pdf.empty() && !writePdf(in, outs[o].temp, error))
-        return fail("cannot write " + pdf + ": " + error);
+        return fail(fill(tr("cannot write {path}: {why}"), {{"path", pdf}, {"why", error}}));
     for (auto& out : outs) {
         if (std::rename(out.temp.c_str(), out.place.c_str()) != 0)
-            return fail("cannot write " + out.place + ": " + std::strerror(errno));
+            return fail(fill(tr("cannot write {path}: {why}"),
+                             {{"path", out.place}, {"why", std::strerror(errno)}}));
         out.temp.clear();
     }
     return 0;

@@ -405,7 +405,7 @@ int runWorksheets(const std::vector<std::string>& args) {
         return fail("--puzzles chooses among a kind's puzzles: give --kind LABEL with it");
 
     std::string dir = findPuzzleDir();
-    if (dir.empty()) return fail("cannot find the game's puzzles beside this program");
+    if (dir.empty()) return fail(tr("cannot find the game's puzzles beside this program"));
     std::vector<PuzzleKind> kinds = makeKinds(Files::join(dir, "kinds.txt"));
     if (kinds.empty()) return fail(dir + "/kinds.txt: cannot be read");
     loadPuzzleSets(kinds, dir);
@@ -437,11 +437,12 @@ int runWorksheets(const std::vector<std::string>& args) {
             return fail(db + ": " + problem);
         auto names = store.listPlayers();
         if (std::find(names.begin(), names.end(), in.player) == names.end())
-            return fail("no player named \"" + in.player + "\" in " + db);
+            return fail(fill(tr("no player named \"{name}\" in {save}"),
+                             {{"name", in.player}, {"save", db}}));
         for (const auto& r : pathSheets(kinds, store.plays(in.player),
                                         loadChildPath(store, in.player), kPathSheets))
             in.puzzles.push_back({&kinds[static_cast<size_t>(r.kind)], r.number});
-        if (in.puzzles.empty()) return fail("the game's puzzle sets cannot be read");
+        if (in.puzzles.empty()) return fail(tr("the game's puzzle sets cannot be read"));
     }
     std::int64_t now = std::chrono::duration_cast<std::chrono::milliseconds>(
                            std::chrono::system_clock::now().time_since_epoch())
