@@ -546,6 +546,10 @@ TEST(ShippedLanguages, TheReportProgramSaysWhyInEachLanguage) {
         r = test::run(env + QV_REPORT_BINARY + " --player Ann --db " + db +
                       " --csv /nowhere/a.csv 2>&1");
         EXPECT_EQ(r.out, "quorvel-report: " + c.folder + "\n") << c.code;
+        // The worksheets of a child the save does not hold.
+        r = test::run(env + QV_REPORT_BINARY + " --worksheets --player Zoe --db " + db + " --pdf " +
+                      dir.path + "/w.pdf 2>&1");
+        EXPECT_EQ(r.out, "quorvel-report: " + c.missing + db + "\n") << c.code;
     }
 }
 

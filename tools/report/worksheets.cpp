@@ -452,9 +452,10 @@ int runWorksheets(const std::vector<std::string>& args) {
     // Under a temporary name and renamed, so that a failed write leaves nothing.
     std::string error, tmp = pdf + ".part";
     if (!writeWorksheets(in, tmp, error) || std::rename(tmp.c_str(), pdf.c_str()) != 0) {
+        const std::string why = error.empty() ? std::strerror(errno) : error;
         std::remove(tmp.c_str());
-        return fail(pdf + ": cannot write (" + (error.empty() ? std::strerror(errno) : error) +
-                    ")");
+        // TRANSLATORS: {path} is the worksheets' file, {why} the system's words.
+        return fail(fill(tr("{path}: cannot write ({why})"), {{"path", pdf}, {"why", why}}));
     }
     return 0;
 }
