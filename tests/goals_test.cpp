@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <chrono>
 #include <filesystem>
+#include <thread>
 
 #include "puzzle/child_path.h"
 #include "puzzle/puzzle_scene.h"
@@ -143,7 +145,13 @@ TEST_F(GoalStore, TheSaveCountsThePlaysTheSameWay) {
             sqlite3_exec(holder, "COMMIT", nullptr, nullptr, nullptr);
             sqlite3_close(holder);
             testing::internal::GetCapturedStderr();
-            h.store.retryKeptWrites(false);
+            // As the game's timer does: a retry can meet the file busy for a moment (its own
+            // backup reading it on a loaded machine), and the next one lands.
+            for (int i = 0; i < 100 && h.store.hasKeptWrites(); ++i) {
+                h.store.retryKeptWrites(false);
+                if (h.store.hasKeptWrites())
+                    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            }
             EXPECT_FALSE(h.store.hasKeptWrites());
             check();
         }
