@@ -51,19 +51,30 @@ Button button(Group& g, Runtime& rt, const std::string& label, float w, float x,
     return b;
 }
 
+float mirrorX(float x) {
+    return rightToLeft() ? kContentWidth - x : x;
+}
+
+void startAt(TextObj& t, float x, float y) {
+    t.setAnchor(rightToLeft() ? 1.f : 0.f, 0.5f);
+    t.setPosition(mirrorX(x), y);
+}
+
 Button backArrow(Group& g, Runtime& rt, Corner corner, std::function<void()> onTap) {
     Button b;
     bool bottom = corner == Corner::BottomLeft;
-    b.image = image(g, "images/leftArrow.png", 30, 30, bottom ? 20 : 415, bottom ? 290 : 30);
+    // Back is towards where reading starts: the left, or the right in Arabic.
+    b.image = image(g, rightToLeft() ? "images/rightArrow.png" : "images/leftArrow.png", 30, 30,
+                    mirrorX(bottom ? 20 : 415), bottom ? 290 : 30);
     b.image->setTapListener(tapDoes(std::move(onTap)));
     b.image->tag = DisplayObject::kBackTag;  // the Escape key presses it
     // TRANSLATORS: beside the back arrow, in a corner: room for about 8 letters.
-    b.label = rt.newText(g, tr("Back"), bottom ? 55 : 455, bottom ? 290 : 30, Font::bold(), 14);
+    b.label = rt.newText(g, tr("Back"), 0, bottom ? 290 : 30, Font::bold(), 14);
     b.label->setColor(kLabelColor);
     // A longer word than "Back" grows away from the arrow and stays on the screen.
     const float half = b.label->width() / 2;
-    b.label->setX(bottom ? std::max(55.f, 38 + half)
-                         : std::min(std::max(455.f, 433 + half), 478 - half));
+    b.label->setX(mirrorX(bottom ? std::max(55.f, 38 + half)
+                                 : std::min(std::max(455.f, 433 + half), 478 - half)));
     return b;
 }
 

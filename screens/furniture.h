@@ -32,7 +32,16 @@ std::shared_ptr<ImageObj> board(Group& g, const std::string& image, float w, flo
 // An image button with a label over it; the label takes no taps, so a tap on it is the button's.
 Button button(Group& g, Runtime& rt, const std::string& label, float w, float x, float y,
               std::function<void()> onTap);
+// In a language written right to left the screens mirror: what sits at x in a left-to-right
+// screen sits at mirrorX(x). The puzzles themselves do not mirror; only menu furniture does.
+float mirrorX(float x);
+// A text that starts at x (its left edge in a left-to-right language, its right edge at
+// mirrorX(x) in a right-to-left one), centred on y.
+void startAt(TextObj& t, float x, float y);
+
 enum class Corner { BottomLeft, TopRight };
+// The back arrow in the corner (the mirrored corner, pointing the other way, in a language
+// written right to left), "Back" beside it.
 Button backArrow(Group& g, Runtime& rt, Corner corner, std::function<void()> onTap);
 std::shared_ptr<ImageObj> infoIcon(Group& g, float x, float y, float size,
                                    std::function<void()> onTap);
