@@ -5,6 +5,8 @@
 
 #include <cmath>
 #include <cstdint>
+#include <filesystem>
+#include <fstream>
 #include <map>
 
 #include "platform/i18n.h"
@@ -145,6 +147,39 @@ TEST(Bidi, MixedLinesAreOrderedAsTheyAreRead) {
     };
     for (const auto& c : cases)
         EXPECT_EQ(f.layout(Font::regular(), 32, c.text), c.pieces) << c.what;
+}
+
+// The line the browser's tests draw in the page and set beside this drawing of it (written to
+// build/screens/arabic-line.alpha): the same shapes, joined and ordered alike, in both. Drawn
+// from the fonts the page ships (no colour emoji, and DejaVu for Arabic there).
+TEST(Shaping, TheLineTheBrowserComparesIsDrawnHere) {
+    test::TempDir dir;
+    namespace fs = std::filesystem;
+    fs::create_directories(dir.path + "/fonts");
+    for (const auto& e : fs::directory_iterator(test::resources() + "/fonts")) {
+        const std::string name = e.path().filename().string();
+        if (!name.starts_with("NotoColorEmoji") && !name.starts_with("NotoSansArabic"))
+            fs::create_symlink(e.path(), dir.path + "/fonts/" + name);
+    }
+    SdlFonts pageFonts(dir.path);
+    const std::string line = "\xD9\x85\xD8\xB1\xD8\xAD\xD8\xA8\xD8\xA7 " + ahmad + " 12";
+    SDL_Surface* s = pageFonts.render(Font::regular(), 48, line, SDL_Color{0, 0, 0, 255});
+    ASSERT_TRUE(s);
+    SDL_Surface* argb = SDL_ConvertSurfaceFormat(s, SDL_PIXELFORMAT_ARGB8888, 0);
+    std::string out = std::to_string(argb->w) + " " + std::to_string(argb->h) + "\n";
+    for (int y = 0; y < argb->h; ++y)
+        for (int x = 0; x < argb->w; ++x)
+            out += static_cast<char>(
+                static_cast<const Uint32*>(argb->pixels)[y * argb->pitch / 4 + x] >> 24);
+    // Two words and a number, right to left: the number at the left end.
+    const auto pieces = pageFonts.layout(Font::regular(), 48, line);
+    ASSERT_FALSE(pieces.empty());
+    EXPECT_EQ(pieces.front().text, "12");
+    SDL_FreeSurface(argb);
+    SDL_FreeSurface(s);
+    std::filesystem::create_directories(std::string(QV_BUILD_DIR) + "/screens");
+    std::ofstream(std::string(QV_BUILD_DIR) + "/screens/arabic-line.alpha", std::ios::binary)
+        << out;
 }
 
 struct Mirrored : ::testing::Test {
