@@ -1,6 +1,7 @@
 #include "screens/furniture.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "platform/i18n.h"
 
@@ -44,6 +45,9 @@ std::shared_ptr<ImageObj> board(Group& g, const std::string& img, float w, float
 Button button(Group& g, Runtime& rt, const std::string& label, float w, float x, float y,
               std::function<void()> onTap) {
     Button b;
+    // A row of buttons reads from the right in a language written right to left; one in the
+    // middle column stays lined up with the field or list above or below it.
+    if (std::abs(x - kContentWidth / 2) > 12) x = mirrorX(x);
     b.image = image(g, "images/button.png", w, 40, x, y);
     b.image->setTapListener(tapDoes(std::move(onTap)));
     b.label = rt.newText(g, label, x, y, Font::bold(), 14);

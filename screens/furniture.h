@@ -30,6 +30,8 @@ std::shared_ptr<TextObj> titleCloud(Group& g, Runtime& rt, const std::string& ti
 std::shared_ptr<ImageObj> board(Group& g, const std::string& image, float w, float h, float x,
                                 float y);
 // An image button with a label over it; the label takes no taps, so a tap on it is the button's.
+// Centred on (x, y), or on (mirrorX(x), y) in a language written right to left unless it is in
+// the middle column.
 Button button(Group& g, Runtime& rt, const std::string& label, float w, float x, float y,
               std::function<void()> onTap);
 // In a language written right to left the screens mirror: what sits at x in a left-to-right

@@ -18,7 +18,8 @@ void LeaderboardScene::create() {
                          [this] { report(g_, name(), Happened::Back); });
     furniture::infoIcon(v, 460, 20, 30, [this] { onInfoTapped(); });
     // The way to a player's progress: a control of its own, as the table's rows take no taps.
-    auto chart = furniture::image(v, "images/chart.png", 32, 32, 452, 288);
+    // In the corner the back arrow leaves free in a language written right to left.
+    auto chart = furniture::image(v, "images/chart.png", 32, 32, furniture::mirrorX(452), 288);
     chart->setTapListener([this](TapEvent&) {
         GrownUpCheck::ask(g_,
                           [this] { report(g_, name(), Happened::ChoseScreen, scene::progress); });

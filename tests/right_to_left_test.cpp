@@ -10,6 +10,7 @@
 #include <map>
 
 #include "platform/i18n.h"
+#include "screens/furniture.h"
 #include "screens/player_scene.h"
 #include "tests/test_support.h"
 
@@ -235,6 +236,29 @@ TEST_F(Mirrored, TheBackArrowSitsInTheOtherCornerPointingTheOtherWay) {
     }
 }
 
+// Mirrored, the back arrow lands where nothing else a child can tap already is, on every screen
+// that has one.
+TEST_F(Mirrored, TheMirroredBackArrowCoversNothingElse) {
+    arabic();
+    for (const char* scene : {"leaderboard", "information", "options", "player", "progress",
+                              "grownUps", "needs", "seeing", "puzzleSelect", "levelSelect"}) {
+        SCOPED_TRACE(scene);
+        h.rt.scenes().gotoScene(scene);
+        h.advance(600);
+        const ImageObj* arrow = back();
+        ASSERT_TRUE(arrow);
+        const Box a = arrow->bounds();
+        for (DisplayObject* o : test::onScreen(h.rt)) {
+            if (o == arrow || !o->tapListener() || o->parent() != arrow->parent()) continue;
+            const Box b = o->bounds();
+            const bool overlap =
+                a.x < b.x + b.w && b.x < a.x + a.w && a.y < b.y + b.h && b.y < a.y + a.h;
+            EXPECT_FALSE(overlap) << "something to tap at " << b.x << ", " << b.y;
+        }
+        h.png(std::string("rtl-") + scene + "-ar", 480, 320);
+    }
+}
+
 // A puzzle in Arabic: its back button goes to the other corner, and the board, its dots and
 // lines, stay exactly where they are in English.
 TEST_F(Mirrored, ThePuzzleBoardDoesNotMove) {
@@ -269,8 +293,8 @@ TEST_F(Mirrored, ThePuzzleBoardDoesNotMove) {
 // joined forms: the list's row is as wide as the shaped name is drawn.
 TEST_F(Mirrored, ANameTypedInArabicShowsShapedInThePlayerList) {
     arabic();
-    h.tap(160, 200);  // Settings
-    h.tap(230, 279);  // Select Player
+    h.tap(furniture::mirrorX(160), 200);  // Settings, on the right
+    h.tap(230, 279);                      // Select Player
     ASSERT_EQ(h.scene(), "player");
     h.tap(230, 200);  // Add New
     h.tap(230, 150);  // the field takes the keyboard
@@ -280,9 +304,9 @@ TEST_F(Mirrored, ANameTypedInArabicShowsShapedInThePlayerList) {
     EXPECT_EQ(h.store.listPlayers(), std::vector<std::string>{name});
     h.rt.scenes().gotoScene("menu");
     h.advance(600);
-    h.tap(160, 200);  // Settings
-    h.tap(230, 279);  // Select Player
-    h.tap(230, 150);  // the list
+    h.tap(furniture::mirrorX(160), 200);  // Settings
+    h.tap(230, 279);                      // Select Player
+    h.tap(230, 150);                      // the list
     auto* player = dynamic_cast<PlayerScene*>(h.rt.scenes().get("player"));
     ASSERT_TRUE(player && player->playerList());
     std::vector<const TextObj*> shown;
