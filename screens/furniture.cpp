@@ -59,9 +59,9 @@ float mirrorX(float x) {
     return rightToLeft() ? kContentWidth - x : x;
 }
 
-void startAt(TextObj& t, float x, float y) {
+void startAt(TextObj& t, float x, float width) {
     t.setAnchor(rightToLeft() ? 1.f : 0.f, 0.5f);
-    t.setPosition(mirrorX(x), y);
+    t.setX(rightToLeft() ? width - x : x);
 }
 
 Button backArrow(Group& g, Runtime& rt, Corner corner, std::function<void()> onTap) {

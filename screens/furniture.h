@@ -37,9 +37,10 @@ Button button(Group& g, Runtime& rt, const std::string& label, float w, float x,
 // In a language written right to left the screens mirror: what sits at x in a left-to-right
 // screen sits at mirrorX(x). The puzzles themselves do not mirror; only menu furniture does.
 float mirrorX(float x);
-// A text that starts at x (its left edge in a left-to-right language, its right edge at
-// mirrorX(x) in a right-to-left one), centred on y.
-void startAt(TextObj& t, float x, float y);
+// A text that starts at x across a box `width` wide (0 is the box's left): its left edge at x
+// in a left-to-right language, its right edge at width - x in a right-to-left one, so that a
+// row's columns read from the right. Centred on its y.
+void startAt(TextObj& t, float x, float width = kContentWidth);
 
 enum class Corner { BottomLeft, TopRight };
 // The back arrow in the corner (the mirrored corner, pointing the other way, in a language

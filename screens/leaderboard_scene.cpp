@@ -43,8 +43,7 @@ void LeaderboardScene::show(ScenePhase phase) {
     // Rows are drawn when they come into view, so everything they draw is captured by value.
     auto cell = [this](Group& row, const std::string& s, float x, float h, Font f, float maxW) {
         auto t = rt().newText(row, ellipsize(rt().text(), f, 14, s, maxW), 0, h / 2, f, 14);
-        t->setAnchor(0, 0.5f);
-        t->setX(x);
+        furniture::startAt(*t, x, 290);  // the columns read from the right in Arabic
         t->setColor({0, 0, 0, 1});
     };
     const float nameX = 290 * 0.25f + 20, scoreX = 290 * 0.75f;

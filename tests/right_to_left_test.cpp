@@ -11,6 +11,7 @@
 
 #include "platform/i18n.h"
 #include "screens/furniture.h"
+#include "screens/leaderboard_scene.h"
 #include "screens/player_scene.h"
 #include "tests/test_support.h"
 
@@ -257,6 +258,39 @@ TEST_F(Mirrored, TheMirroredBackArrowCoversNothingElse) {
         }
         h.png(std::string("rtl-") + scene + "-ar", 480, 320);
     }
+}
+
+// The stats table's columns read from the right in Arabic: rank, name, score from right to
+// left, each text ending where it began in English, counted from the other side.
+TEST_F(Mirrored, TheStatsTableReadsFromTheRight) {
+    ASSERT_TRUE(h.store.addPlayer(ahmad));
+    h.store.writeScore(ahmad, 12);
+    auto columns = [&] {
+        h.rt.scenes().gotoScene("leaderboard");
+        h.advance(600);
+        auto* board = dynamic_cast<LeaderboardScene*>(h.rt.scenes().get("leaderboard"));
+        std::vector<Box> out;
+        if (board == nullptr || board->tableView() == nullptr) return out;
+        for (auto& c : board->tableView()->row(1).children())
+            if (c->kind() == DisplayObject::Kind::Text) out.push_back(c->bounds());
+        return out;
+    };
+    const auto english = columns();
+    ASSERT_EQ(english.size(), 3u);
+    h.rt.scenes().gotoScene("menu");
+    h.advance(600);
+    arabic();
+    const auto mirrored = columns();
+    ASSERT_EQ(mirrored.size(), 3u);
+    for (size_t i = 0; i < 3; ++i) {
+        EXPECT_NEAR(mirrored[i].x + mirrored[i].w, 290 - english[i].x, 0.01f) << i;
+        EXPECT_GE(mirrored[i].x, 0) << i;
+    }
+    EXPECT_LT(english[0].x, english[1].x);
+    EXPECT_LT(english[1].x, english[2].x);
+    EXPECT_GT(mirrored[0].x, mirrored[1].x);
+    EXPECT_GT(mirrored[1].x, mirrored[2].x);
+    h.png("rtl-leaderboard-names-ar", 480, 320);
 }
 
 // A puzzle in Arabic: its back button goes to the other corner, and the board, its dots and
