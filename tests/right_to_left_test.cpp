@@ -3,6 +3,7 @@
 // screens mirrored in a right-to-left language while the puzzles stay as they are.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
@@ -334,6 +335,27 @@ TEST_F(Mirrored, ANameTypedInArabicShowsShapedInThePlayerList) {
     h.tap(230, 150);  // the field takes the keyboard
     const std::string name = beh + beh + ahmad;
     h.rt.textInput(name);
+    h.png("rtl-player-typing-ar", 480, 320);
+    {
+        // The field fills from the right, its caret at the name's end as it is read: its left.
+        auto* typing = dynamic_cast<PlayerScene*>(h.rt.scenes().get("player"));
+        ASSERT_TRUE(typing && typing->nameField());
+        const Group& field = *typing->nameField()->root();
+        const TextObj* shownName = nullptr;
+        const RectShape* caret = nullptr;
+        float fieldW = 0;
+        for (const auto& c : field.children()) {
+            if (c->kind() == DisplayObject::Kind::Text) shownName = static_cast<TextObj*>(c.get());
+            if (c->kind() == DisplayObject::Kind::Rect && c->width() < 2)
+                caret = static_cast<RectShape*>(c.get());
+            if (c->kind() == DisplayObject::Kind::Rect) fieldW = std::max(fieldW, c->width());
+        }
+        ASSERT_TRUE(shownName && caret);
+        const Box b = shownName->bounds();
+        EXPECT_NEAR(b.x + b.w, fieldW - 6, 0.5f);
+        EXPECT_LT(caret->x(), b.x);
+    }
+    h.tap(230, 200);  // Add & Use
     h.tap(230, 200);  // Add & Use
     EXPECT_EQ(h.store.listPlayers(), std::vector<std::string>{name});
     h.rt.scenes().gotoScene("menu");
