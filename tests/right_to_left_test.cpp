@@ -150,6 +150,32 @@ TEST(Bidi, MixedLinesAreOrderedAsTheyAreRead) {
     };
     for (const auto& c : cases)
         EXPECT_EQ(f.layout(Font::regular(), 32, c.text), c.pieces) << c.what;
+
+    // Brackets in a line read from the right are mirrored: "(12)" after a name opens on the
+    // right, so its leftmost mark is drawn "(" (its top curls to the right), not ")".
+    SDL_Surface* line = f.render(Font::regular(), 48, ahmad + " (12)", SDL_Color{0, 0, 0, 255});
+    ASSERT_TRUE(line);
+    SDL_Surface* argb = SDL_ConvertSurfaceFormat(line, SDL_PIXELFORMAT_ARGB8888, 0);
+    auto inked = [&](int x, int y) {
+        return (static_cast<const Uint32*>(argb->pixels)[y * argb->pitch / 4 + x] >> 24) > 128;
+    };
+    auto column = [&](int x) {
+        for (int y = 0; y < argb->h; ++y)
+            if (inked(x, y)) return true;
+        return false;
+    };
+    int x0 = 0;
+    while (x0 < argb->w && !column(x0)) ++x0;
+    int x1 = x0;
+    while (x1 < argb->w && column(x1)) ++x1;
+    int topX = -1;
+    for (int y = 0; y < argb->h && topX < 0; ++y)
+        for (int x = x0; x < x1 && topX < 0; ++x)
+            if (inked(x, y)) topX = x;
+    ASSERT_GT(x1 - x0, 2);
+    EXPECT_GT(topX - x0, (x1 - x0) / 2) << "the leftmost mark is drawn as \")\"";
+    SDL_FreeSurface(argb);
+    SDL_FreeSurface(line);
 }
 
 // The line the browser's tests draw in the page and set beside this drawing of it (written to

@@ -269,7 +269,9 @@ void SdlFonts::runs(const Font& font, int px, const std::string& text, std::vect
         if (!tried[k]) {
             tried[k] = true;
             // Arabic's face is optional: where it is not shipped the wide face draws Arabic.
-            if (k != 1 || Files::exists(Files::join(dir_, files[k])))
+            if (arabicShipped_ < 0)
+                arabicShipped_ = Files::exists(Files::join(dir_, kArabic)) ? 1 : 0;
+            if (k != 1 || arabicShipped_ == 1)
                 chain[k] = open(files[k], k == 3 ? kEmojiStrike : px);
         }
         return chain[k];
@@ -337,17 +339,15 @@ void SdlFonts::runs(const Font& font, int px, const std::string& text, std::vect
 }
 
 void SdlFonts::shapeAs(const Run& r) {
-    if (r.rtl) {
-        TTF_SetFontDirection(r.font, TTF_DIRECTION_RTL);
-        TTF_SetFontScriptName(r.font, hebrew(r.text) ? "Hebr" : "Arab");
-    }
+    // Any run at a right-to-left level is set that way, so that a bracket in it is mirrored
+    // ("(12)" after Arabic opens on the right); only Arabic or Hebrew letters take their script.
+    if ((r.level & 1) != 0) TTF_SetFontDirection(r.font, TTF_DIRECTION_RTL);
+    if (r.rtl) TTF_SetFontScriptName(r.font, hebrew(r.text) ? "Hebr" : "Arab");
 }
 
 void SdlFonts::unshape(const Run& r) {
-    if (r.rtl) {
-        TTF_SetFontDirection(r.font, TTF_DIRECTION_LTR);
-        TTF_SetFontScriptName(r.font, "Zzzz");
-    }
+    if ((r.level & 1) != 0) TTF_SetFontDirection(r.font, TTF_DIRECTION_LTR);
+    if (r.rtl) TTF_SetFontScriptName(r.font, "Zzzz");
 }
 
 std::vector<SdlFonts::Piece> SdlFonts::layout(const Font& font, int px, const std::string& text) {
@@ -380,7 +380,7 @@ TextSize SdlFonts::measure(const Font& font, float size, const std::string& text
 SDL_Surface* SdlFonts::render(const Font& font, int px, const std::string& text, SDL_Color c) {
     runs(font, px, text, runs_);
     if (runs_.empty()) return nullptr;
-    if (runs_.size() == 1 && runs_[0].scale == 1 && !runs_[0].rtl)
+    if (runs_.size() == 1 && runs_[0].scale == 1 && (runs_[0].level & 1) == 0)
         return TTF_RenderUTF8_Blended(runs_[0].font, text.c_str(), c);
     // Each run with its own font, set on one baseline.
     std::vector<SDL_Surface*> parts;

@@ -91,6 +91,7 @@ class SdlFonts : public TextMeasurer {
     std::vector<size_t> starts_;
     std::vector<std::uint32_t> types_, brackets_;
     std::vector<std::int8_t> levels_;
+    int arabicShipped_ = -1;  // whether Arabic's own face is among the resources, once looked at
     std::string dir_;
     std::map<std::string, Face> faces_;
     std::uint64_t tick_ = 0, trimmed_ = 0;
