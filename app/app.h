@@ -18,6 +18,8 @@
 
 namespace qv {
 
+class PathMemo;
+
 struct AppGlobals {
     AppGlobals(Runtime& runtime, GameStore& store, Files f)
         : rt(runtime), db(store), files(std::move(f)) {}
@@ -39,6 +41,13 @@ struct AppGlobals {
 
     std::string puzzleToPlay, puzzleName;
     int levelDiagram = 0;
+    // Set by Next for the puzzle it opens when the child's path decides visual memory: its study
+    // time, 0 for none; -1 (every other puzzle): as the settings say. The puzzle takes it.
+    int pathStudySeconds = -1;
+    // The path's view of the child's plays (puzzle/child_path.h), made at start-up.
+    std::shared_ptr<PathMemo> pathMemo;
+    // The child whose goals the goals screen shows, chosen on the progress screen.
+    std::string goalsFor;
 
     std::vector<PuzzleKind> kinds;
     Handle storeRetry = 0;  // the timer that writes kept store writes again

@@ -45,6 +45,17 @@ struct Page {
 };
 Page* page = nullptr;
 
+// The parts of the page's download a screen needs beyond the first (tools/web/parts.txt): the
+// menu comes with the first; the bird games have their own pictures and sounds. The fallback
+// fonts are waited for by no screen.
+const char* partsFor(const std::string& scene) {
+    if (scene == qv::scene::menu) return "";
+    if (scene == qv::scene::cageGame || scene == qv::scene::wormGame ||
+        scene == qv::scene::knockGame)
+        return "art,birds";
+    return "art";
+}
+
 // Every write reaches the browser's storage soon after it happens.
 void syncWrites() {
     if (long long n = page->store.changeCount(); n != page->saved) {
@@ -53,10 +64,26 @@ void syncWrites() {
     }
 }
 
+// The browser's own list of languages, most wanted first: its C library has no locale.
+std::vector<std::string> browserLanguages() {
+    std::string list = emscripten_run_script_string(
+        "(navigator.languages || [navigator.language || '']).join(':')");
+    std::vector<std::string> out;
+    for (std::size_t at = 0; at < list.size();) {
+        std::size_t end = std::min(list.find(':', at), list.size());
+        if (end > at) out.push_back(list.substr(at, end - at));
+        at = end + 1;
+    }
+    return out;
+}
+
 void frame(void*) {
     if (page->ended) return;
     if (!page->started) {
         if (qv::web::saveState() == 0) return;  // the save folder is still being read back
+        page->g.systemLanguages = browserLanguages;
+        page->rt.scenes().setReady(
+            [](const std::string& s) { return qv::web::partsReady(partsFor(s)); });
         qv::startUp(page->g);
         page->window.begin(page->rt);
         page->started = true;
@@ -106,6 +133,12 @@ extern "C" EMSCRIPTEN_KEEPALIVE void qv_web_flush() {
         page->rt.frame(page->rt.now());
     }
     syncWrites();
+}
+
+// The whole fonts have arrived in place of the first screens' cut ones: texts from here on are
+// set with them (and with the fallback for other scripts).
+extern "C" EMSCRIPTEN_KEEPALIVE void qv_web_fonts_arrived() {
+    if (page != nullptr) page->fonts.reopen();
 }
 
 extern "C" EMSCRIPTEN_KEEPALIVE void qv_web_key(int key) {

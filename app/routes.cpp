@@ -35,6 +35,8 @@ const Route kRoutes[] = {
     {scene::leaderboard, Happened::ChoseScreen, kNamed},
     {scene::leaderboard, Happened::Back, scene::menu},
     {scene::progress, Happened::Back, scene::leaderboard},
+    {scene::progress, Happened::ChoseScreen, kNamed},
+    {scene::goals, Happened::Back, scene::progress},
     {scene::information, Happened::Back, scene::menu},
     {scene::options, Happened::ChoseScreen, kNamed},
     {scene::options, Happened::Back, scene::menu},

@@ -16,6 +16,7 @@ inline constexpr const char* progress = "progress";
 inline constexpr const char* grownUps = "grownUps";
 inline constexpr const char* needs = "needs";
 inline constexpr const char* seeing = "seeing";
+inline constexpr const char* goals = "goals";
 inline constexpr const char* cageGame = "level2";
 inline constexpr const char* wormGame = "level3";
 inline constexpr const char* knockGame = "level4";

@@ -2,6 +2,7 @@
 #include "app/app.h"
 #include "minigames/minigame.h"
 #include "puzzle/puzzle_scene.h"
+#include "screens/goals_scene.h"
 #include "screens/grown_ups_scene.h"
 #include "screens/information_scene.h"
 #include "screens/leaderboard_scene.h"
@@ -29,6 +30,7 @@ void registerScenes(AppGlobals& g) {
     s.add(scene::grownUps, [&g] { return std::make_unique<GrownUpsScene>(g); });
     s.add(scene::needs, [&g] { return std::make_unique<NeedsScene>(g); });
     s.add(scene::seeing, [&g] { return std::make_unique<SeeingScene>(g); });
+    s.add(scene::goals, [&g] { return std::make_unique<GoalsScene>(g); });
     registerPuzzleScenes(g);
     registerMiniGames(g);
 }

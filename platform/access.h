@@ -32,7 +32,7 @@ struct AccessState {
 
     // Dwell: what the pointer rests on, since when, and whether it pressed already.
     std::optional<AccessTarget> dwell;
-    double dwellStart = 0;
+    double dwellRested = 0, dwellSeen = 0;  // ms rested so far, and when last counted
     bool dwellFired = false;
     std::optional<Box> dwellGuard;  // where the last press was, until the pointer leaves it
     GroupPtr dwellMark;

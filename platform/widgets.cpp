@@ -40,6 +40,24 @@ std::vector<std::string> wrapToWidth(TextMeasurer& m, const Font& font, float si
             } else {
                 line = tryLine;
             }
+            // A word longer than the line (a folder's path) is cut where the line is full, at
+            // a character's edge, rather than running past the panel.
+            while (m.measure(font, size, line).w > maxWidth) {
+                std::vector<size_t> cuts;  // the ends of the line's characters
+                for (size_t i = 0; i < line.size();)
+                    cuts.push_back(i += firstCharLength(line.substr(i, 4)));
+                size_t lo = 0, hi = cuts.size() - 1;  // the most characters that fit, at least 1
+                while (lo < hi) {
+                    size_t mid = (lo + hi + 1) / 2;
+                    if (m.measure(font, size, line.substr(0, cuts[mid])).w <= maxWidth)
+                        lo = mid;
+                    else
+                        hi = mid - 1;
+                }
+                if (cuts[lo] >= line.size()) break;
+                lines.push_back(line.substr(0, cuts[lo]));
+                line.erase(0, cuts[lo]);
+            }
         }
         lines.push_back(line);
     }

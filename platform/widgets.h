@@ -13,7 +13,8 @@ size_t lastCharStart(const std::string& s);
 // The byte length of the first UTF-8 character of s (0 for an empty string).
 size_t firstCharLength(const std::string& s);
 
-// Greedy word wrap by measured width (for dialogs; whole words, a too-long word on its own line).
+// Greedy word wrap by measured width (for dialogs): whole words, and a word longer than the
+// line (a path) cut at a character edge where the line is full.
 std::vector<std::string> wrapToWidth(TextMeasurer& m, const Font& font, float size,
                                      const std::string& text, float maxWidth);
 // The text, or as much of it as fits followed by "…" (never cutting inside a UTF-8 character).

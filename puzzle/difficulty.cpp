@@ -110,7 +110,7 @@ std::vector<RankedPuzzle> rankByDifficulty(const std::vector<PuzzleKind>& kinds)
     std::vector<RankedPuzzle> out;
     for (size_t k = 0; k < kinds.size(); ++k) {
         if (!kinds[k].playable()) continue;
-        for (int i = 1; i <= kPuzzlesPerKind; ++i)
+        for (int i = 1; i <= kinds[k].puzzles; ++i)
             out.push_back(
                 {{static_cast<int>(k), i}, difficulty(kinds[k].puzzle(i), kinds[k].pointsPerRow)});
     }

@@ -25,17 +25,24 @@ Ladder makeLadder(const std::vector<RankedPuzzle>& easiestFirst, int bandSize) {
     return l;
 }
 
-std::vector<PathPlay> pathPlays(const std::vector<PlayRecord>& oldestFirst,
-                                const std::vector<PuzzleKind>& kinds) {
+namespace {
+
+template <class Play>
+std::vector<PathPlay> pathPlaysOf(const std::vector<Play>& oldestFirst,
+                                  const std::vector<PuzzleKind>& kinds) {
     std::map<std::string, int> byLabel;
     for (size_t k = 0; k < kinds.size(); ++k)
         if (kinds[k].playable()) byLabel.emplace(kinds[k].label, static_cast<int>(k));
     std::vector<PathPlay> out;
     out.reserve(oldestFirst.size());
+    // Plays come in runs of one kind: the last label found is tried first.
+    auto last = byLabel.end();
     for (const auto& r : oldestFirst) {
         PathPlay p{{-1, r.puzzle}, std::nullopt};
-        auto k = byLabel.find(r.kind);
-        if (k != byLabel.end() && r.puzzle >= 1 && r.puzzle <= kPuzzlesPerKind) {
+        auto k = last != byLabel.end() && last->first == r.kind ? last : byLabel.find(r.kind);
+        last = k;
+        if (k != byLabel.end() && r.puzzle >= 1 &&
+            r.puzzle <= kinds[static_cast<size_t>(k->second)].puzzles) {
             p.puzzle.kind = k->second;
             int lines =
                 static_cast<int>(kinds[static_cast<size_t>(k->second)].puzzle(r.puzzle).size());
@@ -46,6 +53,18 @@ std::vector<PathPlay> pathPlays(const std::vector<PlayRecord>& oldestFirst,
         out.push_back(p);
     }
     return out;
+}
+
+}  // namespace
+
+std::vector<PathPlay> pathPlays(const std::vector<PlayRecord>& oldestFirst,
+                                const std::vector<PuzzleKind>& kinds) {
+    return pathPlaysOf(oldestFirst, kinds);
+}
+
+std::vector<PathPlay> pathPlays(const std::vector<PlayLines>& oldestFirst,
+                                const std::vector<PuzzleKind>& kinds) {
+    return pathPlaysOf(oldestFirst, kinds);
 }
 
 namespace {

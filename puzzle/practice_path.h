@@ -56,6 +56,8 @@ struct PathPlay {
 // kinds do not hold is kept with kind -1, which the ladder passes over.
 std::vector<PathPlay> pathPlays(const std::vector<PlayRecord>& oldestFirst,
                                 const std::vector<PuzzleKind>& kinds);
+std::vector<PathPlay> pathPlays(const std::vector<PlayLines>& oldestFirst,
+                                const std::vector<PuzzleKind>& kinds);
 
 // The thresholds an adult may set for a child.
 struct StepRule {

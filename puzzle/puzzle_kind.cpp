@@ -120,6 +120,10 @@ Value setKey(PuzzleKind& k, const std::string& key, const std::vector<std::strin
         if (ok) k.figures.minPoints = (*n)[0], k.figures.maxPoints = (*n)[1];
     } else if (key == "steps") {
         ok = counts(v, k.figures.steps);
+    } else if (key == "puzzles") {
+        auto n = numbers(v, 1, 1);
+        ok = n && (*n)[0] >= 1 && (*n)[0] <= 99;  // the worksheets take two digits
+        if (ok) k.puzzles = (*n)[0];
     } else {
         return Value::UnknownKey;
     }

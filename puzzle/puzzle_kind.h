@@ -26,7 +26,7 @@ constexpr float kHitTolerance = 15;
 constexpr float kPointRadius = 8;
 // The answer grid is the puzzle grid moved right by half the content width.
 constexpr float kAnswerOffset = kContentWidth / 2;
-// Puzzles in every kind's set.
+// Puzzles in a kind's set unless its block in kinds.txt says otherwise.
 constexpr int kPuzzlesPerKind = 40;
 
 // What a kind's set must add up to (checked by the tests and by the puzzle search helper).
@@ -52,10 +52,11 @@ struct PuzzleKind {
     std::vector<Puzzle> data;          // data[0] is puzzle 1; empty when the set was refused
     Vec2 selectAt;                     // its button's place on the puzzle select
     ShapeFigures figures;
+    int puzzles = kPuzzlesPerKind;  // in its set
 
     int pointCount() const { return pointsPerRow * pointsPerRow; }
-    bool playable() const { return data.size() == static_cast<size_t>(kPuzzlesPerKind); }
-    // Puzzle by number 1..kPuzzlesPerKind.
+    bool playable() const { return data.size() == static_cast<size_t>(puzzles); }
+    // Puzzle by number 1..puzzles.
     const Puzzle& puzzle(int levelDiagram) const {
         return data.at(static_cast<size_t>(levelDiagram - 1));
     }

@@ -8,6 +8,7 @@
 #include "platform/i18n.h"
 #include "puzzle/error_pattern.h"
 #include "screens/furniture.h"
+#include "store/goals.h"
 
 namespace qv {
 
@@ -27,6 +28,7 @@ const char* const kHowNames[] = {"drag", "tap", "keyboard", "dwell", "scan"};
 const Color kWrongHigh{0.8f, 0, 0, 1};
 constexpr float kMarkSize = 20, kMarkSizeHigh = 30, kBackSize = 20, kBackSizeHigh = 30;
 constexpr float kDash = 8, kDashGap = 5;
+constexpr double kGoalReachedMs = 3000;  // a completion that met a goal stays this long
 }  // namespace
 
 void registerPuzzleScenes(AppGlobals& g) {
@@ -91,8 +93,8 @@ void PuzzleScene::build() {
     buildBoard(v);
     resetPlay();
     int n = g_.levelDiagram;
-    if (data_ == nullptr || data_->size() != static_cast<size_t>(kPuzzlesPerKind) || n < 1 ||
-        n > kPuzzlesPerKind) {
+    if (data_ == nullptr || data_->size() != static_cast<size_t>(kind_.puzzles) || n < 1 ||
+        n > kind_.puzzles) {
         // A refused puzzle set: show the empty grids and offer only the way back.
         std::cerr << kind_.label << ": puzzle " << n << " is not available\n";
         linesDefined_.clear();
@@ -119,7 +121,7 @@ void PuzzleScene::readNeeds() {
     highContrast_ = needs_.contrast == "high";
     lessMotion_ = rt().lessMotion();
     pen_ = focus_ = touchStart_ = 0;
-    studySeconds_ = g_.visualTimer;
+    studySeconds_ = 0;
     studiedSeconds_ = -1;
     touchDrew_ = touchOnMark_ = false;
     penMark_.reset();
@@ -189,9 +191,16 @@ void PuzzleScene::startPlay() {
     rt().setScreenKeys(this, [this](Key k) { onKey(k); });
     startedAt_ = rt().now();
     startedWall_ = g_.wallClockMs ? g_.wallClockMs() : 0;
-    if (!g_.memoryonoff) {
-        // A child's own study time, when set, over the settings' one.
-        studySeconds_ = needs_.study > 0 ? needs_.study : g_.visualTimer;
+    // A puzzle Next opens may be in visual memory (or not) by the child's path, whatever the
+    // settings say; the choice is this puzzle's only.
+    const int pathStudy = g_.pathStudySeconds;
+    g_.pathStudySeconds = -1;
+    const bool memory = pathStudy >= 0 ? pathStudy > 0 : !g_.memoryonoff;
+    if (memory) {
+        // A child's own study time, when set, over the path's or the settings' one.
+        studySeconds_ = needs_.study > 0 ? needs_.study
+                        : pathStudy > 0  ? pathStudy
+                                         : g_.visualTimer;
         startCountdown();
         tmr_ = after(studySeconds_ * 1000.0, [this] { endStudy(); });
         if (needs_.ready) showReady();
@@ -541,15 +550,21 @@ void PuzzleScene::gameCopleted() {
     complete_ = true;
     if (!g_.soundonoff) g_.audio().play(g_.winSound, 3, 0);
     celebrate();
+    bool goalMet = false;
     if (g_.player != "guest") {
         // The play and the points it earned are written together, added to the stored score
         // when they land (the file may be busy just now, even for reading).
-        g_.db.addCompletion(record("completed"), 10 - wrongLineCount_);
+        PlayRecord done = record("completed");
+        g_.db.addCompletion(done, 10 - wrongLineCount_);
         afterPlayRecorded(g_);
+        goalMet = !goalsMetBy(g_.db, done).empty();
     }
-    if (!g_.memoryonoff)
+    if (goalMet) showGoalReached();
+    if (studySeconds_ > 0)
         for (auto& l : linesMadeForCompate_) l->setVisible(true);
-    double tmChange = !g_.memoryonoff ? 2000 : kind_.plainDelay;
+    double tmChange = studySeconds_ > 0 ? 2000 : kind_.plainDelay;
+    // Long enough to see the goal's star come down and rest.
+    if (goalMet) tmChange = std::max(tmChange, kGoalReachedMs);
     after(tmChange, [this] { completionStep(); });
 }
 
@@ -590,7 +605,7 @@ PlayRecord PuzzleScene::record(const std::string& result) {
     p.seconds = (rt().now() - startedAt_) / 1000.0;
     p.correctLines = trueLine_;
     p.wrongLines = wrongLineCount_;
-    p.memorySeconds = g_.memoryonoff ? 0 : studiedWhole();
+    p.memorySeconds = studySeconds_ > 0 ? studiedWhole() : 0;
     p.outline = !g_.outlineonoff;
     p.result = result;
     ErrorCounts e = classifyPlay(linesDefined_, judged_, kind_.pointsPerRow);
@@ -600,8 +615,8 @@ PlayRecord PuzzleScene::record(const std::string& result) {
     // A completed puzzle has every line drawn; only a left one can miss some.
     m.missing = e.missing;
     p.mistakes = m;
-    // The way most lines were made; a tie goes to the less demanding way, and a play with no
-    // line to the way the child was set to draw.
+    // The way most lines were made; a tie goes to the less demanding way (scan, keyboard,
+    // dwell, tap, then drag), and a play with no line to the way the child was set to draw.
     int best = needs_.drawing == "scan"    ? kScan
                : needs_.drawing == "dwell" ? kDwell
                : tapMode_                  ? kTap
@@ -638,6 +653,22 @@ void PuzzleScene::celebrate() {
         else
             tween(star, x, y, kBurstMs);
     }
+}
+
+void PuzzleScene::showGoalReached() {
+    // A ribbon over the pattern's board, away from the stars: a big star and two words, sliding
+    // gently down into place.
+    const float x = (leftHand_ ? AppGlobals::_HW : 0) + AppGlobals::_HW / 2, y = 36;
+    auto ribbon = make<Group>(view());
+    ribbon->tag = "goal reached";
+    ribbon->setPosition(x, -40);
+    auto board = make<ImageObj>(*ribbon, "images/board.png", 196, 52);
+    board->setPosition(0, 0);
+    auto star = make<ImageObj>(*ribbon, "images/star.png", 40, 40);
+    star->setPosition(-68, 0);
+    auto words = rt().newText(*ribbon, "Goal reached!", 18, 0, Font::bold(), 17);
+    words->setColor({0.11f, 0.21f, 0.34f, 1});
+    tween(ribbon, x, y, 600);
 }
 
 void PuzzleScene::startCountdown() {

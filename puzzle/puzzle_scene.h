@@ -82,6 +82,8 @@ class PuzzleScene : public Scene {
     PlayRecord record(const std::string& result);
     // A short burst of stars over the answer board: a finished puzzle is seen, sound or not.
     void celebrate();
+    // The child's reward for a goal an adult set, met by this puzzle.
+    void showGoalReached();
     // The visual-memory countdown: a bar under the pattern that shrinks to nothing.
     void startCountdown();
     void stopCountdown();
@@ -118,7 +120,7 @@ class PuzzleScene : public Scene {
     bool tapMode_ = false, leftHand_ = false;
     float scale_ = 1;  // of lines and points
     bool highContrast_ = false, lessMotion_ = false;
-    int studySeconds_ = 5;        // the study time in force
+    int studySeconds_ = 0;        // this play's study time in force; 0: the pattern stays
     double studiedSeconds_ = -1;  // how long the pattern was studied, once drawing began
     furniture::Button ready_;
     int pen_ = 0, focus_ = 0;

@@ -110,11 +110,11 @@ PuzzleSetResult parsePuzzleSet(const PuzzleKind& kind, const std::string& text,
         seen.push_back(c);
         r.puzzles.push_back(std::move(p));
         lastLine = lineNo;
-        if (r.puzzles.size() > static_cast<size_t>(kPuzzlesPerKind))
-            return fail(lineNo, "more than " + std::to_string(kPuzzlesPerKind) + " puzzles");
+        if (r.puzzles.size() > static_cast<size_t>(kind.puzzles))
+            return fail(lineNo, "more than " + std::to_string(kind.puzzles) + " puzzles");
     }
-    if (r.puzzles.size() != static_cast<size_t>(kPuzzlesPerKind))
-        return fail(std::max(lastLine, 1), "exactly " + std::to_string(kPuzzlesPerKind) +
+    if (r.puzzles.size() != static_cast<size_t>(kind.puzzles))
+        return fail(std::max(lastLine, 1), "exactly " + std::to_string(kind.puzzles) +
                                                " puzzles are needed, found " +
                                                std::to_string(r.puzzles.size()));
     return r;

@@ -55,20 +55,34 @@ Button button(Group& g, Runtime& rt, const std::string& label, float w, float x,
     return b;
 }
 
+namespace {
+int leftToRightLayouts = 0;  // screens are built one at a time, on the loop's thread
+bool mirrored() {
+    return rightToLeft() && leftToRightLayouts == 0;
+}
+}  // namespace
+
+LeftToRightLayout::LeftToRightLayout() {
+    ++leftToRightLayouts;
+}
+LeftToRightLayout::~LeftToRightLayout() {
+    --leftToRightLayouts;
+}
+
 float mirrorX(float x) {
-    return rightToLeft() ? kContentWidth - x : x;
+    return mirrored() ? kContentWidth - x : x;
 }
 
 void startAt(TextObj& t, float x, float width) {
-    t.setAnchor(rightToLeft() ? 1.f : 0.f, 0.5f);
-    t.setX(rightToLeft() ? width - x : x);
+    t.setAnchor(mirrored() ? 1.f : 0.f, 0.5f);
+    t.setX(mirrored() ? width - x : x);
 }
 
 Button backArrow(Group& g, Runtime& rt, Corner corner, std::function<void()> onTap) {
     Button b;
     bool bottom = corner == Corner::BottomLeft;
     // Back is towards where reading starts: the left, or the right in Arabic.
-    b.image = image(g, rightToLeft() ? "images/rightArrow.png" : "images/leftArrow.png", 30, 30,
+    b.image = image(g, mirrored() ? "images/rightArrow.png" : "images/leftArrow.png", 30, 30,
                     mirrorX(bottom ? 20 : 415), bottom ? 290 : 30);
     b.image->setTapListener(tapDoes(std::move(onTap)));
     b.image->tag = DisplayObject::kBackTag;  // the Escape key presses it

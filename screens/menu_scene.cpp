@@ -57,13 +57,17 @@ void MenuScene::show(ScenePhase phase) {
 
 void MenuScene::onNextTapped() {
     if (g_.player == "guest") return;
-    auto next = nextForChild(g_.kinds, g_.db.plays(g_.player), loadChildPath(g_.db, g_.player));
+    const ChildPath path = loadChildPath(g_.db, g_.player);
+    // The path's view of the plays is kept between taps: a long history is not read each time.
+    auto next = g_.pathMemo ? g_.pathMemo->next(g_.db, g_.player, path)
+                            : nextForChild(g_.kinds, g_.db.plays(g_.player), path);
     if (!next) return;
     const PuzzleKind& k = g_.kinds[static_cast<size_t>(next->puzzle.kind)];
     if (!rt().scenes().has(k.sceneName)) return;
     g_.puzzleToPlay = k.sceneName;
     g_.puzzleName = k.label;
     g_.levelDiagram = next->puzzle.number;
+    g_.pathStudySeconds = pathStudySeconds(path, next->band).value_or(-1);
     report(g_, name(), Happened::ChosePuzzle);
 }
 

@@ -27,8 +27,8 @@ const Row kRows[] = {
         "down, then another to draw the line to it; the pen moves on. Tap the pen's point again, "
         "or "
         "beside the points, to lift it. Dragging still works.\n\nDwell (an eye tracker, a head "
-        "pointer): resting the pointer on a point or a button until the bar under it fills does "
-        "what a tap does.\n\nScan (switches): rows, then their points and buttons, are framed in "
+        "pointer): resting the pointer on a point or a button until its frame fills does what "
+        "a tap does.\n\nScan (switches): rows, then their points and buttons, are framed in "
         "turn. One switch: Space, Return or a tap picks. Two: Space moves on, Return "
         "picks.\n\nDwell "
         "and scan start on the next screen. Tab and the arrow keys always move a frame over the "
@@ -76,6 +76,8 @@ void NeedsScene::show(ScenePhase phase) {
 }
 
 void NeedsScene::build() {
+    // Its rows of radio buttons are set from the left in every language for now.
+    furniture::LeftToRightLayout keep;
     radios_.clear();
     Group& v = view();
     v.clear();
@@ -84,9 +86,10 @@ void NeedsScene::build() {
     furniture::board(v, "images/leaderboard.png", 410, 210, 240, 190);
     furniture::backArrow(v, rt(), furniture::Corner::BottomLeft,
                          [this] { report(g_, name(), Happened::Back); });
-    // The seeing and time needs, on a screen of their own below the board.
+    // The seeing and time needs, on a screen of their own: top left, over the sky, as the
+    // settings screen has its own buttons.
     // TRANSLATORS: a button on the Needs screen, about 15 letters of room.
-    furniture::button(v, rt(), tr("Seeing, Time"), 150, 380, 295,
+    furniture::button(v, rt(), tr("Seeing, Time"), 150, 95, 32,
                       [this] { report(g_, name(), Happened::ChoseScreen, scene::seeing); });
     auto say = [&](const std::string& s, float y, Font f) {
         auto t = rt().newText(v, s, 240, y, f, 14);
@@ -116,16 +119,37 @@ void NeedsScene::build() {
         furniture::infoIcon(v, label->x() + label->width() + 16, y, 20, [this, r] {
             Alert::show(rt(), tr(kRows[r].label), tr(kRows[r].help), {tr("Ok")});
         });
-        for (int o = 0; o < 4 && row.options[o] != nullptr; ++o) {
-            const float x = r == 0 ? kDrawingX[o] : kOptionX[o];
+        // The words first, to place the choices by them: the usual places stay, a longer word
+        // (another language's) pushes the next choice on, and a row that would pass the board's
+        // edge closes up its gaps.
+        constexpr float kRadio = 24, kGap = 6, kRight = 440;
+        std::vector<std::shared_ptr<TextObj>> words;
+        std::vector<float> xs;
+        const float start = label->x() + label->width() + 16 + 10 + 6;
+        float end = 0;
+        // At 14 points if the words fit, else at 12 (long words in some languages).
+        for (float size : {14.f, 12.f}) {
+            for (auto& w : words) w->removeSelf();
+            words.clear();
+            xs.clear();
+            end = start;
+            for (int o = 0; o < 4 && row.options[o] != nullptr; ++o) {
+                words.push_back(rt().newText(v, tr(row.options[o]), 0, y, Font::bold(), size));
+                xs.push_back(std::max(r == 0 ? kDrawingX[o] : kOptionX[o], end));
+                end = xs.back() + kRadio + words.back()->width() + kGap;
+            }
+            if (end - kGap <= kRight) break;
+        }
+        for (int o = 0; o < static_cast<int>(words.size()); ++o) {
+            const float x = xs[static_cast<size_t>(o)];
             radioAt_[r * 4 + o] = radios_.size();
             radios_.push_back(
                 std::make_unique<RadioButton>(rt(), v, x, y - 8, [this, r, o] { choose(r, o); }));
             radios_.back()->setChosen(field(needs_, r) == row.values[o]);
             // The word takes taps too: the radio alone is a small target.
-            auto t = rt().newText(v, tr(row.options[o]), 0, y, Font::bold(), 14);
+            auto& t = words[static_cast<size_t>(o)];
             t->setAnchor(0, 0.5f);
-            t->setX(x + 24);
+            t->setX(x + kRadio);
             t->setColor({0, 0, 0, 1});
             t->setTapListener([this, r, o](TapEvent&) {
                 choose(r, o);

@@ -557,6 +557,18 @@ const char* const kMigrations[] = {
     "ALTER TABLE play ADD COLUMN size TEXT;"
     "ALTER TABLE play ADD COLUMN contrast TEXT;"
     "ALTER TABLE play ADD COLUMN motion TEXT;",
+    // 7 -> 8: the adults' goals for each child.
+    "CREATE TABLE IF NOT EXISTS goal ("
+    " id TEXT PRIMARY KEY,"
+    " player TEXT NOT NULL,"
+    " kind TEXT NOT NULL,"
+    " accuracy INTEGER NOT NULL,"
+    " times INTEGER NOT NULL,"
+    " since TEXT NOT NULL);"
+    "CREATE INDEX IF NOT EXISTS goal_by_player ON goal (player);"
+    // What counts toward a goal is found among the plays of its kind alone.
+    "CREATE INDEX IF NOT EXISTS play_by_kind ON play (player, kind, started, result, correct_lines,"
+    " wrong_lines);",
 };
 static_assert(std::size(kMigrations) == GameStore::kSchemaVersion);
 }  // namespace
@@ -823,6 +835,70 @@ void GameStore::setNeeds(const std::string& player, const PlayerNeeds& needs) {
     }
 }
 
+std::vector<Goal> GameStore::goals(const std::string& player) {
+    std::vector<Goal> out;
+    if (db_ != nullptr && !waitingForFile() && userVersion(db_) >= kGoalsVersion) {
+        Stmt q(db_,
+               "SELECT id, player, kind, accuracy, times, since FROM goal WHERE player = ? "
+               "ORDER BY since, id");
+        ++statements_;
+        if (q) {
+            q.text(1, player);
+            int rc = 0;
+            while ((rc = q.step()) == SQLITE_ROW)
+                out.push_back({q.str(0), q.str(1), q.str(2), sqlite3_column_int(q.s, 3),
+                               sqlite3_column_int(q.s, 4), q.str(5)});
+            noteBusy(rc);
+        }
+    }
+    // What is kept is newer than the file: it changes, removes or adds.
+    for (const auto& [id, kept] : keptGoals_) {
+        auto same = [&id = id](const Goal& g) { return g.id == id; };
+        out.erase(std::remove_if(out.begin(), out.end(), same), out.end());
+        if (kept && kept->player == player) out.push_back(*kept);
+    }
+    std::stable_sort(out.begin(), out.end(), [](const Goal& a, const Goal& b) {
+        return a.since != b.since ? a.since < b.since : a.id < b.id;
+    });
+    return out;
+}
+
+int GameStore::writeGoal(const std::string& id, const std::optional<Goal>& goal) {
+    Stmt q(db_, goal ? "INSERT INTO goal (id, player, kind, accuracy, times, since) VALUES (?, ?, "
+                       "?, ?, ?, ?) ON CONFLICT (id) DO UPDATE SET player = excluded.player, kind "
+                       "= excluded.kind, accuracy = excluded.accuracy, times = excluded.times"
+                     : "DELETE FROM goal WHERE id = ?");
+    ++statements_;
+    if (!q) return sqlite3_errcode(db_);
+    q.text(1, id);
+    if (goal) {
+        q.text(2, goal->player);
+        q.text(3, goal->kind);
+        q.integer(4, goal->accuracy);
+        q.integer(5, goal->times);
+        q.text(6, goal->since);
+    }
+    return q.step() == SQLITE_DONE ? SQLITE_OK : sqlite3_extended_errcode(db_);
+}
+
+void GameStore::setGoal(const Goal& goal) {
+    if (db_ == nullptr || goal.id.empty()) return;
+    keptGoals_[goal.id] = goal;
+    if (int rc = flushKept(); rc != SQLITE_OK) {
+        sayKept(rc, "the goal is");
+        kept();
+    }
+}
+
+void GameStore::removeGoal(const std::string& id) {
+    if (db_ == nullptr || id.empty()) return;
+    keptGoals_[id] = std::nullopt;
+    if (int rc = flushKept(); rc != SQLITE_OK) {
+        sayKept(rc, "the goal's removal is");
+        kept();
+    }
+}
+
 bool GameStore::changeWhole(
     const std::vector<std::pair<const char*, std::vector<std::string>>>& steps) {
     if (db_ == nullptr) return false;
@@ -850,6 +926,7 @@ bool GameStore::changeWhole(
         return false;
     }
     readPlayers();  // the list to show should the file be held later
+    ++historyVersion_;
     return true;
 }
 
@@ -860,6 +937,7 @@ bool GameStore::renamePlayer(const std::string& from, const std::string& to) {
         {"UPDATE preference SET value = ? WHERE name = 'last_player' AND value = ?", {to, from}},
         {"UPDATE exchange SET player = ? WHERE player = ?", {to, from}},
         {"UPDATE player_need SET player = ? WHERE player = ?", {to, from}},
+        {"UPDATE goal SET player = ? WHERE player = ?", {to, from}},
     });
 }
 
@@ -870,6 +948,7 @@ bool GameStore::deletePlayer(const std::string& name) {
         {"DELETE FROM preference WHERE name = 'last_player' AND value = ?", {name}},
         {"DELETE FROM exchange WHERE player = ?", {name}},
         {"DELETE FROM player_need WHERE player = ?", {name}},
+        {"DELETE FROM goal WHERE player = ?", {name}},
     });
 }
 
@@ -925,6 +1004,7 @@ int GameStore::flushKept() {
         std::cerr << "dottodot.sqlite: " << sqlite3_errstr(r) << "; " << what
                   << " cannot be written and is let go\n";
         ++dropped_;
+        ++historyVersion_;  // it may be a play, no longer in the history it was shown in
         return true;
     };
     for (size_t i = 0; rc == SQLITE_OK && i < keptPlayers_.size(); ++i)
@@ -946,6 +1026,8 @@ int GameStore::flushKept() {
         landed(upsertPreference(it->first, it->second), "the choice " + it->first);
     for (auto it = keptNeeds_.begin(); rc == SQLITE_OK && it != keptNeeds_.end(); ++it)
         landed(upsertNeeds(it->first, it->second), "the needs of " + it->first);
+    for (auto it = keptGoals_.begin(); rc == SQLITE_OK && it != keptGoals_.end(); ++it)
+        landed(writeGoal(it->first, it->second), "a goal");
     if (rc == SQLITE_OK)
         rc = sqlite3_exec(db_, nested ? "RELEASE kept" : "COMMIT", nullptr, nullptr, nullptr);
     if (rc == SQLITE_READONLY_DBMOVED || sqlite3_extended_errcode(db_) == SQLITE_READONLY_DBMOVED)
@@ -964,6 +1046,7 @@ int GameStore::flushKept() {
     keptSettings_.clear();
     keptPreferences_.clear();
     keptNeeds_.clear();
+    keptGoals_.clear();
     // Everything landed: what was held for a later run is written now.
     saveHeld(false);
     for (const auto& f : takenHeld_) ::unlink(f.c_str());
@@ -994,6 +1077,7 @@ void GameStore::reopen() {
     db_ = fresh;
     sqlite3_busy_timeout(db_, kWaitMs);
     moved_ = false;
+    dataVersion_ = -1;  // another connection, another count
 }
 
 void GameStore::readPlayers() {
@@ -1175,6 +1259,7 @@ int GameStore::insertPlay(const PlayRecord& p, const std::string& uid, bool quie
 void GameStore::addCompletion(const PlayRecord& play, long long points) {
     if (db_ == nullptr) return;
     keptPlays_.push_back({play, newPlayId(), points});
+    if (onPlayRecorded) onPlayRecorded(play);
     if (int rc = flushKept(); rc != SQLITE_OK) {
         sayKept(rc, "the play and its score are");
         kept();
@@ -1184,6 +1269,7 @@ void GameStore::addCompletion(const PlayRecord& play, long long points) {
 void GameStore::recordPlay(const PlayRecord& play) {
     if (db_ == nullptr) return;
     keptPlays_.push_back({play, newPlayId(), 0});
+    if (onPlayRecorded) onPlayRecorded(play);
     if (int rc = flushKept(); rc != SQLITE_OK) {
         sayKept(rc, "the play is");
         kept();
@@ -1191,6 +1277,81 @@ void GameStore::recordPlay(const PlayRecord& play) {
 }
 
 std::vector<PlayRecord> GameStore::plays(const std::string& player) {
+    auto out = readPlays("player = ? ORDER BY started, rowid", {player});
+    for (const auto& k : keptPlays_)
+        if (k.play.player == player) out.push_back(k.play);
+    return out;
+}
+
+std::vector<PlayRecord> GameStore::completedPlays(const std::string& player,
+                                                  const std::string& kind, const std::string& since,
+                                                  int percent, size_t limit) {
+    // The percent is a whole number this game chose, bound as text and cast, never spliced in.
+    auto out = readPlays(
+        "player = ? AND kind = ? AND started >= ? AND result = 'completed' AND "
+        "max(correct_lines, 0) + max(wrong_lines, 0) > 0 AND max(correct_lines, 0) * 100 >= "
+        "CAST(? AS INTEGER) * (max(correct_lines, 0) + max(wrong_lines, 0)) "
+        "ORDER BY started LIMIT " +
+            std::to_string(limit),
+        {player, kind, since, std::to_string(percent)});
+    for (const auto& k : keptPlays_) {
+        const PlayRecord& p = k.play;
+        const long long right = std::max(p.correctLines, 0),
+                        drawn = right + std::max(p.wrongLines, 0);
+        if (out.size() < limit && p.player == player && p.kind == kind && p.started >= since &&
+            p.result == "completed" && drawn > 0 &&
+            right * 100 >= static_cast<long long>(percent) * drawn)
+            out.push_back(p);
+    }
+    return out;
+}
+
+std::vector<PlayLines> GameStore::playLines(const std::string& player) {
+    std::vector<PlayLines> out;
+    if (db_ != nullptr && !waitingForFile() && userVersion(db_) >= 1) {
+        Stmt q(db_,
+               "SELECT kind, puzzle, correct_lines, wrong_lines FROM play WHERE player = ? "
+               "ORDER BY started, rowid");
+        ++statements_;
+        if (q) {
+            q.text(1, player);
+            int rc = 0;
+            while ((rc = q.step()) == SQLITE_ROW) {
+                PlayLines p;
+                const unsigned char* k = sqlite3_column_text(q.s, 0);
+                if (k != nullptr)
+                    p.kind.assign(reinterpret_cast<const char*>(k),
+                                  static_cast<size_t>(sqlite3_column_bytes(q.s, 0)));
+                p.puzzle = sqlite3_column_int(q.s, 1);
+                p.correctLines = sqlite3_column_int(q.s, 2);
+                p.wrongLines = sqlite3_column_int(q.s, 3);
+                out.push_back(std::move(p));
+            }
+            noteBusy(rc);
+        }
+    }
+    for (const auto& k : keptPlays_)
+        if (k.play.player == player)
+            out.push_back({k.play.kind, k.play.puzzle, k.play.correctLines, k.play.wrongLines});
+    return out;
+}
+
+long long GameStore::historyVersion() {
+    // Another connection's commit moves SQLite's data version; this one's own do not.
+    if (db_ != nullptr && !waitingForFile()) {
+        Stmt q(db_, "PRAGMA data_version");
+        ++statements_;
+        if (q && q.step() == SQLITE_ROW) {
+            long long v = sqlite3_column_int64(q.s, 0);
+            if (v != dataVersion_) ++historyVersion_;
+            dataVersion_ = v;
+        }
+    }
+    return historyVersion_;
+}
+
+std::vector<PlayRecord> GameStore::readPlays(const std::string& where,
+                                             const std::vector<std::string>& values) {
     std::vector<PlayRecord> out;
     int version = db_ == nullptr || waitingForFile() ? 0 : userVersion(db_);
     if (version >= 1) {  // a save from before the history has none
@@ -1204,12 +1365,11 @@ std::vector<PlayRecord> GameStore::plays(const std::string& player) {
             version >= GameStore::kSeeingVersion ? "size, contrast, motion" : "NULL, NULL, NULL";
         Stmt q(db_, ("SELECT player, kind, puzzle, started, ended, seconds, correct_lines, "
                      "wrong_lines, memory_seconds, outline, result, " +
-                     mistakes + ", " + ways + ", " + seeing +
-                     " FROM play WHERE player = ? ORDER BY started, rowid")
+                     mistakes + ", " + ways + ", " + seeing + " FROM play WHERE " + where)
                         .c_str());
         ++statements_;
         if (q) {
-            q.text(1, player);
+            for (size_t i = 0; i < values.size(); ++i) q.text(static_cast<int>(i) + 1, values[i]);
             int rc = 0;
             while ((rc = q.step()) == SQLITE_ROW) {
                 PlayRecord p;
@@ -1235,8 +1395,6 @@ std::vector<PlayRecord> GameStore::plays(const std::string& player) {
             noteBusy(rc);
         }
     }
-    for (const auto& k : keptPlays_)
-        if (k.play.player == player) out.push_back(k.play);
     return out;
 }
 
@@ -1272,11 +1430,12 @@ void GameStore::saveHeld(bool atExit) {
         heldWritten_ = heldDirty_ = false;
         return;
     }
-    const std::string what =
-        describe(keptPlays_.size(), keptPlayers_.size(), keptScores_.size(),
-                 keptSettings_.size() + keptPreferences_.size() + keptNeeds_.size());
+    const std::string what = describe(
+        keptPlays_.size(), keptPlayers_.size(), keptScores_.size(),
+        keptSettings_.size() + keptPreferences_.size() + keptNeeds_.size() + keptGoals_.size());
     const size_t count = keptPlays_.size() + keptPlayers_.size() + keptScores_.size() +
-                         keptSettings_.size() + keptPreferences_.size() + keptNeeds_.size();
+                         keptSettings_.size() + keptPreferences_.size() + keptNeeds_.size() +
+                         keptGoals_.size();
     if (heldDirty_ || !heldWritten_) {
         std::ostringstream out;
         out << kHeldHeader << "\n";
@@ -1316,6 +1475,14 @@ void GameStore::saveHeld(bool atExit) {
                 << escaped(n.hand) << "\t" << escaped(n.size) << "\t" << escaped(n.contrast) << "\t"
                 << escaped(n.motion) << "\t" << n.study << "\t" << (n.ready ? 1 : 0) << "\t"
                 << escaped(n.rewards) << "\n";
+        // A goal as set, or its id alone for one removed.
+        for (const auto& [id, g] : keptGoals_) {
+            out << "goal\t" << escaped(id);
+            if (g)
+                out << "\t" << escaped(g->player) << "\t" << escaped(g->kind) << "\t" << g->accuracy
+                    << "\t" << g->times << "\t" << escaped(g->since);
+            out << "\n";
+        }
         out << "end\n";
         if (replaceWhole(heldPath_, out.str())) {
             heldWritten_ = true;
@@ -1345,6 +1512,7 @@ void GameStore::takeHeldFiles() {
     std::map<std::string, long long> scores, settings;
     std::map<std::string, std::string> preferences;
     std::map<std::string, PlayerNeeds> needs;
+    std::map<std::string, std::optional<Goal>> goals;
     std::vector<std::string> taken;
     for (const auto& name : namesIn(dir_)) {
         std::string path = Files::join(dir_, name);
@@ -1361,6 +1529,7 @@ void GameStore::takeHeldFiles() {
         std::map<std::string, long long> fileScores, fileSettings;
         std::map<std::string, std::string> filePreferences;
         std::map<std::string, PlayerNeeds> fileNeeds;
+        std::map<std::string, std::optional<Goal>> fileGoals;
         while (ok && !ended && std::getline(in, line)) {
             auto f = fields(line);
             std::vector<std::string> v;
@@ -1390,6 +1559,15 @@ void GameStore::takeHeldFiles() {
                 // An earlier version's line has no seeing and time needs: the defaults.
                 if (v.size() == 9) seeingNeeds(n, v[4], v[5], v[6], v[7], v[8]);
                 fileNeeds[v[0]] = n;
+            } else if (f[0] == "goal" && v.size() == 1 && !v[0].empty() && v[0].size() < 64) {
+                fileGoals[v[0]] = std::nullopt;
+            } else if (f[0] == "goal" && v.size() == 6 && !v[0].empty() && v[0].size() < 64 &&
+                       wholeNumber(v[3]) && wholeNumber(v[4])) {
+                long long accuracy = *wholeNumber(v[3]), times = *wholeNumber(v[4]);
+                ok = accuracy >= 1 && accuracy <= 100 && times >= 1 && times <= 1000;
+                if (!ok) break;
+                fileGoals[v[0]] = Goal{
+                    v[0], v[1], v[2], static_cast<int>(accuracy), static_cast<int>(times), v[5]};
             } else if (f[0] == "play" && (v.size() == 13 || v.size() == 15 ||
                                           v.size() == 15 + size_t{kMistakeColumns} ||
                                           v.size() == 18 + size_t{kMistakeColumns})) {
@@ -1470,6 +1648,7 @@ void GameStore::takeHeldFiles() {
         for (auto& [k, v] : fileSettings) settings[k] = v;
         for (auto& [k, v] : filePreferences) preferences[k] = v;
         for (auto& [k, v] : fileNeeds) needs[k] = v;
+        for (auto& [k, v] : fileGoals) goals[k] = v;
         taken.push_back(path);
     }
     if (taken.empty()) return;
@@ -1480,12 +1659,14 @@ void GameStore::takeHeldFiles() {
     for (auto& [k, v] : settings) keptSettings_.emplace(k, v);
     for (auto& [k, v] : preferences) keptPreferences_.emplace(k, v);
     for (auto& [k, v] : needs) keptNeeds_.emplace(k, v);
+    for (auto& [k, v] : goals) keptGoals_.emplace(k, v);
+    ++historyVersion_;  // plays of an earlier run join the history
     takenHeld_.insert(takenHeld_.end(), taken.begin(), taken.end());
     std::string save = Files::join(dir_, kFileName);
     if (flushKept() == SQLITE_OK) {
         std::cerr << save << ": wrote what an earlier run could not ("
                   << describe(plays.size(), players.size(), scores.size(),
-                              settings.size() + preferences.size() + needs.size())
+                              settings.size() + preferences.size() + needs.size() + goals.size())
                   << ")\n";
         return;
     }

@@ -73,6 +73,12 @@ struct PlayRecord {
 
 // The longest visual-memory study time a player's needs may ask for, in seconds.
 constexpr int kLongestStudy = 120;
+// The little of a play the practice path looks at.
+struct PlayLines {
+    std::string kind;
+    int puzzle = 0;
+    int correctLines = 0, wrongLines = 0;
+};
 
 // What one named player needs to play; the guest always has these defaults.
 struct PlayerNeeds {
@@ -101,6 +107,21 @@ struct PlayerNeeds {
 // a save from a later version still opens).
 std::string drawingText(const PlayerNeeds& n);
 void readDrawing(const std::string& text, PlayerNeeds& n);
+
+// An adult's goal for one child: `times` puzzles of one kind completed with at least `accuracy`
+// percent of their lines right, counting the plays from `since` on (store/goals.h says how).
+struct Goal {
+    std::string id;  // 32 hexadecimal digits, made when the goal is first set
+    std::string player;
+    std::string kind;   // the kind's label, "BOX 4x4"
+    int accuracy = 80;  // percent
+    int times = 3;
+    std::string since;  // UTC, ISO 8601: when the goal was first set
+    bool operator==(const Goal& o) const {
+        return id == o.id && player == o.player && kind == o.kind && accuracy == o.accuracy &&
+               times == o.times && since == o.since;
+    }
+};
 
 class GameStore {
   public:
@@ -178,21 +199,42 @@ class GameStore {
     // Kept and written again like a setting when the file is busy.
     PlayerNeeds needs(const std::string& player);
     void setNeeds(const std::string& player, const PlayerNeeds& needs);
+    // The player's goals, in the order they were first set. A goal is set anew or changed by its id
+    // and removed by it; kept and written again like a setting when the file is busy.
+    std::vector<Goal> goals(const std::string& player);
+    void setGoal(const Goal& goal);
+    void removeGoal(const std::string& id);
     // A play left by the back button, or by the end of the run.
     void recordPlay(const PlayRecord& play);
     // Every recorded play of the player, oldest first.
     std::vector<PlayRecord> plays(const std::string& player);
+    // The completed plays of one kind that started at `since` or later (ISO 8601 UTC) with at
+    // least `percent` of their lines right (correct among all drawn, in whole numbers, some line
+    // drawn), oldest first, at most `limit` of them: what counts toward a goal, read without
+    // going through the whole history.
+    std::vector<PlayRecord> completedPlays(const std::string& player, const std::string& kind,
+                                           const std::string& since, int percent, size_t limit);
+    // The same plays, only what the practice path looks at: read in a fraction of the time.
+    std::vector<PlayLines> playLines(const std::string& player);
+    // A number that changes whenever the stored plays may have changed other than by this
+    // store's own addCompletion and recordPlay (a rename, a delete, an import, another program
+    // writing to the file): whoever keeps a view of the plays reads them again when it moves.
+    long long historyVersion();
+    // Called with each play this store records (addCompletion, recordPlay), as it is recorded.
+    std::function<void(const PlayRecord&)> onPlayRecorded;
     // The puzzle numbers of one kind the player has completed.
     std::vector<int> completedPuzzles(const std::string& player, const std::string& kind);
 
     // The schema this game writes; a save of a later one is left alone.
-    static constexpr int kSchemaVersion = 7;
+    static constexpr int kSchemaVersion = 8;
     // The first schema whose plays have their mistakes' columns.
     static constexpr int kMistakesVersion = 5;
     // The first whose plays say how they were drawn and with which hand, with the needs table.
     static constexpr int kWaysVersion = 6;
     // The first whose plays keep the seeing options in force, and whose needs have them.
     static constexpr int kSeeingVersion = 7;
+    // The first with the goal table.
+    static constexpr int kGoalsVersion = 8;
     // Bring a database of an earlier schema up to this one, in one transaction, adding only
     // (new tables and columns); SQLite's result code. Used on open, and by the build for the
     // shipped copy.
@@ -203,7 +245,8 @@ class GameStore {
     void retryKeptWrites(bool quick);
     bool hasKeptWrites() const {
         return !keptScores_.empty() || !keptSettings_.empty() || !keptPlays_.empty() ||
-               !keptPlayers_.empty() || !keptPreferences_.empty() || !keptNeeds_.empty();
+               !keptPlayers_.empty() || !keptPreferences_.empty() || !keptNeeds_.empty() ||
+               !keptGoals_.empty();
     }
     // Called when a write has just been kept (the app then retries it on a short timer).
     std::function<void()> onWriteKept;
@@ -269,6 +312,9 @@ class GameStore {
     int insertPlayer(const std::string& name, bool onlyIfMissing);
     int upsertPreference(const std::string& name, const std::string& value);
     int upsertNeeds(const std::string& player, const PlayerNeeds& needs);
+    int writeGoal(const std::string& id, const std::optional<Goal>& goal);
+    std::vector<PlayRecord> readPlays(const std::string& where,
+                                      const std::vector<std::string>& values);
     // Runs the statements, each with the given names bound in order, in one transaction.
     bool changeWhole(const std::vector<std::pair<const char*, std::vector<std::string>>>& steps);
     sqlite3* db_ = nullptr;
@@ -295,6 +341,9 @@ class GameStore {
     std::map<std::string, long long> keptSettings_;
     std::map<std::string, std::string> keptPreferences_;
     std::map<std::string, PlayerNeeds> keptNeeds_;
+    // By id: the goal as last set, or nothing for one removed.
+    std::map<std::string, std::optional<Goal>> keptGoals_;
+    long long historyVersion_ = 0, dataVersion_ = -1;
     // The last player list the file gave, shown while it is busy.
     std::vector<ScoreRow> lastPlayers_;
 };

@@ -22,6 +22,19 @@ namespace qv {
 namespace {
 
 constexpr const char* kHeader = "quorvel player ";
+// A play line's fields after its tag: the first version's eleven, the way of drawing and the
+// hand, the mistakes.
+constexpr size_t kPlayFields = 13 + static_cast<size_t>(kMistakeColumns);
+
+// A play's mistakes by column, in the play table's order of them (M is PlayMistakes, const or
+// not).
+template <class M>
+auto& mistakeCount(M& m, int column) {
+    auto at = [](int k) { return static_cast<size_t>(k); };
+    return column < kMistakeKinds       ? m.wrong[at(column)]
+           : column < 2 * kMistakeKinds ? m.slanted[at(column - kMistakeKinds)]
+                                        : m.missing;
+}
 
 std::string escaped(const std::string& v) {
     return escapedField(v);
@@ -133,7 +146,15 @@ std::string writePlayerFile(const PlayerFile& f) {
         out << "play\t" << escaped(play.uid) << "\t" << escaped(p.kind) << "\t" << p.puzzle << "\t"
             << escaped(p.started) << "\t" << escaped(p.ended) << "\t" << secs << "\t"
             << p.correctLines << "\t" << p.wrongLines << "\t" << p.memorySeconds << "\t"
-            << (p.outline ? 1 : 0) << "\t" << escaped(p.result) << "\n";
+            << (p.outline ? 1 : 0) << "\t" << escaped(p.result) << "\t" << escaped(p.drawnBy)
+            << "\t" << escaped(p.hand);
+        // The mistakes, or as many empty fields for a play recorded before they were counted
+        // (none counted is not none made).
+        for (int i = 0; i < kMistakeColumns; ++i) {
+            out << "\t";
+            if (p.mistakes) out << mistakeCount(*p.mistakes, i);
+        }
+        out << "\n";
     }
     std::string body = out.str();
     size_t lines = 0;
@@ -199,7 +220,7 @@ std::optional<PlayerFile> readPlayerFile(const std::string& bytes, std::string* 
         } else if (tag == "points" && v.size() == 2 && isHexId(v[0]) &&
                    whole(v[1], INT64_MIN, INT64_MAX) && f.points.count(v[0]) == 0) {
             f.points[v[0]] = *whole(v[1], INT64_MIN, INT64_MAX);
-        } else if (tag == "play" && v.size() == 11) {
+        } else if (tag == "play" && (v.size() == 11 || v.size() == kPlayFields)) {
             PlayerFile::Play play;
             PlayRecord& p = play.record;
             auto puzzle = whole(v[2], 1, 1000), correct = whole(v[6], 0, 1000000),
@@ -212,6 +233,27 @@ std::optional<PlayerFile> readPlayerFile(const std::string& bytes, std::string* 
                       end == v[5].c_str() + v[5].size() && !v[5].empty() &&
                       std::isfinite(p.seconds) && p.seconds >= 0 && p.seconds <= 1e7 && correct &&
                       wrong && memory && outline && (v[10] == "completed" || v[10] == "left");
+            // A file of the first version has no way of drawing, hand or mistakes: the play
+            // was then dragged, right-handed, its mistakes never counted.
+            if (ok && v.size() == kPlayFields) {
+                ok = (v[11] == "drag" || v[11] == "tap" || v[11] == "keyboard") &&
+                     (v[12] == "right" || v[12] == "left");
+                p.drawnBy = v[11];
+                p.hand = v[12];
+                size_t empty = 0;
+                for (size_t i = 13; i < v.size(); ++i) empty += v[i].empty();
+                if (empty == 0) {
+                    PlayMistakes m;
+                    for (int i = 0; ok && i < kMistakeColumns; ++i) {
+                        auto n = whole(v[13 + static_cast<size_t>(i)], 0, 1000000);
+                        ok = n.has_value();
+                        if (ok) mistakeCount(m, i) = static_cast<int>(*n);
+                    }
+                    p.mistakes = m;
+                } else {
+                    ok = ok && empty == static_cast<size_t>(kMistakeColumns);
+                }
+            }
             if (!ok) return refuse(why, kDamaged);
             uids[v[0]] = true;
             play.uid = v[0];
@@ -320,9 +362,10 @@ std::optional<PlayerFile> GameStore::exportPlayer(const std::string& name, std::
     f.points[f.device] = saturatingAdd(f.score, others == INT64_MIN ? INT64_MAX : -others);
     if (rc == SQLITE_DONE) {
         Stmt q(db_,
-               "SELECT uid, kind, puzzle, started, ended, seconds, correct_lines, wrong_lines, "
-               "memory_seconds, outline, result FROM play WHERE player = ? ORDER BY started, "
-               "rowid");
+               ("SELECT uid, kind, puzzle, started, ended, seconds, correct_lines, wrong_lines, "
+                "memory_seconds, outline, result, drawn_by, hand, " +
+                mistakeColumnList() + " FROM play WHERE player = ? ORDER BY started, rowid")
+                   .c_str());
         ++statements_;
         if (q) {
             q.text(1, name);
@@ -341,6 +384,9 @@ std::optional<PlayerFile> GameStore::exportPlayer(const std::string& name, std::
                 p.memorySeconds = sqlite3_column_int(q.s, 8);
                 p.outline = sqlite3_column_int(q.s, 9) != 0;
                 p.result = q.str(10);
+                p.drawnBy = q.str(11);
+                p.hand = q.str(12);
+                p.mistakes = mistakesFrom(q.s, 13);
                 f.plays.push_back(std::move(play));
             }
         }
@@ -413,9 +459,12 @@ GameStore::ImportResult GameStore::importPlayer(const PlayerFile& file, const st
     {
         // One statement for every play: a history of thousands is merged in a blink.
         Stmt q(db_,
-               "INSERT INTO play (player, kind, puzzle, started, ended, seconds, correct_lines, "
-               "wrong_lines, memory_seconds, outline, result, uid) VALUES (?, ?, ?, ?, ?, ?, ?, "
-               "?, ?, ?, ?, ?) ON CONFLICT (uid) DO NOTHING");
+               ("INSERT INTO play (player, kind, puzzle, started, ended, seconds, correct_lines, "
+                "wrong_lines, memory_seconds, outline, result, uid, drawn_by, hand, " +
+                mistakeColumnList() +
+                ") VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, "
+                "?, ?, ?, ?) ON CONFLICT (uid) DO NOTHING")
+                   .c_str());
         ++statements_;
         if (rc == SQLITE_OK && !q) rc = sqlite3_errcode(db_);
         for (size_t i = 0; rc == SQLITE_OK && i < file.plays.size(); ++i) {
@@ -433,6 +482,14 @@ GameStore::ImportResult GameStore::importPlayer(const PlayerFile& file, const st
             sqlite3_bind_int64(q.s, 10, p.outline ? 1 : 0);
             q.text(11, p.result);
             q.text(12, file.plays[i].uid);
+            q.text(13, p.drawnBy);
+            q.text(14, p.hand);
+            for (int c = 0; c < kMistakeColumns; ++c) {
+                if (p.mistakes)
+                    sqlite3_bind_int64(q.s, 15 + c, mistakeCount(*p.mistakes, c));
+                else
+                    sqlite3_bind_null(q.s, 15 + c);
+            }
             if (sqlite3_step(q.s) != SQLITE_DONE)
                 rc = sqlite3_extended_errcode(db_);
             else if (sqlite3_changes(db_) > 0)
@@ -478,6 +535,7 @@ GameStore::ImportResult GameStore::importPlayer(const PlayerFile& file, const st
         return ImportResult{};
     }
     readPlayers();
+    ++historyVersion_;  // older plays may have joined the history anywhere in it
     out.done = true;
     out.pointsAdded = added;
     out.score = readScore(into).value_or(0);

@@ -10,7 +10,8 @@
 //   score  <the score on the exporting device>
 //   points  <device id>  <points earned on that device>      one a device the player played on
 //   play  <uid>  <kind>  <puzzle>  <started>  <ended>  <seconds>  <correct>  <wrong>  <memory
-//         seconds>  <outline>  <result>                       one a play
+//         seconds>  <outline>  <result>  <drawn by>  <hand>  <the 13 mistake counts, in the
+//         play table's order, or 13 empty fields when never counted>        one a play
 //   end  <lines before this one>  <FNV-1a 64 of those lines, hex>
 //
 // Text rather than a database file: an adult can look into it, a reader for it is short enough
@@ -38,7 +39,9 @@
 namespace qv {
 
 struct PlayerFile {
-    static constexpr int kVersion = 1;
+    // 2: each play's way of drawing, hand and mistakes after the first version's fields. A
+    // file of version 1 is read as ever: dragged, right-handed, mistakes never counted.
+    static constexpr int kVersion = 2;
     // The largest file read at all, and the longest name; a file beyond either is refused.
     static constexpr size_t kMaxBytes = size_t{32} << 20;
     static constexpr size_t kMaxNameBytes = 1000;

@@ -271,6 +271,24 @@ TEST_F(Controls, ADwellPressThatBringsANewScreenDoesNotPressWhatComesUnderThePoi
     EXPECT_EQ(pressed, (std::vector<std::string>{"go", "under"}));
 }
 
+TEST_F(Controls, ALoopHeldUpIsNotCountedAsTheRest) {
+    AccessMode dwell;
+    dwell.pointing = Pointing::Dwell;
+    dwell.dwellMs = 1000;
+    rt.setAccessMode(dwell);
+    button(rt.scenesLayer(), 100, 100, "passed over");
+    rt.hover(100, 100);
+    rt.advance(200);
+    // The loop is held up for 1.5 s (a busy machine) while the pointer only passes over: the
+    // move that left is still queued behind the frame.
+    rt.frame(rt.now() + 1500);
+    EXPECT_TRUE(pressed.empty());
+    EXPECT_LT(rt.dwellFraction(), 0.35);
+    rt.hover(300, 300);
+    rt.advance(2000);
+    EXPECT_TRUE(pressed.empty());
+}
+
 TEST_F(Controls, ScanRowsThenControlsAtItsPaceAndRestsWhenNobodyPresses) {
     AccessMode scan;
     scan.pointing = Pointing::Scan;
@@ -299,13 +317,24 @@ TEST_F(Controls, ScanRowsThenControlsAtItsPaceAndRestsWhenNobodyPresses) {
     EXPECT_TRUE(inBox(rt.scanBox(), {300, 100}));
     rt.keyInput(Key::Return);
     EXPECT_EQ(pressed, (std::vector<std::string>{"c", "b"}));
+    // The way back, alone in its row, asks for a second press while it is framed by itself.
+    auto back = button(g, 50, 300, "back");
+    back->tag = DisplayObject::kBackTag;
+    for (int i = 0; i < 3 && !inBox(rt.scanBox(), {50, 300}); ++i)
+        rt.advance(1000 + Runtime::kFrameMs);
+    ASSERT_TRUE(inBox(rt.scanBox(), {50, 300}));
+    rt.keyInput(Key::Space);
+    EXPECT_EQ(pressed.size(), 2u);
+    EXPECT_TRUE(inBox(rt.scanBox(), {50, 300}));
+    rt.keyInput(Key::Space);
+    EXPECT_EQ(pressed, (std::vector<std::string>{"c", "b", "back"}));
     // Left alone the highlight goes round a few times, then rests: no timer keeps the loop up.
     rt.advance(60000);
     EXPECT_EQ(rt.wakeAt(), std::numeric_limits<double>::infinity());
-    EXPECT_EQ(pressed.size(), 2u);
+    EXPECT_EQ(pressed.size(), 3u);
     // The next press only wakes it where it stopped.
     rt.keyInput(Key::Space);
-    EXPECT_EQ(pressed.size(), 2u);
+    EXPECT_EQ(pressed.size(), 3u);
     EXPECT_LT(rt.wakeAt(), rt.now() + 1001);
 }
 
@@ -539,6 +568,74 @@ TEST_F(Played, KeyboardAloneFromTheMenuToAStoredScore) {
     EXPECT_EQ(h.scene(), scene::menu);
 }
 
+// Each kind of control the game has, reached by Tab and pressed by Return or Space on its own
+// screen: a switch, a radio, a page arrow, a button and a list's row.
+TEST_F(Played, EveryKindOfControlIsPressedByKeys) {
+    ASSERT_TRUE(h.store.addPlayer("Bo"));
+    auto tabTo = [&](float x, float y) {
+        for (int i = 0; i < 40; ++i) {
+            if (inBox(h.rt.keyFocusBox(), {x, y})) return true;
+            h.rt.keyInput(Key::Tab);
+        }
+        return false;
+    };
+    struct Press {
+        const char* what;
+        const char* screen;
+        Vec2 at;
+        Key key;
+        std::function<bool()> done;
+    };
+    const bool soundBefore = h.g.soundonoff;
+    float tilesX = 0;
+    const Press presses[] = {
+        {"the sound switch",
+         scene::options,
+         {325, 118},
+         Key::Space,
+         [&] { return h.g.soundonoff != soundBefore; }},
+        {"a radio",
+         scene::needs,
+         {257 + 8, 185},
+         Key::Return,
+         [&] { return h.store.needs("Ann").hand == "left"; }},
+        {"the page arrow",
+         scene::levelSelect,
+         {400, 160},
+         Key::Return,
+         [&] {
+             h.advance(1000);  // the tiles slide
+             auto one = test::texts(h.rt, "1");
+             return !one.empty() && stagePosition(*one[0]).x < tilesX;
+         }},
+        {"Select Player, for the list",
+         scene::player,
+         {230, 150},
+         Key::Return,
+         [&] { return test::showsText(h.rt, "Bo") || test::showsText(h.rt, "Ann"); }},
+    };
+    for (const auto& p : presses) {
+        h.g.player = "Ann";
+        h.rt.scenes().gotoScene(p.screen);
+        h.advance(Runtime::kFrameMs);
+        if (std::string(p.screen) == scene::levelSelect)
+            tilesX = stagePosition(*test::texts(h.rt, "1")[0]).x;
+        ASSERT_TRUE(tabTo(p.at.x, p.at.y)) << p.what;
+        h.rt.keyInput(p.key);
+        h.advance(Runtime::kFrameMs);
+        EXPECT_TRUE(p.done()) << p.what;
+    }
+    // On the list, a row by the arrows; then the alert of a player's choices, by Tab and Space.
+    ASSERT_TRUE(test::showsText(h.rt, "Bo"));
+    auto rowOf = [&](const char* name) { return stagePosition(*test::texts(h.rt, name)[0]); };
+    ASSERT_TRUE(tabTo(rowOf("Ann").x, rowOf("Ann").y));
+    h.rt.keyInput(Key::Down);
+    EXPECT_TRUE(inBox(h.rt.keyFocusBox(), rowOf("Bo")));
+    h.rt.keyInput(Key::Return);
+    EXPECT_EQ(h.scene(), scene::menu);
+    EXPECT_EQ(h.g.player, "Bo");
+}
+
 TEST_F(Played, TheNeedsScreenChoosesDwellAndScanWithTheirTimes) {
     h.g.player = "Ann";
     h.rt.scenes().gotoScene(scene::needs);
@@ -664,6 +761,54 @@ TEST_F(Played, TheFramesAreDrawnOnTopAndStandOutFromWhatIsAroundThem) {
         EXPECT_GE(contrast(line, halo), 3) << c.name << std::hex << " " << line << " " << halo;
         EXPECT_EQ(halo & 0xFFFFFF, 0xFFFFFFu) << c.name;
     }
+}
+
+// Dwell's and scan's choices, and plays made by them, made while another program holds the
+// save: kept in the held-writes file with their times, written whole at the next start.
+TEST(AccessNeeds, HeldWhileTheFileIsLockedWithTheirTimesAndWrittenAtTheNextStart) {
+    test::TempDir dir;
+    const std::string save = dir.path + "/" + GameStore::kFileName;
+    const std::string resource = test::resources() + "/" + GameStore::kFileName;
+    PlayerNeeds dwell, scan;
+    dwell.drawing = "dwell";
+    dwell.dwellSeconds = 2.5;
+    scan.drawing = "scan";
+    scan.switches = 2;
+    scan.scanSeconds = 0.5;
+    {
+        GameStore s;
+        ASSERT_TRUE(s.openStore(dir.path, resource, ""));
+        ASSERT_TRUE(s.addPlayer("Ann"));
+        ASSERT_TRUE(s.addPlayer("Bo"));
+        sqlite3* other = nullptr;
+        sqlite3_open(save.c_str(), &other);
+        ASSERT_EQ(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+        testing::internal::CaptureStderr();
+        s.setNeeds("Ann", dwell);
+        s.setNeeds("Bo", scan);
+        for (const char* who : {"Ann", "Bo"}) {
+            PlayRecord p{
+                who,  "DOT 3x3",  1, "2026-02-27T09:00:00Z", "2026-02-27T09:01:00Z", 60, 4, 0, 0,
+                true, "completed"};
+            p.drawnBy = who == std::string("Ann") ? "dwell" : "scan";
+            s.addCompletion(p, 10);
+        }
+        EXPECT_EQ(s.needs("Ann"), dwell);
+        s.close();
+        testing::internal::GetCapturedStderr();
+        sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr);
+        sqlite3_close(other);
+    }
+    GameStore s;
+    testing::internal::CaptureStderr();
+    ASSERT_TRUE(s.openStore(dir.path, resource, ""));
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(s.needs("Ann"), dwell);
+    EXPECT_EQ(s.needs("Bo"), scan);
+    EXPECT_EQ(fileValue(save,
+                        "SELECT group_concat(drawn_by, ' ') FROM (SELECT drawn_by FROM play "
+                        "ORDER BY player)"),
+              "dwell scan");
 }
 
 TEST(AccessNeeds, TheWayOfDrawingIsReadBackAndWhatIsNotKnownKeepsTheDefaults) {

@@ -52,6 +52,8 @@ TEST_F(PlayerChanges, ARenameCarriesScoreAndHistoryAndADeleteRemovesThemAfterACo
     play("Bo", "left");
     h.store.setPreference("last_player", "Ann");
     h.store.setPreference(childPathKey("Ann"), "up=90 down=30 memory=0");
+    const Goal goal{"g1", "Ann", "BOX 4x4", 80, 3, "2026-12-01T09:00:00Z"};
+    h.store.setGoal(goal);
     h.g.player = "Ann";
 
     openManageList();
@@ -81,6 +83,9 @@ TEST_F(PlayerChanges, ARenameCarriesScoreAndHistoryAndADeleteRemovesThemAfterACo
     EXPECT_EQ(count("SELECT count(*) FROM play WHERE player = 'Ann'"), 0);
     EXPECT_EQ(h.store.preference("last_player"), "Annie");
     EXPECT_EQ(h.store.preference(childPathKey("Annie")), "up=90 down=30 memory=0");
+    Goal renamed = goal;
+    renamed.player = "Annie";
+    EXPECT_EQ(h.store.goals("Annie"), (std::vector<Goal>{renamed}));
     EXPECT_EQ(h.g.player, "Annie");  // the one playing keeps playing under the new name
 
     // Keep leaves everything; Delete removes the score, the plays and the remembered name.
@@ -99,6 +104,7 @@ TEST_F(PlayerChanges, ARenameCarriesScoreAndHistoryAndADeleteRemovesThemAfterACo
     EXPECT_EQ(h.store.listPlayers(), (std::vector<std::string>{"Bo"}));
     EXPECT_EQ(count("SELECT count(*) FROM play WHERE player = 'Annie'"), 0);
     EXPECT_EQ(count("SELECT count(*) FROM play"), 1);  // Bo's stays
+    EXPECT_EQ(count("SELECT count(*) FROM goal"), 0);
     EXPECT_FALSE(h.store.preference("last_player"));
     EXPECT_EQ(h.g.player, "guest");
     EXPECT_EQ(scene()->state(), PlayerScene::State::Manage);

@@ -209,7 +209,8 @@ TEST(PlayerTransfer, HostileAndDamagedFilesAreRefusedWithAReason) {
         {"a newer version",
          [&] {
              std::string t = text;
-             return t.replace(0, t.find('\n'), "quorvel player 2");
+             return t.replace(0, t.find('\n'),
+                              "quorvel player " + std::to_string(PlayerFile::kVersion + 1));
          }(),
          "newer version"},
         {"cut short", text.substr(0, text.size() / 2), "damaged"},
@@ -269,6 +270,86 @@ TEST(PlayerTransfer, HostileAndDamagedFilesAreRefusedWithAReason) {
     ASSERT_TRUE(back) << why;
     EXPECT_EQ(back->plays.size(), 2u);
     EXPECT_EQ(back->plays[0].record.player, "Ann");
+}
+
+// Each play travels with how it was drawn, the hand and its mistakes; a play from before the
+// mistakes were counted stays uncounted on the other device (not "none made"). A file of the
+// first version, which has none of these, still imports: dragged, right-handed, uncounted.
+TEST(PlayerTransfer, EachPlaysMistakesWayOfDrawingAndHandTravelAndOlderFilesStillImport) {
+    Device home, clinic;
+    home.store.addPlayer("Ann");
+    PlayRecord counted{
+        "Ann", "BOX 4x4", 7,     "2026-12-01T10:00:00Z", "2026-12-01T10:01:00Z", 61.5, 9, 4,
+        5,     true,      "left"};
+    counted.drawnBy = "keyboard";
+    counted.hand = "left";
+    counted.mistakes = PlayMistakes{};
+    for (int k = 0; k < kMistakeKinds; ++k) {
+        counted.mistakes->wrong[static_cast<size_t>(k)] = k + 1;
+        counted.mistakes->slanted[static_cast<size_t>(k)] = k % 2;
+    }
+    counted.mistakes->missing = 3;
+    PlayRecord uncounted{
+        "Ann", "DOT 3x3", 2,          "2026-12-01T11:00:00Z", "2026-12-01T11:00:30Z", 30, 3, 0,
+        0,     false,     "completed"};
+    uncounted.drawnBy = "tap";
+    home.store.recordPlay(counted);
+    home.store.recordPlay(uncounted);
+    clinic.take(home.exported("Ann"));
+    auto arrived = clinic.store.plays("Ann");
+    ASSERT_EQ(arrived.size(), 2u);
+    for (const auto& [got, sent] : {std::pair{arrived[0], counted}, {arrived[1], uncounted}}) {
+        SCOPED_TRACE(sent.kind);
+        EXPECT_EQ(got.drawnBy, sent.drawnBy);
+        EXPECT_EQ(got.hand, sent.hand);
+        EXPECT_EQ(got.mistakes, sent.mistakes);
+        EXPECT_EQ(got.seconds, sent.seconds);
+    }
+
+    // A file as the first version wrote it.
+    const std::string older = sealed(
+        "quorvel player 1\n"
+        "device\t0123456789abcdef0123456789abcdef\n"
+        "exported\t2026-12-02T09:00:00Z\n"
+        "player\tBo\n"
+        "score\t12\n"
+        "points\t0123456789abcdef0123456789abcdef\t12\n"
+        "play\tfedcba9876543210fedcba9876543210\tDOT 4x4\t3\t2026-12-02T08:00:00Z\t"
+        "2026-12-02T08:00:40Z\t40\t7\t3\t0\t1\tcompleted\n");
+    std::string why;
+    auto file = readPlayerFile(older, &why);
+    ASSERT_TRUE(file) << why;
+    EXPECT_TRUE(clinic.take(*file).created);
+    auto bo = clinic.store.plays("Bo");
+    ASSERT_EQ(bo.size(), 1u);
+    EXPECT_EQ(bo[0].drawnBy, "drag");
+    EXPECT_EQ(bo[0].hand, "right");
+    EXPECT_FALSE(bo[0].mistakes);
+    EXPECT_EQ(clinic.score("Bo"), 12);
+
+    // The new fields are checked as the others are.
+    const std::string text = writePlayerFile(home.exported("Ann"));
+    auto changed = [&](const std::string& from, const std::string& to) {
+        std::string t = text.substr(0, text.rfind("end\t"));
+        size_t at = t.find(from);
+        EXPECT_NE(at, std::string::npos) << from;
+        return sealed(t.replace(at, from.size(), to));
+    };
+    const struct {
+        const char* what;
+        std::string bytes;
+    } bad[] = {
+        {"a way of drawing of its own", changed("\tkeyboard\t", "\tfoot\t")},
+        {"a hand of its own", changed("\tleft\t1\t", "\tboth\t1\t")},
+        {"some mistakes left out", changed("\tleft\t1\t2\t", "\tleft\t\t2\t")},
+        {"a negative count", changed("\tleft\t1\t2\t", "\tleft\t-1\t2\t")},
+        {"fields cut short", changed("\tkeyboard\tleft\t1\t", "\tkeyboard\t1\t")},
+    };
+    for (const auto& c : bad) {
+        SCOPED_TRACE(c.what);
+        EXPECT_FALSE(readPlayerFile(c.bytes, &why));
+        EXPECT_NE(why.find("damaged"), std::string::npos) << why;
+    }
 }
 
 TEST(PlayerTransfer, TheExportFileNameHoldsOnlyPlainLettersOfTheName) {

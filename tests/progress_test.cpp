@@ -7,6 +7,7 @@
 
 #include <csignal>
 #include <filesystem>
+#include <set>
 
 #include "puzzle/child_path.h"
 #include "puzzle/error_pattern.h"
@@ -67,6 +68,13 @@ struct History : ::testing::Test {
                 }
         }
         for (const auto& s : kind->puzzle(n)) segment(s.a, s.b);
+    }
+    // A tab of the progress screen's board, or any other text there, tapped.
+    void tapText(const std::string& t) {
+        auto found = test::texts(h.rt, t);
+        ASSERT_FALSE(found.empty()) << t;
+        Vec2 at = stagePosition(*found[0]);
+        h.tap(at.x + (0.5f - found[0]->anchorX()) * found[0]->width(), at.y);
     }
     static bool passesThrough(int a, int b) {
         return (a == 1 && b == 3) || (a == 1 && b == 7) || (a == 1 && b == 9);
@@ -301,6 +309,7 @@ TEST_F(History, TheProgressScreenWithNoneOneAndManyPlays) {
     auto* p = dynamic_cast<ProgressScene*>(h.rt.scenes().get("progress"));
     EXPECT_EQ(p->shownPlayer(), "Ann");
     EXPECT_EQ(p->summary().plays, 0);
+    tapText("Accuracy");
     EXPECT_TRUE(test::showsText(h.rt, "No puzzles in these weeks"));
     h.png("progress-none");
 
@@ -312,7 +321,8 @@ TEST_F(History, TheProgressScreenWithNoneOneAndManyPlays) {
     EXPECT_EQ(p->summary().plays, 1);
     EXPECT_EQ(p->summary().kinds[2].completed, 1);  // DOT 4x4
     EXPECT_EQ(p->summary().kinds[2].kind, "DOT 4x4");
-    EXPECT_TRUE(test::showsText(h.rt, "70 % of 10 lines right"));
+    EXPECT_TRUE(test::showsText(h.rt, "70 % of 10 lines right"));  // the page stays chosen
+    tapText("Puzzles");
     EXPECT_TRUE(test::showsText(h.rt, "1/40"));
     EXPECT_TRUE(test::showsText(h.rt, "40 s"));
     h.png("progress-one");
@@ -336,10 +346,10 @@ TEST_F(History, TheProgressScreenWithNoneOneAndManyPlays) {
     EXPECT_EQ(p->summary().kinds[1].completed, 37);  // DOT 3x3
     EXPECT_EQ(p->summary().kinds[0].completed, 0);   // FIRST 3x3, never played by Cy
     EXPECT_EQ(p->summary().kinds[1].kind, "DOT 3x3");
-    // Six kinds' rows and the count under them, all inside the panel (its white ends near 262).
+    // Six kinds' rows and the count under them, all inside the panel (its white ends at 270).
     ASSERT_EQ(test::texts(h.rt, "10000 plays recorded").size(), 1u);
     const TextObj* count = test::texts(h.rt, "10000 plays recorded")[0];
-    EXPECT_LE(stagePosition(*count).y + count->height() / 2, 262);
+    EXPECT_LE(stagePosition(*count).y + count->height() / 2, 268);
     EXPECT_LT(stagePosition(*test::texts(h.rt, "BOX 4x4")[0]).y + 6,
               stagePosition(*count).y - count->height() / 2);
     int daysPlayed = 0;  // every fourth day of the 28 holds visual-memory plays only
@@ -347,6 +357,10 @@ TEST_F(History, TheProgressScreenWithNoneOneAndManyPlays) {
     EXPECT_EQ(daysPlayed, 21);
     EXPECT_GT(p->summary().memory[1].lines.drawn, 0);  // 10 s
     h.png("progress-many");
+    tapText("Memory");
+    EXPECT_TRUE(test::showsText(h.rt, "10 s"));
+    h.png("progress-many-memory");
+    tapText("Puzzles");
     h.tap(28, 38);
     EXPECT_EQ(p->shownPlayer(), "Bo");
     h.rt.keyInput(Key::Escape);
@@ -469,11 +483,20 @@ TEST_F(History, TheProgressScreenSaysWhatItsFiguresMean) {
     auto* p = dynamic_cast<ProgressScene*>(h.rt.scenes().get("progress"));
     ASSERT_EQ(p->shownPlayer(), "Ann");
     EXPECT_EQ(p->summary().days.back().day, "2026-03-01");
-    for (const char* t :
-         {"UTC+10:00 (XYZ)", "median time", "drawing 30 s", "30 s",
-          "Accuracy: correct lines among all lines drawn.", "grey: plays a day (most 9)"})
-        EXPECT_TRUE(test::showsText(h.rt, t)) << t;
-    h.png("progress-meaning");
+    const struct {
+        const char* page;
+        std::vector<const char*> texts;
+    } pages[] = {
+        {"Puzzles", {"median time", "drawing 30 s", "30 s"}},
+        {"Accuracy",
+         {"UTC+10:00 (XYZ)", "Accuracy: correct lines among all lines drawn.",
+          "grey: plays a day (most 9)"}},
+    };
+    for (const auto& page : pages) {
+        tapText(page.page);
+        for (const char* t : page.texts) EXPECT_TRUE(test::showsText(h.rt, t)) << t;
+        h.png(std::string("progress-meaning-") + page.page);
+    }
 }
 
 // Each wrong line of a play is kept as the kind of mistake it was, a line closed again
@@ -550,27 +573,147 @@ TEST_F(History, TheProgressScreenShowsEachKindsMostFrequentMistake) {
     h.store.recordPlay(p);
     h.rt.scenes().gotoScene("progress");
     auto* s = dynamic_cast<ProgressScene*>(h.rt.scenes().get("progress"));
-    auto tapText = [&](const std::string& t) {
-        auto found = test::texts(h.rt, t);
-        ASSERT_EQ(found.size(), 1u) << t;
-        Vec2 at = stagePosition(*found[0]);
-        h.tap(at.x - found[0]->width() / 2, at.y);
-    };
     EXPECT_TRUE(test::showsText(h.rt, "Puzzles done"));
-    tapText("Show mistakes");
+    tapText("Mistakes");
     EXPECT_TRUE(s->mistakesShown());
-    EXPECT_TRUE(test::showsText(h.rt, "Mistakes"));
+    EXPECT_EQ(test::texts(h.rt, "Mistakes").size(), 2u);  // the tab and the page's title
     EXPECT_FALSE(test::showsText(h.rt, "Puzzles done"));
     const std::string said = "draws other wrong lines in 60 % of wrong lines";
     EXPECT_TRUE(test::showsText(h.rt, said));
     EXPECT_EQ(test::texts(h.rt, "-").size(), h.g.kinds.size() - 1);
-    // The sentence stays inside the column, clear of the charts at its right.
+    // The sentence stays on the board, inside its white.
     const TextObj* t = test::texts(h.rt, said)[0];
-    EXPECT_LE(stagePosition(*t).x + t->width(), 250);
+    EXPECT_LE(stagePosition(*t).x + t->width(), 464);
     h.png("progress-mistakes");
-    tapText("Show times");
+    // A tap on the kind gives all of its mistakes, the most frequent first.
+    tapText(said);
+    EXPECT_TRUE(test::showsText(h.rt, "Mistakes in BOX 4x4"));
+    const TextObj* first = test::texts(h.rt, said)[0];
+    const TextObj* second =
+        test::texts(h.rt, "draws mirror images of diagonals in 30 % of wrong lines")[0];
+    EXPECT_LT(stagePosition(*first).y, stagePosition(*second).y);
+    EXPECT_TRUE(test::showsText(h.rt,
+                                "1 play counted. A wrong line counts once, as the first "
+                                "kind it fits."));
+    h.png("progress-mistakes-of-a-kind");
+    tapText("All kinds");
+    EXPECT_FALSE(test::showsText(h.rt, "Mistakes in BOX 4x4"));
+    tapText("Puzzles");
     EXPECT_FALSE(s->mistakesShown());
     EXPECT_TRUE(test::showsText(h.rt, "Puzzles done"));
+}
+
+// At 480 x 320, the smallest screen, an adult reads every page of the progress screen: no type
+// under 10 points, no text over another, all of it inside the board or the screen. The board's
+// border is as thick at its sides as at its top and bottom, and at 1920 x 1080 a bar is one
+// colour along its length, with no seam.
+TEST_F(History, EveryPageOfTheProgressScreenIsLegibleAtTheSmallestScreen) {
+    sqlite3_exec(
+        h.store.handleForTests(),
+        ("WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < 999) "
+         "INSERT INTO play (player, kind, puzzle, started, ended, seconds, "
+         "correct_lines, wrong_lines, memory_seconds, outline, result, uid, " +
+         mistakeColumnList() +
+         ") SELECT 'Ann', CASE i % 3 WHEN 0 THEN 'DOT 3x3' WHEN 1 THEN 'BOX 4x4' ELSE "
+         "'DOT 5x5' END, 1 + i % 37, strftime('%Y-%m-%dT%H:%M:%SZ', 1772355600 - (i % "
+         "27) * 86400, 'unixepoch'), '', 20 + i % 90, 5 + i % 4, i % 3, CASE WHEN i % 4 "
+         "= 0 THEN 5 * (1 + i % 5) ELSE 0 END, 1, 'completed', lower(hex(randomblob(16))), "
+         "i % 2, i % 3, 1, i % 4, 1, 2, 0, i % 3, 0, i % 2, 0, 1, i % 5 FROM n")
+            .c_str(),
+        nullptr, nullptr, nullptr);
+    h.g.player = "Ann";
+    h.rt.scenes().gotoScene("progress");
+    h.advance(20);
+    struct Page {
+        const char* tab;
+        const char* then;  // a text tapped after the tab, or nothing
+    } pages[] = {{"Puzzles", nullptr},
+                 {"Accuracy", nullptr},
+                 {"Memory", nullptr},
+                 {"Mistakes", nullptr},
+                 {"Mistakes", "BOX 4x4"}};
+    for (const auto& page : pages) {
+        const std::string name = std::string(page.tab) + (page.then ? " of a kind" : "");
+        SCOPED_TRACE(name);
+        tapText(page.tab);
+        if (page.then) {
+            tapText(page.then);
+            ASSERT_TRUE(test::showsText(h.rt, "Mistakes in BOX 4x4"));
+        }
+        std::vector<std::pair<TextObj*, Box>> shown;
+        for (auto* o : test::onScreen(h.rt)) {
+            if (o->kind() != DisplayObject::Kind::Text) continue;
+            auto* t = static_cast<TextObj*>(o);
+            if (t->text().empty()) continue;
+            Vec2 at = stagePosition(*t);
+            Box b{at.x - t->anchorX() * t->width(), at.y - t->anchorY() * t->height(), t->width(),
+                  t->height()};
+            EXPECT_GE(t->size(), 10) << t->text();
+            EXPECT_GE(b.x, 0) << t->text();
+            EXPECT_LE(b.x + b.w, 480) << t->text();
+            // On the board, inside its white (from 35 to 465 across, 70 to 270 down).
+            if (b.y > 70 && b.y < 270) {
+                EXPECT_GE(b.x, 35) << t->text();
+                EXPECT_LE(b.x + b.w, 465) << t->text();
+                EXPECT_LE(b.y + b.h, 272) << t->text();
+            }
+            shown.push_back({t, b});
+        }
+        for (size_t i = 0; i < shown.size(); ++i)
+            for (size_t j = i + 1; j < shown.size(); ++j) {
+                const Box &a = shown[i].second, &b = shown[j].second;
+                // Touching lines are fine; one over another is not.
+                bool over = a.x + 1 < b.x + b.w && b.x + 1 < a.x + a.w && a.y + 2 < b.y + b.h &&
+                            b.y + 2 < a.y + a.h;
+                EXPECT_FALSE(over) << shown[i].first->text() << " / " << shown[j].first->text();
+            }
+        h.png("progress-480-" + name, 480, 320);
+        h.png("progress-1920-" + name, 1920, 1080);
+    }
+
+    // The board's border in content units: its sides as thick as its top and bottom.
+    tapText("Puzzles");
+    const int W = 1920, H = 1080;
+    const float sx = W / 480.f, sy = H / 320.f;
+    auto pixels = test::freshDrawing(h.rt.stage(), W, H);
+    auto at = [&](int x, int y) { return pixels[static_cast<size_t>(y) * W + x]; };
+    auto blue = [](std::uint32_t p) {  // the border's blue (91, 184, 232)
+        int r = (p >> 16) & 255, g = (p >> 8) & 255, b = p & 255;
+        return std::abs(r - 91) < 24 && std::abs(g - 184) < 24 && std::abs(b - 232) < 24;
+    };
+    auto run = [&](int x, int y, int dx, int dy) {
+        while (!blue(at(x, y))) x += dx, y += dy;  // from outside the board to its border
+        int n = 0;
+        for (; blue(at(x, y)); x += dx, y += dy) ++n;
+        return n;
+    };
+    // Across and down through gaps between the border's dashes.
+    const int midY = static_cast<int>(205 * sy), midX = static_cast<int>(260 * sx);
+    const float left = run(static_cast<int>(20 * sx), midY, 1, 0) / sx,
+                right = run(static_cast<int>(478 * sx), midY, -1, 0) / sx,
+                top = run(midX, static_cast<int>(58 * sy), 0, 1) / sy,
+                bottom = run(midX, static_cast<int>(282 * sy), 0, -1) / sy;
+    EXPECT_NEAR(left, top, 1.0);
+    EXPECT_NEAR(right, bottom, 1.0);
+    EXPECT_NEAR(left, right, 1.0);
+
+    // A bar that is part done: one colour all along its centre line.
+    const RectShape* done = nullptr;
+    for (auto* o : test::onScreen(h.rt))
+        if (o->kind() == DisplayObject::Kind::Rect) {
+            auto* r = static_cast<const RectShape*>(o);
+            if (std::abs(r->fill().g - 0.77f) < 0.01f && std::abs(r->fill().r - 0.36f) < 0.01f &&
+                r->width() > 20)
+                done = r;
+        }
+    ASSERT_NE(done, nullptr);
+    Vec2 origin = stagePosition(*done);
+    const int y = static_cast<int>((origin.y + (0.5f - done->anchorY()) * done->height()) * sy);
+    const int x0 = static_cast<int>((origin.x - done->anchorX() * done->width()) * sx) + 3,
+              x1 = static_cast<int>((origin.x + (1 - done->anchorX()) * done->width()) * sx) - 3;
+    std::set<std::uint32_t> colours;
+    for (int x = x0; x < x1; ++x) colours.insert(at(x, y));
+    EXPECT_EQ(colours.size(), 1u);
 }
 
 // "Next" on the menu opens the puzzle the path chooses for the named player, with the

@@ -5,6 +5,7 @@
 #include <set>
 
 #include "platform/sdl/sdl_window.h"
+#include "puzzle/difficulty.h"
 #include "puzzle/puzzle_set.h"
 #include "tests/test_support.h"
 
@@ -188,6 +189,43 @@ TEST(PuzzleKinds, ABrokenKindsFileIsRefusedNamingFileLineAndRule) {
         auto r = parseKinds(c.text, "f");
         EXPECT_EQ(r.error, c.error) << c.text;
         EXPECT_TRUE(r.kinds.empty());
+    }
+}
+
+// How many puzzles a kind's set holds is the kind's own (40 unless its block says): a set of
+// that many loads and stands on the difficulty ladder, one more or one fewer is refused.
+TEST(PuzzleKinds, TheNumberOfPuzzlesIsTheKindsOwn) {
+    const std::string block =
+        "kind k\nlabel K\nstyle dots\npoints 3\ncolumns 40 120 200\nrows 80 160 240\n"
+        "fill 0 0 0 1\nbackground 480\ndelay 500\nfile k.txt\nselect 1 2\n";
+    const std::string three = "1-2\n2-3\n4-5\n", four = three + "5-6\n";
+    struct Case {
+        std::string puzzlesLine;
+        std::string set;
+        std::string error;  // of the kinds file, else of the set; empty: it loads
+    };
+    const Case cases[] = {
+        {"puzzles 3\n", three, ""},
+        {"puzzles 3\n", four, "k.txt:4: more than 3 puzzles"},
+        {"puzzles 4\n", three, "k.txt:3: exactly 4 puzzles are needed, found 3"},
+        {"", three, "k.txt:3: exactly 40 puzzles are needed, found 3"},
+        {"puzzles 0\n", three, "f:12: 'puzzles' has a value it cannot take"},
+        {"puzzles 100\n", three, "f:12: 'puzzles' has a value it cannot take"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.puzzlesLine + c.set);
+        auto kinds = parseKinds(block + c.puzzlesLine, "f");
+        if (!kinds.error.empty()) {
+            EXPECT_EQ(kinds.error, c.error);
+            continue;
+        }
+        PuzzleKind& k = kinds.kinds[0];
+        auto set = parsePuzzleSet(k, c.set, "k.txt");
+        EXPECT_EQ(set.error, c.error);
+        if (!set.ok()) continue;
+        k.data = set.puzzles;
+        EXPECT_TRUE(k.playable());
+        EXPECT_EQ(rankByDifficulty(kinds.kinds).size(), 3u);
     }
 }
 

@@ -679,3 +679,44 @@ TEST_F(Report, DamageLocksAndCrashJournalsAreMetAsTheyAre) {
 
 }  // namespace
 }  // namespace qv
+
+namespace qv {
+namespace {
+
+// The goals an adult set are printed on a page after the summary: each in words, the day it was
+// set, how far the child came by the period's end or the day it was met; a child without goals
+// has no such page.
+TEST_F(Report, GoalsArePrintedWithTheirProgressByThePeriodsEnd) {
+    {
+        GameStore s;
+        ASSERT_TRUE(s.openFile(db));
+        s.setGoal({"a", kOdd, "BOX 4x4", 80, 1, "2026-02-27T00:00:00Z"});
+        s.setGoal({"b", kOdd, "DOT 3x3", 70, 2, "2026-02-01T00:00:00Z"});
+    }
+    const std::string pdf = dir.path + "/r.pdf";
+    struct Case {
+        std::string args;
+        std::vector<std::string> said;
+    };
+    const Case cases[] = {
+        {"",
+         {"Accuracy of 80 % on BOX 4x4 puzzles, 1 time", "set on 2026-02-27; met on 2026-03-01",
+          "Accuracy of 70 % on DOT 3x3 puzzles, 2 times", "set on 2026-02-01; 0 of 2 so far"}},
+        // The completion that met it came after the period: not met yet by its end.
+        {"--until 2026-02-28", {"set on 2026-02-27; 0 of 1 so far"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args);
+        auto r = report("--db " + q(db) + " --player " + q(kOdd) + " " + c.args + " --pdf " + pdf);
+        ASSERT_EQ(r.status, 0) << r.out;
+        std::string text = pdfText(pdf);
+        for (const auto& s : c.said)
+            EXPECT_NE(text.find(s), std::string::npos) << s << "\n" << text;
+    }
+    auto r = report("--db " + q(db) + " --player Ann --pdf " + pdf);
+    ASSERT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(pdfText(pdf).find("goals"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace qv

@@ -356,7 +356,7 @@ TEST(SeeingScreen, ChosenByTapAndKeptForThePlayer) {
     auto shown = [&] { return dynamic_cast<SeeingScene*>(h.rt.scenes().get(scene::seeing)); };
     h.rt.scenes().gotoScene(scene::needs);
     h.advance(Runtime::kFrameMs);
-    h.tap(380, 295);  // Seeing, Time
+    h.tap(95, 32);  // Seeing, Time
     ASSERT_EQ(h.scene(), scene::seeing);
     EXPECT_TRUE(test::showsText(h.rt, "The guest plays the usual way."));
     h.png("seeing-guest");
@@ -369,7 +369,7 @@ TEST(SeeingScreen, ChosenByTapAndKeptForThePlayer) {
     }());
     h.rt.scenes().gotoScene(scene::needs);
     h.advance(Runtime::kFrameMs);
-    h.tap(380, 295);
+    h.tap(95, 32);
     ASSERT_EQ(h.scene(), scene::seeing);
     EXPECT_TRUE(test::showsText(h.rt, "For Ann"));
     EXPECT_TRUE(test::showsText(h.rt, "As set (5 s)"));
@@ -480,6 +480,7 @@ TEST(SeeingStore, TheSaveBeforeOpensWhole) {
     // Back to the schema before: without this version's columns.
     ASSERT_EQ(sqlite3_exec(db,
                            "PRAGMA user_version = 6;"
+                           "DROP TABLE goal;"
                            "ALTER TABLE play DROP COLUMN size;"
                            "ALTER TABLE play DROP COLUMN contrast;"
                            "ALTER TABLE play DROP COLUMN motion;"
@@ -516,7 +517,7 @@ TEST(SeeingStore, TheSaveBeforeOpensWhole) {
     ann.hand = "left";
     ann.size = "largest";
     EXPECT_EQ(s.needs("Ann"), ann);
-    EXPECT_EQ(fileValue(save, "PRAGMA user_version"), "7");
+    EXPECT_EQ(fileValue(save, "PRAGMA user_version"), std::to_string(GameStore::kSchemaVersion));
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "puzzle/error_pattern.h"
 #include "puzzle/practice_path.h"
 #include "puzzle/puzzle_set.h"
+#include "store/goals.h"
 
 namespace {
 
@@ -89,16 +90,15 @@ void BM_ClassifyPlay(benchmark::State& state) {
 }
 BENCHMARK(BM_ClassifyPlay)->Unit(benchmark::kMicrosecond);
 
-// What Next on the menu does for a child with 100,000 plays in the save: read their plays, make
-// the ladder and choose. The save is a temporary file written once.
-void BM_NextForChildFromSave100000Plays(benchmark::State& state) {
-    char dir[] = "/tmp/quorvel-bench-XXXXXX";
-    if (mkdtemp(dir) == nullptr) {
-        state.SkipWithError("no temporary folder");
-        return;
-    }
-    const std::string path = std::string(dir) + "/dottodot.sqlite";
-    {
+// A save in a temporary folder holding 100,000 plays of Ann, spread over the five kinds, written
+// once; removed with it.
+struct SaveWith100000Plays {
+    char dir[32] = "/tmp/quorvel-bench-XXXXXX";
+    std::string path;
+    bool ok = false;
+    SaveWith100000Plays() {
+        if (mkdtemp(dir) == nullptr) return;
+        path = std::string(dir) + "/dottodot.sqlite";
         sqlite3* db = nullptr;
         sqlite3_open(path.c_str(), &db);
         GameStore::migrate(db);
@@ -113,16 +113,130 @@ void BM_NextForChildFromSave100000Plays(benchmark::State& state) {
                      "i % 7, i % 3, 0, 1, 'completed', lower(hex(randomblob(16))) FROM n",
                      nullptr, nullptr, nullptr);
         sqlite3_close(db);
+        ok = true;
+    }
+    ~SaveWith100000Plays() {
+        if (!ok) return;
+        ::unlink(path.c_str());
+        ::rmdir(dir);
+    }
+};
+
+// What Next on the menu did for a child with 100,000 plays in the save before the path's view
+// was kept: read their plays, make the ladder and choose, at every tap. Now the first tap of a
+// session (or after the save moved under the game) does as much.
+void BM_NextForChildFromSave100000Plays(benchmark::State& state) {
+    SaveWith100000Plays save;
+    if (!save.ok) {
+        state.SkipWithError("no temporary folder");
+        return;
     }
     GameStore store;
-    store.openFile(path);
+    store.openFile(save.path);
     const auto& kinds = shipped().kinds;
     for (auto _ : state)
         benchmark::DoNotOptimize(nextForChild(kinds, store.plays("Ann"), ChildPath{}));
-    ::unlink(path.c_str());
-    ::rmdir(dir);
 }
 BENCHMARK(BM_NextForChildFromSave100000Plays)->Unit(benchmark::kMicrosecond);
+
+// The first tap of a session now: the plays read as the path looks at them, the choice made.
+void BM_FirstNextFromSave100000Plays(benchmark::State& state) {
+    SaveWith100000Plays save;
+    if (!save.ok) {
+        state.SkipWithError("no temporary folder");
+        return;
+    }
+    GameStore store;
+    store.openFile(save.path);
+    for (auto _ : state) {
+        PathMemo memo(shipped().kinds);
+        benchmark::DoNotOptimize(memo.next(store, "Ann", ChildPath{}));
+    }
+}
+BENCHMARK(BM_FirstNextFromSave100000Plays)->Unit(benchmark::kMicrosecond);
+
+// Next as the menu does it now, from the save: the path's view of the 100,000 plays kept since
+// the first tap, the save asked whether its history moved, the next puzzle chosen.
+void BM_NextFromKeptView100000Plays(benchmark::State& state) {
+    SaveWith100000Plays save;
+    if (!save.ok) {
+        state.SkipWithError("no temporary folder");
+        return;
+    }
+    GameStore store;
+    store.openFile(save.path);
+    PathMemo memo(shipped().kinds);
+    benchmark::DoNotOptimize(memo.next(store, "Ann", ChildPath{}));  // the first tap
+    for (auto _ : state) benchmark::DoNotOptimize(memo.next(store, "Ann", ChildPath{}));
+    if (memo.reads() != 1) state.SkipWithError("the plays were read again");
+}
+BENCHMARK(BM_NextFromKeptView100000Plays)->Unit(benchmark::kMicrosecond);
+
+// The same after a completion each time: the play taken into the kept view, then the choice.
+void BM_NextAfterACompletion100000Plays(benchmark::State& state) {
+    SaveWith100000Plays save;
+    if (!save.ok) {
+        state.SkipWithError("no temporary folder");
+        return;
+    }
+    GameStore store;
+    store.openFile(save.path);
+    PathMemo memo(shipped().kinds);
+    benchmark::DoNotOptimize(memo.next(store, "Ann", ChildPath{}));
+    PlayRecord done{"Ann", "DOT 3x3", 7,          "2026-12-24T08:00:00Z", "", 30, 4, 1,
+                    0,     true,      "completed"};
+    for (auto _ : state) {
+        memo.recorded(done);
+        benchmark::DoNotOptimize(memo.next(store, "Ann", ChildPath{}));
+    }
+    if (memo.reads() != 1) state.SkipWithError("the plays were read again");
+}
+BENCHMARK(BM_NextAfterACompletion100000Plays)->Unit(benchmark::kMicrosecond);
+
+// What a completion asks of the goals, with 100,000 plays in the save: the child's goals read and
+// each one the play counts toward looked at. Met long ago (a goal on each kind, met by its first
+// plays): only the first plays that count are read. Not met (the worst there is: a goal on a kind
+// none of the 100,000 plays since it was set is of, and the first play of it): every play since
+// is looked at.
+void goalsAtACompletion(benchmark::State& state, const char* kind) {
+    SaveWith100000Plays save;
+    if (!save.ok) {
+        state.SkipWithError("no temporary folder");
+        return;
+    }
+    GameStore store;
+    store.openFile(save.path);
+    int n = 0;
+    for (const char* k : {"DOT 3x3", "DOT 4x4", "DOT 5x5", "BOX 3x3", "BOX 4x4", "FIRST 3x3"})
+        store.setGoal({"goal" + std::to_string(++n), "Ann", k, 50, 3, "2026-01-01T00:00:00Z"});
+    // A play that counts toward the goal of its kind.
+    PlayRecord done{"Ann", kind, 7, "2026-12-24T08:00:00Z", "", 30, 6, 0, 0, true, "completed"};
+    for (auto _ : state) benchmark::DoNotOptimize(goalsMetBy(store, done));
+}
+void BM_GoalsAtACompletionMetLongAgo(benchmark::State& state) {
+    goalsAtACompletion(state, "DOT 3x3");
+}
+BENCHMARK(BM_GoalsAtACompletionMetLongAgo)->Unit(benchmark::kMicrosecond);
+void BM_GoalsAtACompletionNotMet100000Plays(benchmark::State& state) {
+    goalsAtACompletion(state, "FIRST 3x3");
+}
+BENCHMARK(BM_GoalsAtACompletionNotMet100000Plays)->Unit(benchmark::kMicrosecond);
+
+// The most a goal's count can cost: every play of its kind since it was set looked at (20,000 of
+// the 100,000 here), none counting (an accuracy none reached).
+void BM_GoalCountOverItsKind20000Plays(benchmark::State& state) {
+    SaveWith100000Plays save;
+    if (!save.ok) {
+        state.SkipWithError("no temporary folder");
+        return;
+    }
+    GameStore store;
+    store.openFile(save.path);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(
+            store.completedPlays("Ann", "DOT 3x3", "2026-01-01T00:00:00Z", 101, 11));
+}
+BENCHMARK(BM_GoalCountOverItsKind20000Plays)->Unit(benchmark::kMicrosecond);
 
 // Its floor: the same plays read from the save and nothing done with them.
 void BM_ReadPlaysFromSave100000(benchmark::State& state) {

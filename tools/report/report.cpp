@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -100,6 +101,45 @@ class Page {
 
     // Text at (x, y) (its top left), in the report's face, cut short with an ellipsis beyond
     // maxWidth when one is given; returns its height.
+    // A sentence or a heading, wrapped at the page's right margin: a longer language takes
+    // more lines, never a cut. Returns its height.
+    double para(const std::string& s, double x, double y, double size, bool bold = false,
+                Rgb c = kInk) {
+        wrap_ = true;
+        double h = text(s, x, y, size, bold, c, -1, kPageW - kMargin - x);
+        wrap_ = false;
+        return h;
+    }
+    // One line that must stay one line (the summary page is full): a longer language's is set
+    // smaller to fit before the paper's edge, as far as the English one ever ran.
+    double line(const std::string& s, double x, double y, double size, bool bold = false,
+                Rgb c = kInk) {
+        return text(s, x, y, fitted(s, size, bold, kPageW - 14 - x), bold, c);
+    }
+    // The size at which a short label (a kind's name) fits its column, at most size.
+    double fitted(const std::string& s, double size, bool bold, double width) {
+        PangoFontDescription* f = pango_font_description_from_string(
+            (std::string("Liberation Sans") + (bold ? " Bold " : " ") + decimal(size, 1)).c_str());
+        pango_layout_set_font_description(layout_, f);
+        pango_font_description_free(f);
+        pango_layout_set_width(layout_, -1);
+        pango_layout_set_text(layout_, s.c_str(), static_cast<int>(s.size()));
+        // Glyph advances are rounded at each size, so the width is not quite proportional to
+        // it: measured again at the smaller size until it fits.
+        for (int tries = 0; tries < 8; ++tries) {
+            int w = 0, h = 0;
+            pango_layout_get_size(layout_, &w, &h);
+            const double tw = static_cast<double>(w) / PANGO_SCALE;
+            if (tw <= width) break;
+            size *= std::min(0.98, width / tw);
+            PangoFontDescription* smaller = pango_font_description_from_string(
+                (std::string("Liberation Sans") + (bold ? " Bold " : " ") + decimal(size, 1))
+                    .c_str());
+            pango_layout_set_font_description(layout_, smaller);
+            pango_font_description_free(smaller);
+        }
+        return size;
+    }
     double text(const std::string& s, double x, double y, double size, bool bold = false,
                 Rgb c = kInk, double alignRightAt = -1, double maxWidth = -1) {
         PangoFontDescription* f = pango_font_description_from_string(
@@ -108,8 +148,9 @@ class Page {
         pango_font_description_free(f);
         pango_layout_set_width(layout_,
                                maxWidth > 0 ? static_cast<int>(maxWidth * PANGO_SCALE) : -1);
-        pango_layout_set_ellipsize(layout_,
-                                   maxWidth > 0 ? PANGO_ELLIPSIZE_END : PANGO_ELLIPSIZE_NONE);
+        pango_layout_set_ellipsize(
+            layout_, maxWidth > 0 && !wrap_ ? PANGO_ELLIPSIZE_END : PANGO_ELLIPSIZE_NONE);
+        pango_layout_set_wrap(layout_, PANGO_WRAP_WORD_CHAR);
         pango_layout_set_text(layout_, s.c_str(), static_cast<int>(s.size()));
         int w = 0, h = 0;
         pango_layout_get_size(layout_, &w, &h);
@@ -186,6 +227,7 @@ class Page {
     cairo_t* cr_;
     PangoLayout* layout_;
     PangoFont* tableFont_ = nullptr;
+    bool wrap_ = false;  // para(): the text wraps at its width instead of ending in "…"
     std::vector<cairo_glyph_t> glyphs_;
 };
 
@@ -271,7 +313,7 @@ double periodLines(Page& p, const PdfInput& in, const ProgressSummary* s, double
 void summaryPage(Page& p, const PdfInput& in, const PlayerReport& pr) {
     const ProgressSummary& s = pr.summary;
     double y = kMargin;
-    y += p.text(tr("Quorvel progress report"), kMargin, y, 20, true) + 6;
+    y += p.line(tr("Quorvel progress report"), kMargin, y, 20, true) + 6;
     y += p.text(oneLine(pr.player), kMargin, y, 16, true, kInk, -1, kPageW - 2 * kMargin) + 4;
     y = periodLines(p, in, &s, y) + 16;
 
@@ -285,7 +327,8 @@ void summaryPage(Page& p, const PdfInput& in, const PlayerReport& pr) {
     p.text(tr("median drawing"), 0, y - 4, 8.5, false, kMuted, drawAt);
     y += 8;
     for (const auto& k : s.kinds) {
-        p.text(kindName(k.kind), kMargin, y, 10.5);
+        p.text(kindName(k.kind), kMargin, y,
+               p.fitted(kindName(k.kind), 10.5, false, barX - kMargin - 4));
         p.box(barX, y + 2, barW, 11, kTrack, 5.5);
         if (k.completed > 0)
             p.box(barX, y + 2, std::max(11.0, barW * k.completed / kPuzzlesPerKind), 11, kDone,
@@ -300,12 +343,12 @@ void summaryPage(Page& p, const PdfInput& in, const PlayerReport& pr) {
     y += 12;
 
     // Accuracy per day, the last four weeks, with the plays behind each bar.
-    y += p.text(fill(tr("Accuracy per day, four weeks to {day}"),
+    y += p.line(fill(tr("Accuracy per day, four weeks to {day}"),
                      {{"day", s.days.empty() ? "" : s.days.back().day}}),
                 kMargin, y, 13, true) +
          2;
     y +=
-        p.text(tr("plays without visual memory; the number under a bar is how many plays it holds"),
+        p.line(tr("plays without visual memory; the number under a bar is how many plays it holds"),
                kMargin, y, 9, false, kMuted) +
         8;
     const double chartX = kMargin + 30, chartW = kPageW - 2 * kMargin - 30, chartH = 100;
@@ -334,7 +377,7 @@ void summaryPage(Page& p, const PdfInput& in, const PlayerReport& pr) {
     y = base + 26;
     auto r = s.recent.accuracy();
     // TRANSLATORS: {plays} is a number of plays, as "12 plays".
-    y += p.text(r ? fill(trn("{percent} of {n} line right in {plays} without visual memory",
+    y += p.line(r ? fill(trn("{percent} of {n} line right in {plays} without visual memory",
                              "{percent} of {n} lines right in {plays} without visual memory",
                              static_cast<std::uint64_t>(s.recent.drawn)),
                          {{"percent", percentText(*r)},
@@ -345,10 +388,10 @@ void summaryPage(Page& p, const PdfInput& in, const PlayerReport& pr) {
          16;
 
     // Visual memory: accuracy by memory time, the same weeks.
-    y += p.text(tr("Visual memory: accuracy by study time, the same four weeks"), kMargin, y, 13,
+    y += p.line(tr("Visual memory: accuracy by study time, the same four weeks"), kMargin, y, 13,
                 true) +
          2;
-    y += p.text(tr("plays left during the study time with no line drawn are not counted"), kMargin,
+    y += p.line(tr("plays left during the study time with no line drawn are not counted"), kMargin,
                 y, 9, false, kMuted) +
          22;
     const double mBase = y + 62, mH = 56;
@@ -379,7 +422,7 @@ void summaryPage(Page& p, const PdfInput& in, const PlayerReport& pr) {
         N_("Durations are written \"41 s\" or \"1 min 04 s\"; a median is the middle value of the "
            "completed plays."),
     };
-    for (const char* m : meaning) y += p.text(tr(m), kMargin, y, 8.5, false, kMuted) + 1;
+    for (const char* m : meaning) y += p.line(tr(m), kMargin, y, 8.5, false, kMuted) + 1;
 }
 
 // Whether the player's plays have mistakes to say anything of: a page of them follows the summary.
@@ -396,10 +439,10 @@ void mistakePage(Page& p, const PlayerReport& pr) {
     y += p.text(fill(tr("{name}: mistakes per kind"), {{"name", oneLine(pr.player)}}), kMargin, y,
                 12, true, kInk, -1, kPageW - 2 * kMargin) +
          4;
-    y += p.text(tr("Every wrong line of the period's plays, as the kind of mistake it was."),
+    y += p.para(tr("Every wrong line of the period's plays, as the kind of mistake it was."),
                 kMargin, y, 9, false, kMuted) +
          1;
-    y += p.text(tr("Plays recorded before mistakes were counted are left out."), kMargin, y, 9,
+    y += p.para(tr("Plays recorded before mistakes were counted are left out."), kMargin, y, 9,
                 false, kMuted) +
          14;
     for (const auto& k : pr.summary.kinds) {
@@ -407,15 +450,14 @@ void mistakePage(Page& p, const PlayerReport& pr) {
         if (said.empty()) continue;
         int wrong = 0;
         for (int w : k.mistakes.wrong) wrong += w;
-        p.text(kindName(k.kind), kMargin, y, 11, true);
+        p.text(kindName(k.kind), kMargin, y, p.fitted(kindName(k.kind), 11, true, 76), true);
         // TRANSLATORS: {plays} is a number of plays, as "12 plays".
         y += p.text(fill(trn("{n} wrong line in {plays}", "{n} wrong lines in {plays}",
                              static_cast<std::uint64_t>(wrong)),
                          {{"n", std::to_string(wrong)}, {"plays", plays(k.mistakePlays)}}),
                     kMargin + 80, y + 1.5, 9, false, kMuted) +
              5;
-        for (const auto& line : said)
-            y += p.text(line, kMargin + 12, y, 10, false, kInk, -1, kPageW - 2 * kMargin - 12) + 2;
+        for (const auto& line : said) y += p.para(line, kMargin + 12, y, 10, false, kInk) + 2;
         y += 12;
     }
     y += 6;
@@ -435,8 +477,7 @@ void mistakePage(Page& p, const PlayerReport& pr) {
         N_("Lines undrawn: lines of the pattern never drawn in puzzles left before they were "
            "done."),
     };
-    for (const char* m : meaning)
-        y += p.text(tr(m), kMargin, y, 8.5, false, kMuted, -1, kPageW - 2 * kMargin) + 1;
+    for (const char* m : meaning) y += p.para(tr(m), kMargin, y, 8.5, false, kMuted) + 1;
 }
 
 // How a play was made, in the table's last column, short as the legend over the table says:
@@ -455,6 +496,44 @@ std::string howCell(const PlayRecord& r) {
 // TRANSLATORS: the legend of the PDF's "How" column; the letters are the column's own codes.
 constexpr const char* kHowLegend =
     N_("How: the way drawn; L left hand, 1.5x or 2x lines, HC high contrast, LM less motion");
+
+// The goals an adult set for the child: each in words, when it was set, how far the child has
+// come toward it or the day it was met.
+void goalsPage(Page& p, const PdfInput& in, const PlayerReport& pr) {
+    double y = kMargin;
+    y += p.text(oneLine(pr.player) + ": goals", kMargin, y, 12, true, kInk, -1,
+                kPageW - 2 * kMargin) +
+         4;
+    y += p.text(
+             "A puzzle counts toward a goal when it was completed with at least the goal's "
+             "accuracy",
+             kMargin, y, 9, false, kMuted) +
+         1;
+    y += p.text(
+             "(correct lines among all lines drawn), from the day the goal was set; a puzzle "
+             "left does not count.",
+             kMargin, y, 9, false, kMuted) +
+         1;
+    y += p.text(in.period.empty() ? std::string("Counted over every play recorded.")
+                                  : "Counted over the plays up to the end of the period.",
+                kMargin, y, 9, false, kMuted) +
+         14;
+    const double barW = 160;
+    for (const auto& g : pr.goals) {
+        std::string words = goalText(g.goal);
+        words[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(words[0])));
+        y += p.text(words, kMargin, y, 11, true, kInk, -1, kPageW - 2 * kMargin) + 3;
+        const double f = g.goal.times > 0
+                             ? std::min(1.0, static_cast<double>(g.progress.done) / g.goal.times)
+                             : 0;
+        p.box(kMargin + 12, y + 2, barW, 9, kTrack, 4.5);
+        if (g.progress.done > 0) p.box(kMargin + 12, y + 2, std::max(9.0, barW * f), 9, kDone, 4.5);
+        y += p.text(
+                 "set on " + localDayOf(g.goal.since) + "; " + goalProgressText(g.goal, g.progress),
+                 kMargin + 24 + barW, y, 10, g.progress.metAt.has_value()) +
+             12;
+    }
+}
 
 // The table of every play, as many pages as it takes.
 bool playPages(Doc& doc, const PlayerReport& pr) {
@@ -535,14 +614,14 @@ void caseloadPages(Doc& doc, const PdfInput& in) {
         doc.newPage(p, tr("Every player"));
         double y = kMargin;
         if (i == 0) {
-            y += p.text(tr("Quorvel progress report: every player"), kMargin, y, 20, true) + 6;
+            y += p.line(tr("Quorvel progress report: every player"), kMargin, y, 20, true) + 6;
             y = periodLines(p, in, nullptr, y) + 4;
-            y += p.text(tr("Puzzles completed per kind (of 40); accuracy: correct lines among all "
+            y += p.line(tr("Puzzles completed per kind (of 40); accuracy: correct lines among all "
                            "lines drawn, every play of the period"),
                         kMargin, y, 8.5, false, kMuted) +
                  12;
         } else {
-            y += p.text(tr("Every player (continued)"), kMargin, y, 12, true) + 12;
+            y += p.line(tr("Every player (continued)"), kMargin, y, 12, true) + 12;
         }
         const double hs = 7.5, rs = 8;  // heading and row sizes
         // TRANSLATORS: the headings of the caseload page's table, in small columns.
@@ -599,7 +678,8 @@ bool writePdf(const PdfInput& in, const std::string& path, std::string& error) {
     doc.madeOn = in.madeOn;
     if (in.caseload) doc.pages += caseloadPageCount(in.players.size());
     for (const auto& pr : in.players)
-        doc.pages += 1 + (hasMistakePage(pr) ? 1 : 0) + tablePages(pr.plays.size());
+        doc.pages += 1 + (hasMistakePage(pr) ? 1 : 0) + (pr.goals.empty() ? 0 : 1) +
+                     tablePages(pr.plays.size());
     if (in.caseload) caseloadPages(doc, in);
     bool ok = true;
     for (const auto& pr : in.players) {
@@ -614,6 +694,12 @@ bool writePdf(const PdfInput& in, const std::string& path, std::string& error) {
             Page p(cr);
             doc.newPage(p, pr.player);
             mistakePage(p, pr);
+        }
+        if (!pr.goals.empty()) {
+            doc.endPage();
+            Page p(cr);
+            doc.newPage(p, pr.player);
+            goalsPage(p, in, pr);
         }
         ok = ok && playPages(doc, pr);
     }
@@ -633,6 +719,7 @@ namespace {
 struct SaveContents {
     std::vector<std::string> players;  // in stored order, a name twice if stored twice
     std::vector<PlayRecord> plays;     // oldest first
+    std::vector<Goal> goals;           // in the order they were set
 };
 
 std::string fileExists(const std::string& path) {
@@ -646,9 +733,11 @@ class SaveReader {
     // Empty when read, else why not.
     std::string read(const std::string& path, SaveContents& out) {
         struct stat st {};
+        // TRANSLATORS: the report's reasons a save cannot be read, each said after the save's
+        // path and a colon on the console; {error} is the system's or SQLite's own reason.
         if (::stat(path.c_str(), &st) != 0)
-            return std::string("cannot read it (") + std::strerror(errno) + ")";
-        if (!S_ISREG(st.st_mode)) return "it is not a regular file";
+            return fill(tr("cannot read it ({error})"), {{"error", std::strerror(errno)}});
+        if (!S_ISREG(st.st_mode)) return tr("it is not a regular file");
         int rc = 0;
         std::string problem = readFrom(path, SQLITE_OPEN_READONLY, out, rc);
         int primary = rc & 0xFF;
@@ -681,20 +770,21 @@ class SaveReader {
         std::string dir = std::string(tmpRoot != nullptr && *tmpRoot ? tmpRoot : "/tmp") +
                           "/quorvel-report-XXXXXX";
         if (::mkdtemp(dir.data()) == nullptr)
-            return std::string("a journal left by a crash needs a copy, and none could be made (") +
-                   std::strerror(errno) + "); start the game once to apply it, then try again";
+            return fill(tr("a journal left by a crash needs a copy, and none could be made "
+                           "({error}); start the game once to apply it, then try again"),
+                        {{"error", std::strerror(errno)}});
         copyDir_ = dir;
         for (const char* suffix : {"", "-journal", "-wal"}) {
             auto bytes = Files::readAll(path + suffix);
             if (!bytes) {
                 if (*suffix == '\0')
-                    return std::string("cannot read it (") + std::strerror(errno) + ")";
+                    return fill(tr("cannot read it ({error})"), {{"error", std::strerror(errno)}});
                 continue;
             }
             if (!Files::writeAll(dir + "/save.sqlite" + suffix, *bytes))
-                return "a journal left by a crash needs a copy, and none could be made (" +
-                       std::string(std::strerror(errno)) +
-                       "); start the game once to apply it, then try again";
+                return fill(tr("a journal left by a crash needs a copy, and none could be made "
+                               "({error}); start the game once to apply it, then try again"),
+                            {{"error", std::strerror(errno)}});
         }
         int rc = 0;
         return readFrom(dir + "/save.sqlite", SQLITE_OPEN_READWRITE, out, rc);
@@ -703,13 +793,13 @@ class SaveReader {
     std::string why(int rc) {
         int primary = rc & 0xFF;
         if (primary == SQLITE_BUSY || primary == SQLITE_LOCKED)
-            return "the save is busy (locked by another program); try again";
+            return tr("the save is busy (locked by another program); try again");
         if (primary == SQLITE_CORRUPT)
-            return std::string("the save is damaged (") + sqlite3_errmsg(db_) +
-                   "); its history cannot be reported whole";
+            return fill(tr("the save is damaged ({error}); its history cannot be reported whole"),
+                        {{"error", sqlite3_errmsg(db_)}});
         if (primary == SQLITE_NOTADB)
-            return std::string("it is not a Quorvel save (") + sqlite3_errmsg(db_) + ")";
-        return std::string("cannot read it (") + sqlite3_errmsg(db_) + ")";
+            return fill(tr("it is not a Quorvel save ({error})"), {{"error", sqlite3_errmsg(db_)}});
+        return fill(tr("cannot read it ({error})"), {{"error", sqlite3_errmsg(db_)}});
     }
 
     std::string readFrom(const std::string& file, int flags, SaveContents& out, int& rc) {
@@ -742,7 +832,8 @@ class SaveReader {
                                                      : "");
         }
         if (check != "ok")
-            return "the save is damaged (" + check + "); its history cannot be reported whole";
+            return fill(tr("the save is damaged ({error}); its history cannot be reported whole"),
+                        {{"error", check}});
         int tables = 0, version = 0;
         rc = each(
             "SELECT count(*) FROM sqlite_master WHERE type = 'table' AND lower(name) IN "
@@ -752,10 +843,10 @@ class SaveReader {
             rc = each("PRAGMA user_version",
                       [&](sqlite3_stmt* s) { version = sqlite3_column_int(s, 0); });
         if (rc != SQLITE_OK) return why(rc);
-        if (tables != 2) return "it is not a Quorvel save (no setting and player tables)";
+        if (tables != 2) return tr("it is not a Quorvel save (no setting and player tables)");
         if (version > GameStore::kSchemaVersion)
-            return "it was saved by a newer version of the game (schema " +
-                   std::to_string(version) + ")";
+            return fill(tr("it was saved by a newer version of the game (schema {n})"),
+                        {{"n", std::to_string(version)}});
         rc = each("SELECT name FROM player ORDER BY rowid",
                   [&](sqlite3_stmt* s) { out.players.push_back(text(s, 0)); });
         if (rc != SQLITE_OK) return why(rc);
@@ -796,6 +887,15 @@ class SaveReader {
             out.plays.push_back(std::move(p));
         });
         if (rc != SQLITE_OK) return why(rc);
+        if (version >= GameStore::kGoalsVersion)
+            rc =
+                each("SELECT id, player, kind, accuracy, times, since FROM goal ORDER BY since, id",
+                     [&](sqlite3_stmt* s) {
+                         out.goals.push_back({text(s, 0), text(s, 1), text(s, 2),
+                                              sqlite3_column_int(s, 3), sqlite3_column_int(s, 4),
+                                              text(s, 5)});
+                     });
+        if (rc != SQLITE_OK) return why(rc);
         exec("COMMIT");
         return {};
     }
@@ -830,7 +930,9 @@ class SaveReader {
 // ---- The command line ----
 namespace {
 
-const char* const kUsage =
+// TRANSLATORS: quorvel-report --help: keep the options, the column names and the layout (the
+// descriptions aligned under each other, lines of at most about 90 letters).
+const char* const kUsage = N_(
     "usage: quorvel-report (--player NAME ... | --all) [--db PATH] [--pdf FILE] [--csv FILE]\n"
     "                      [--from DATE] [--until DATE]\n"
     "\n"
@@ -869,7 +971,7 @@ const char* const kUsage =
     "\n"
     "Exit status: 0 when written; 2, with one line saying why and nothing written, for an\n"
     "unknown player, a file that cannot be read, is damaged or is not a Quorvel save, an output\n"
-    "that cannot be written, or a wrong command.\n";
+    "that cannot be written, or a wrong command.\n");
 
 int fail(const std::string& why) {
     std::cerr << "quorvel-report: " << why << "\n";
@@ -891,11 +993,12 @@ std::string outputPlace(const std::string& path, std::string& error) {
     fs::path real = ec ? fs::path() : fs::weakly_canonical(abs, ec);
     fs::path folder = real.parent_path();
     if (ec || path.empty() || real.filename().empty() || !fs::is_directory(folder, ec)) {
-        error = "cannot write " + path + ": no such folder";
+        // TRANSLATORS: the report's refusals, one line on the console each.
+        error = fill(tr("cannot write {file}: no such folder"), {{"file", path}});
         return {};
     }
     if (fs::is_directory(real, ec)) {
-        error = "cannot write " + path + ": it is a folder";
+        error = fill(tr("cannot write {file}: it is a folder"), {{"file", path}});
         return {};
     }
     return real.string();
@@ -940,7 +1043,8 @@ struct PendingFile {
 
 bool parseDate(const std::string& d, std::string& error, const char* option) {
     if (isDay(d)) return true;
-    error = std::string(option) + " takes a date written YYYY-MM-DD that exists, not '" + d + "'";
+    error = fill(tr("{option} takes a date written YYYY-MM-DD that exists, not '{date}'"),
+                 {{"option", option}, {"date", d}});
     return false;
 }
 
@@ -953,7 +1057,7 @@ int run(const std::vector<std::string>& args) {
     for (size_t i = 0; i < args.size(); ++i) {
         std::string a = args[i];
         if (a == "--help" || a == "-h") {
-            std::cout << kUsage;
+            std::cout << tr(kUsage);
             return 0;
         }
         if (a == "--all") {
@@ -966,18 +1070,19 @@ int run(const std::vector<std::string>& args) {
             inlineValue = a.substr(eq + 1);
             a.resize(eq);
         }
-        const char* needs = a == "--player"                   ? "a name"
-                            : a == "--db"                     ? "a path"
-                            : a == "--pdf" || a == "--csv"    ? "a file"
-                            : a == "--from" || a == "--until" ? "a date"
+        const char* needs = a == "--player"                   ? tr("{option} needs a name")
+                            : a == "--db"                     ? tr("{option} needs a path")
+                            : a == "--pdf" || a == "--csv"    ? tr("{option} needs a file")
+                            : a == "--from" || a == "--until" ? tr("{option} needs a date")
                                                               : nullptr;
-        if (needs == nullptr) return fail("'" + a + "' is not understood; see --help");
+        if (needs == nullptr)
+            return fail(fill(tr("'{option}' is not understood; see --help"), {{"option", a}}));
         // An option in a value's place means the value was left out.
         if (!inlineValue &&
             (i + 1 >= args.size() || args[i + 1].empty() || args[i + 1].rfind("--", 0) == 0))
-            return fail(a + " needs " + needs);
+            return fail(fill(needs, {{"option", a}}));
         const std::string v = inlineValue ? *inlineValue : args[++i];
-        if (v.empty()) return fail(a + " needs " + needs);
+        if (v.empty()) return fail(fill(needs, {{"option", a}}));
         if (a == "--player")
             players.push_back(v);
         else
@@ -987,16 +1092,17 @@ int run(const std::vector<std::string>& args) {
              : a == "--from" ? from
                              : until) = v;
     }
-    if (all && !players.empty()) return fail("give --all or --player NAME, not both");
-    if (!all && players.empty()) return fail("--player NAME is needed (or --all); see --help");
+    if (all && !players.empty()) return fail(tr("give --all or --player NAME, not both"));
+    if (!all && players.empty()) return fail(tr("--player NAME is needed (or --all); see --help"));
     if (pdf.empty() && csvPath.empty())
-        return fail("nothing to write: give --pdf FILE or --csv FILE");
+        return fail(tr("nothing to write: give --pdf FILE or --csv FILE"));
     std::string error;
     if ((!from.empty() && !parseDate(from, error, "--from")) ||
         (!until.empty() && !parseDate(until, error, "--until")))
         return fail(error);
     if (!from.empty() && !until.empty() && from > until)
-        return fail("--from " + from + " is after --until " + until);
+        return fail(
+            fill(tr("--from {from} is after --until {until}"), {{"from", from}, {"until", until}}));
 
     std::string home = Files::dataHome(std::getenv("XDG_DATA_HOME"), std::getenv("HOME"));
     std::string ownSave =
@@ -1019,13 +1125,15 @@ int run(const std::vector<std::string>& args) {
         if (place.empty()) return fail(error);
         for (const auto& save : saves)
             if (gameFile(place, save) || sameFile(place, save))
-                return fail("will not write " + *given + ": it is " +
-                            (place == save || sameFile(place, save) ? "the save file"
-                                                                    : "a file the game uses") +
-                            " (" + save + ")");
+                return fail(
+                    fill(place == save || sameFile(place, save)
+                             ? tr("will not write {file}: it is the save file ({save})")
+                             : tr("will not write {file}: it is a file the game uses ({save})"),
+                         {{"file", *given}, {"save", save}}));
         for (const auto& o : outs)
             if (o.place == place || sameFile(o.place, place))
-                return fail("--pdf and --csv name the same file (" + *given + ")");
+                return fail(
+                    fill(tr("--pdf and --csv name the same file ({file})"), {{"file", *given}}));
         outs.push_back({place, {}});
     }
 
@@ -1043,7 +1151,9 @@ int run(const std::vector<std::string>& args) {
         std::unordered_set<std::string> stored(save.players.begin(), save.players.end()), seen;
         std::vector<std::string> once;
         for (const auto& p : players) {
-            if (stored.count(p) == 0) return fail("no player named \"" + p + "\" in " + db);
+            if (stored.count(p) == 0)
+                return fail(
+                    fill(tr("no player named \"{name}\" in {save}"), {{"name", p}, {"save", db}}));
             if (seen.insert(p).second) once.push_back(p);
         }
         players = once;
@@ -1062,9 +1172,22 @@ int run(const std::vector<std::string>& args) {
     PdfInput in;
     for (const auto& p : players) {
         index[p] = in.players.size();
-        in.players.push_back({p, {}, {}});
+        in.players.push_back({p, {}, {}, {}});
     }
     std::vector<PlayRecord> rows;  // the CSV's, player after player
+    // Goals are counted from the day they were set up to the end of the period.
+    for (const auto& g : save.goals) {
+        auto at = index.find(g.player);
+        if (at == index.end()) continue;
+        std::vector<PlayRecord> upToEnd;
+        for (const auto& p : save.plays) {
+            if (p.player != g.player || p.kind != g.kind) continue;
+            auto ms = isoMs(p.started);
+            if (!until.empty() && (!ms || *ms >= untilMs)) continue;
+            upToEnd.push_back(p);
+        }
+        in.players[at->second].goals.push_back({g, goalProgress(g, upToEnd)});
+    }
     for (auto& p : save.plays) {
         auto at = index.find(p.player);
         if (at == index.end()) continue;
@@ -1096,19 +1219,23 @@ int run(const std::vector<std::string>& args) {
     // Everything is made under temporary names first; only then is anything put in place, so
     // that a failure leaves every earlier file as it was.
     for (auto& o : outs)
-        if (!o.make(error)) return fail("cannot write " + o.place + ": " + error);
+        if (!o.make(error))
+            return fail(
+                fill(tr("cannot write {file}: {error}"), {{"file", o.place}, {"error", error}}));
     size_t o = 0;
     if (!csvPath.empty()) {
         for (const auto& r : in.players) rows.insert(rows.end(), r.plays.begin(), r.plays.end());
         if (!Files::writeAll(outs[o].temp, csv(rows)))
-            return fail("cannot write " + csvPath + ": " + std::strerror(errno));
+            return fail(fill(tr("cannot write {file}: {error}"),
+                             {{"file", csvPath}, {"error", std::strerror(errno)}}));
         ++o;
     }
     if (!pdf.empty() && !writePdf(in, outs[o].temp, error))
-        return fail("cannot write " + pdf + ": " + error);
+        return fail(fill(tr("cannot write {file}: {error}"), {{"file", pdf}, {"error", error}}));
     for (auto& out : outs) {
         if (std::rename(out.temp.c_str(), out.place.c_str()) != 0)
-            return fail("cannot write " + out.place + ": " + std::strerror(errno));
+            return fail(fill(tr("cannot write {file}: {error}"),
+                             {{"file", out.place}, {"error", std::strerror(errno)}}));
         out.temp.clear();
     }
     return 0;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "store/game_store.h"
+#include "store/goals.h"
 #include "store/progress.h"
 
 namespace qv::report {
@@ -25,10 +26,16 @@ std::string csvField(const std::string& s);
 // The whole CSV: a UTF-8 byte-order mark, the header and a row a play, lines ended by CRLF.
 std::string csv(const std::vector<PlayRecord>& plays);
 
+struct GoalLine {
+    Goal goal;
+    GoalProgress progress;  // by the plays up to the period's end
+};
+
 struct PlayerReport {
     std::string player;
     std::vector<PlayRecord> plays;  // those of the period
     ProgressSummary summary;
+    std::vector<GoalLine> goals;  // a page of them follows the summary
 };
 
 struct PdfInput {
