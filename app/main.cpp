@@ -167,6 +167,12 @@ extern "C" EMSCRIPTEN_KEEPALIVE int qv_web_draw_text(const char* utf8, int px, c
     return std::fclose(f) == 0 && ok ? 1 : 0;
 }
 
+// The page holds the game while the child cannot see it: under the turn-the-tablet picture, or
+// while the page is hidden.
+extern "C" EMSCRIPTEN_KEEPALIVE void qv_web_hold(int on) {
+    if (page != nullptr) page->window.hold(on != 0);
+}
+
 int main() {
     qv::initSdl(true);
     page = new Page;

@@ -44,7 +44,15 @@ std::shared_ptr<Alert> Alert::show(Runtime& rt, const std::string& title,
 
     // Long messages get a wider panel, a slightly smaller type and, past the screen, a scroll.
     const bool longText = message.size() > 300;
-    const float w = longText ? 420 : 300, pad = 14, size = longText ? 12 : 13,
+    // Buttons whose words (another language's) would not fit their share widen it too.
+    const float count = static_cast<float>(std::max<size_t>(1, buttons.size()));
+    auto buttonWidth = [count](float panel) {
+        return std::min(120.f, (panel - 2 * 14 - 10 * (count - 1)) / count);
+    };
+    bool wideButtons = false;
+    for (const auto& b : buttons)
+        wideButtons |= rt.text().measure(Font::bold(), 14, b).w > buttonWidth(300) - 8;
+    const float w = longText || wideButtons ? 420 : 300, pad = 14, size = longText ? 12 : 13,
                 lineH = longText ? 15 : 17;
     const float maxTextH = 300 - (pad + 22 + 12 + 34 + pad);
     auto lines = wrapToWidth(rt.text(), Font::regular(), size, message, w - 2 * pad);
@@ -80,8 +88,7 @@ std::shared_ptr<Alert> Alert::show(Runtime& rt, const std::string& title,
         y += lineH;
     }
     if (a->scroll_) a->scroll_->contentChanged();
-    float bw = std::min(120.f, (w - 2 * pad - 10 * static_cast<float>(buttons.size() - 1)) /
-                                   static_cast<float>(buttons.size()));
+    float bw = buttonWidth(w);
     float bx =
         kCX -
         (bw * static_cast<float>(buttons.size()) + 10 * static_cast<float>(buttons.size() - 1)) /

@@ -274,7 +274,9 @@ void PuzzleScene::showReady() {
         if (tmr_ != 0) endStudy();
         return true;
     });
-    ready_.label = rt().newText(view(), "ready", x, y, Font::bold(), 14);
+    // TRANSLATORS: a button the child taps when the pattern is learnt, to start drawing: about
+    // 9 letters of room.
+    ready_.label = rt().newText(view(), tr("ready"), x, y, Font::bold(), 14);
     ready_.label->setColor(furniture::kLabelColor);
     // A switch or the keyboard says it too: Space or Return while the pattern is studied.
     rt().setScreenKeys(this, [this](Key k) {

@@ -44,7 +44,7 @@ void ProgressScene::create() {
     furniture::LeftToRightLayout keep;
     Group& v = view();
     furniture::background(v);
-    furniture::titleCloud(v, rt(), "Progress");
+    furniture::titleCloud(v, rt(), tr("Progress"));
     // The board and everything on it are one picture for the renderer until another player is
     // chosen: the charts stay put.
     panel_ = make<Group>(v);
@@ -66,7 +66,7 @@ void ProgressScene::create() {
     name_ = rt().newText(v, "", 145, 38, Font::bold(), 15);
     name_->setColor(kInk);
     // The child's practice path: when Next steps up and down, set by the adult for this child.
-    pathTitle_ = label(v, "Next steps up at", 88, 300, 11, false, 0);
+    pathTitle_ = label(v, "", 88, 300, 11, false, 0);
     upMark_ = label(v, "", 0, 300, 11, true, 0);
     downMark_ = label(v, "", 0, 300, 11, true, 0);
     for (bool up : {true, false}) {
@@ -78,15 +78,19 @@ void ProgressScene::create() {
         });
     }
     // What the adult takes away: the report (PDF and CSV) and worksheets for the pencil.
-    furniture::button(v, rt(), "Report", 80, 318, 300, [this] { onReportTapped(); });
-    furniture::button(v, rt(), "Worksheets", 110, 420, 300, [this] { onWorksheetsTapped(); });
+    // TRANSLATORS: the progress screen's two buttons at its foot, about 9 and 12 letters of room.
+    furniture::button(v, rt(), tr("Report"), 80, 318, 300, [this] { onReportTapped(); });
+    furniture::button(v, rt(), tr("Worksheets"), 110, 420, 300, [this] { onWorksheetsTapped(); });
     // The board's pages, one at a time, in type an adult reads on the smallest screen.
-    const char* names[] = {"Puzzles", "Accuracy", "Memory", "Mistakes", "How"};
+    // TRANSLATORS: the progress screen's five tabs side by side, about 9 letters each.
+    const char* names[] = {NC_("progress tab", "Puzzles"), NC_("progress tab", "Accuracy"),
+                           NC_("progress tab", "Memory"), NC_("progress tab", "Mistakes"),
+                           NC_("progress tab", "How")};
     constexpr int kPages = static_cast<int>(std::size(names));
     const float tabW = (kRight - kLeft + 24) / kPages;
     for (int i = 0; i < kPages; ++i) {
         const float x = kLeft - 12 + tabW * (static_cast<float>(i) + 0.5f);
-        auto t = label(v, names[i], x, kTabY, 13, true, 0.5f);
+        auto t = label(v, trc("progress tab", names[i]), x, kTabY, 13, true, 0.5f);
         tabs_.push_back(t);
         auto hit = box(v, x - tabW / 2, kTabY - 13, tabW, 26, {1, 1, 1, 0});
         hit->setTapListener([this, i](TapEvent&) {
@@ -134,20 +138,56 @@ void ProgressScene::onNextTapped() {
 
 void ProgressScene::showPath() {
     const bool any = !player_.empty();
-    for (auto* t : {pathTitle_.get(), upMark_.get(), downMark_.get()}) t->setVisible(any);
+    if (!downLabel_) downLabel_ = label(view(), "", 0, 300, 11, false, 0);
+    if (!pathEnd_) pathEnd_ = label(view(), "", 0, 300, 11, false, 0);
+    for (auto* t :
+         {pathTitle_.get(), upMark_.get(), downMark_.get(), downLabel_.get(), pathEnd_.get()})
+        t->setVisible(any);
     if (!any) return;
     ChildPath p = loadChildPath(g_.db, player_);
-    pathTitle_->setText("Next steps up at");
     upMark_->setText(percentText(p.rule.upAt));
     downMark_->setText(percentText(p.rule.downAt));
-    // "Next steps up at 85 %, down at 40 %": the marks are the tappable parts.
-    float x = pathTitle_->x() + pathTitle_->width() + 4;
-    upMark_->setPosition(x, 300);
-    x += upMark_->width() + 1;
-    if (!downLabel_) downLabel_ = label(view(), ", down at", 0, 300, 11, false, 0);
-    downLabel_->setPosition(x, 300);
-    x += downLabel_->width() + 4;
-    downMark_->setPosition(x, 300);
+    // TRANSLATORS: at the progress screen's foot, beside its buttons: about 30 letters of room.
+    // {up} and {down} are percentages, each changed by a tap; keep both, in any order.
+    std::string said = tr("Next steps up at {up}, down at {down}");
+    // A translation that lost a mark would leave the child's path unreachable: English then.
+    if (said.find("{up}") == std::string::npos || said.find("{down}") == std::string::npos)
+        said = "Next steps up at {up}, down at {down}";
+    // The words between the marks, in the sentence's own order: the marks are the tappable
+    // parts. A space beside a mark is a small gap, a mark against punctuation a hair's.
+    const size_t up = said.find("{up}"), down = said.find("{down}");
+    const bool upFirst = up < down;
+    const size_t first = upFirst ? up : down, second = upFirst ? down : up;
+    const size_t firstLen = upFirst ? 4 : 6, secondLen = upFirst ? 6 : 4;
+    auto piece = [&](size_t from, size_t to) {
+        return said.substr(from, to == std::string::npos ? to : to - from);
+    };
+    std::string pieces[3] = {piece(0, first), piece(first + firstLen, second),
+                             piece(second + secondLen, std::string::npos)};
+    TextObj* order[] = {pathTitle_.get(), upFirst ? upMark_.get() : downMark_.get(),
+                        downLabel_.get(), upFirst ? downMark_.get() : upMark_.get(),
+                        pathEnd_.get()};
+    float x = pathTitle_->x();
+    bool spaceBefore = false;
+    for (int i = 0; i < 5; ++i) {
+        TextObj* t = order[i];
+        if (i % 2 == 0) {
+            std::string w = pieces[i / 2];
+            const bool leading = !w.empty() && w.front() == ' ';
+            const bool trailing = !w.empty() && w.back() == ' ';
+            while (!w.empty() && w.front() == ' ') w.erase(0, 1);
+            while (!w.empty() && w.back() == ' ') w.pop_back();
+            t->setText(w);
+            if (i > 0) x += leading ? 4 : 1;
+            t->setPosition(x, 300);
+            if (!w.empty()) x += t->width();
+            spaceBefore = trailing || (w.empty() && leading);
+        } else {
+            x += i == 1 && pieces[0].empty() ? 0 : spaceBefore ? 4 : 1;
+            t->setPosition(x, 300);
+            x += t->width();
+        }
+    }
 }
 
 void ProgressScene::showGoals() {
@@ -156,9 +196,12 @@ void ProgressScene::showGoals() {
     auto goals = g_.db.goals(player_);
     size_t met = 0;
     for (const auto& goal : goals) met += goalProgress(g_.db, goal).metAt ? 1 : 0;
-    goals_->setText(goals.empty() ? "Goals: none set"
-                                  : "Goals: " + std::to_string(met) + " of " +
-                                        std::to_string(goals.size()) + " met");
+    // TRANSLATORS: under the child's name on the progress screen; a tap opens their goals.
+    goals_->setText(
+        goals.empty()
+            ? std::string(tr("Goals: none set"))
+            : fill(trn("Goals: {met} of {n} met", "Goals: {met} of {n} met", goals.size()),
+                   {{"met", std::to_string(met)}, {"n", std::to_string(goals.size())}}));
 }
 
 void ProgressScene::onPathMarkTapped(bool up) {
@@ -191,10 +234,10 @@ namespace {
 bool reportsMadeHere(Runtime& rt) {
 #ifdef __EMSCRIPTEN__
     Alert::show(rt, "Quorvel",
-                "In the browser, reports and worksheets cannot be made yet. Export the player "
-                "(Settings, Select Player, Rename or Delete) and make them with Quorvel on a "
-                "computer.",
-                {"OK"});
+                tr("In the browser, reports and worksheets cannot be made yet. Export the player "
+                   "(Settings, Select Player, Rename or Delete) and make them with Quorvel on a "
+                   "computer."),
+                {tr("OK")});
     return false;
 #else
     (void)rt;
@@ -206,21 +249,27 @@ bool reportsMadeHere(Runtime& rt) {
 void ProgressScene::onReportTapped() {
     if (job_.running() || !reportsMadeHere(rt())) return;
     if (player_.empty()) {
-        Alert::show(rt(), "Quorvel", "There is no player to report on yet.", {"OK"});
+        Alert::show(rt(), "Quorvel", tr("There is no player to report on yet."), {tr("OK")});
         return;
     }
     const std::string who = player_;
-    Alert::show(rt(), "Save a report",
-                "A PDF to print and a CSV for a spreadsheet, of the plays of " + quotedName(who) +
-                    " or of every player.",
-                {"This child", "Everyone", "Cancel"}, [this, who](int button) {
+    // TRANSLATORS: a dialog's title and text; {name} is a child's name in quotation marks.
+    Alert::show(rt(), tr("Save a report"),
+                fill(tr("A PDF to print and a CSV for a spreadsheet, of the plays of {name} or of "
+                        "every player."),
+                     {{"name", quotedName(who)}}),
+                // TRANSLATORS: the report dialog's three buttons, about 12 letters each.
+                {tr("This child"), tr("Everyone"), tr("Cancel")}, [this, who](int button) {
                     if (button == 2) return;
                     ReportOrder order;
                     order.player = button == 0 ? who : std::string();
-                    Alert::show(rt(), "Save a report",
-                                "Which plays: those of the last 4 weeks, as on this screen, or "
-                                "every play recorded?",
-                                {"4 weeks", "Every play", "Cancel"}, [this, order](int b) {
+                    Alert::show(rt(), tr("Save a report"),
+                                tr("Which plays: those of the last 4 weeks, as on this screen, or "
+                                   "every play recorded?"),
+                                // TRANSLATORS: the report dialog's three buttons, about 12
+                                // letters each.
+                                {tr("4 weeks"), tr("Every play"), tr("Cancel")},
+                                [this, order](int b) {
                                     if (b == 2) return;
                                     ReportOrder o = order;
                                     // The chart's weeks: today and the 27 local days before.
@@ -236,16 +285,18 @@ void ProgressScene::onReportTapped() {
 void ProgressScene::onWorksheetsTapped() {
     if (job_.running() || !reportsMadeHere(rt())) return;
     if (player_.empty()) {
-        Alert::show(rt(), "Quorvel", "Worksheets follow a child's path: add a player first.",
-                    {"OK"});
+        Alert::show(rt(), "Quorvel", tr("Worksheets follow a child's path: add a player first."),
+                    {tr("OK")});
         return;
     }
     const std::string who = player_;
-    Alert::show(rt(), "Worksheets",
-                "The next ten puzzles on the path of " + quotedName(who) +
-                    ", each beside an empty grid to copy with a pencil, with an answer key. "
-                    "Which paper?",
-                {"A4", "Letter", "Cancel"}, [this, who](int button) {
+    // TRANSLATORS: {name} is a child's name in quotation marks.
+    Alert::show(rt(), tr("Worksheets"),
+                fill(tr("The next ten puzzles on the path of {name}, each beside an empty grid to "
+                        "copy with a pencil, with an answer key. Which paper?"),
+                     {{"name", quotedName(who)}}),
+                // TRANSLATORS: paper sizes: A4, and the American Letter.
+                {tr("A4"), tr("Letter"), tr("Cancel")}, [this, who](int button) {
                     if (button == 2) return;
                     ReportOrder order;
                     order.what = ReportOrder::What::Worksheets;
@@ -257,50 +308,66 @@ void ProgressScene::onWorksheetsTapped() {
 
 void ProgressScene::startReport(const ReportOrder& order) {
     auto refuse = [this](const std::string& why) {
-        Alert::show(rt(), "Quorvel", "Nothing was saved: " + why + ".", {"OK"});
+        // TRANSLATORS: {why} is one of the reasons below, starting in lower case.
+        Alert::show(rt(), "Quorvel", fill(tr("Nothing was saved: {why}."), {{"why", why}}),
+                    {tr("OK")});
     };
     if (g_.db.inMemory() || g_.files.documentsDir.empty())
-        return refuse("this session's plays are not kept in a save file");
+        return refuse(tr("this session's plays are not kept in a save file"));
     const std::string folder = reportFolder.empty() ? userDocumentsFolder() : reportFolder;
-    if (folder.empty()) return refuse("there is no documents folder");
+    if (folder.empty()) return refuse(tr("there is no documents folder"));
     const std::string day = localDay(g_.wallClockMs ? g_.wallClockMs() : 0);
     auto files = reportFiles(order, folder, day);
-    if (files.empty()) return refuse("the documents folder holds too many reports of this day");
+    if (files.empty()) return refuse(tr("the documents folder holds too many reports of this day"));
     // The report reads the save file: what the game still keeps for it goes in first, and
     // while anything stays kept the report would be short of it, so none is made.
     g_.db.retryKeptWrites(true);
     if (g_.db.hasKeptWrites() || g_.db.waitingForFile())
         return refuse(
-            "the save is busy (another program is using it), and the latest plays "
-            "are not in it yet; try again in a moment");
+            tr("the save is busy (another program is using it), and the latest plays "
+               "are not in it yet; try again in a moment"));
     const std::string save = Files::join(g_.files.documentsDir, GameStore::kFileName);
     std::string why;
     if (!job_.start(reportProgram.empty() ? reportProgramBeside() : reportProgram,
                     reportArguments(order, save, files), why))
         return refuse(why);
-    const bool sheets = order.what == ReportOrder::What::Worksheets;
-    std::string what = sheets                 ? "The worksheets of " + quotedName(order.player)
-                       : order.player.empty() ? "The report of every player"
-                                              : "The report of " + quotedName(order.player);
-    if (!sheets) what += order.from.empty() ? " (every play)" : " (the last 4 weeks)";
-    after(100, [this, files, what] { pollReport(files, what); });
+    // What is said once the files are there, a whole sentence for each kind of order.
+    const bool sheets = order.what == ReportOrder::What::Worksheets, all = order.from.empty();
+    // TRANSLATORS: said when a report or worksheets are saved; {name} is a child's name in
+    // quotation marks, {files} the file's place or, for a report, its two files' places one
+    // under the other.
+    const char* said =
+        sheets ? tr("The worksheets of {name} is saved as\n{files}")
+        : order.player.empty()
+            ? (all ? tr("The report of every player (every play) is saved as\n{files}")
+                   : tr("The report of every player (the last 4 weeks) is saved "
+                        "as\n{files}"))
+        : all ? tr("The report of {name} (every play) is saved as\n{files}")
+              : tr("The report of {name} (the last 4 weeks) is saved as\n{files}");
+    after(100, [this, files, what = std::string(said), who = quotedName(order.player)] {
+        pollReport(files, what, who);
+    });
 }
 
-void ProgressScene::pollReport(const std::vector<std::string>& files, const std::string& what) {
+void ProgressScene::pollReport(const std::vector<std::string>& files, const std::string& what,
+                               const std::string& who) {
     auto ended = job_.poll();
     if (!ended) {
-        after(100, [this, files, what] { pollReport(files, what); });
+        after(100, [this, files, what, who] { pollReport(files, what, who); });
         return;
     }
     if (!ended->empty()) {
-        Alert::show(rt(), "Quorvel", "Nothing was saved: " + *ended + ".", {"OK"});
+        Alert::show(rt(), "Quorvel", fill(tr("Nothing was saved: {why}."), {{"why", *ended}}),
+                    {tr("OK")});
         return;
     }
     std::string where;
-    for (const auto& f : files) where += (where.empty() ? "" : "\nand\n") + f;
+    // TRANSLATORS: between a report's two files' places, each on a line of its own.
+    for (const auto& f : files) where += (where.empty() ? "" : tr("\nand\n")) + f;
     std::cout << "saved " << (files.size() > 1 ? files[0] + " and " + files[1] : files[0])
               << std::endl;
-    Alert::show(rt(), "Saved", what + " is saved as\n" + where, {"OK"});
+    // TRANSLATORS: the title of the dialog saying where a report was saved.
+    Alert::show(rt(), tr("Saved"), fill(what, {{"name", who}, {"files", where}}), {tr("OK")});
 }
 
 std::shared_ptr<TextObj> ProgressScene::label(Group& g, const std::string& s, float x, float y,
@@ -314,7 +381,7 @@ std::shared_ptr<TextObj> ProgressScene::label(Group& g, const std::string& s, fl
 void ProgressScene::showPlayer(size_t index) {
     index_ = index;
     player_ = players_.empty() ? std::string() : players_[index];
-    name_->setText(players_.empty() ? "No players yet"
+    name_->setText(players_.empty() ? tr("No players yet")
                                     : ellipsize(rt().text(), Font::bold(), 15, player_, 200));
     std::vector<std::string> kinds;
     for (const auto& k : g_.kinds) kinds.push_back(k.label);
@@ -363,13 +430,16 @@ void ProgressScene::drawPage() {
 // A row a kind: its name, a bar filled by the share of its puzzles completed, the count, and
 // the median times in columns of their own; what the times mean below.
 void ProgressScene::drawKinds(Group& g) {
-    label(g, "Puzzles done", kLeft, kTop, 13, true);
-    label(g, "median time", 330, kTop + 1, 11, false, 1)->setColor(kMuted);
+    // TRANSLATORS: the Puzzles page's heading, and over its column of times (about 12 letters).
+    label(g, tr("Puzzles done"), kLeft, kTop, 13, true);
+    label(g, tr("median time"), 330, kTop + 1, 11, false, 1)->setColor(kMuted);
     float y = kTop + 19;
     const float pitch = rowPitch(summary_.kinds.size());
+    // A longer kind's name (another language's) moves the bars and counts on.
+    const float shift = std::max(0.f, kindsWidth(Font::regular(), 12) + kLeft + 6 - 118);
     for (const auto& k : summary_.kinds) {
-        label(g, k.kind, kLeft, y, 12);
-        const float x0 = 118, w = 84, bh = 12;
+        label(g, trc("puzzle kind", k.kind.c_str()), kLeft, y, 12);
+        const float x0 = 118 + shift, w = 84, bh = 12;
         const float f = static_cast<float>(k.completed) / kPuzzlesPerKind;
         // The done part and the rest side by side with square ends, never one over the
         // other: rounded ends, and an edge drawn over another, leave faint seams in the bar
@@ -377,15 +447,20 @@ void ProgressScene::drawKinds(Group& g) {
         const float done = k.completed > 0 ? std::max(3.f, w * f) : 0;
         if (done > 0) box(g, x0, y - bh / 2, done, bh, kDone);
         if (done < w) box(g, x0 + done, y - bh / 2, w - done, bh, kTrack);
-        label(g, std::to_string(k.completed) + "/" + std::to_string(kPuzzlesPerKind), 210, y, 12);
+        label(g, std::to_string(k.completed) + "/" + std::to_string(kPuzzlesPerKind), 210 + shift,
+              y, 12);
         label(g, k.medianSeconds ? durationText(*k.medianSeconds) : "-", 330, y, 12, false, 1);
         if (k.medianDrawingSeconds)
-            label(g, "drawing " + durationText(*k.medianDrawingSeconds), kRight, y, 11, false, 1)
+            // TRANSLATORS: the median time spent drawing, after the whole time; {time} is
+            // such as "1:05". About 14 letters of room.
+            label(g, fill(tr("drawing {time}"), {{"time", durationText(*k.medianDrawingSeconds)}}),
+                  kRight, y, 11, false, 1)
                 ->setColor(kMuted);
         y += pitch;
     }
     playsLine(g, kBottom);
-    label(g, "Time: from the puzzle's appearing, study time included.", kLeft, kBottom, 11)
+    // TRANSLATORS: a note at the foot of the Puzzles page, beside the count of plays.
+    label(g, tr("Time: from the puzzle's appearing, study time included."), kLeft, kBottom, 11)
         ->setColor(kMuted);
 }
 
@@ -399,6 +474,14 @@ void ProgressScene::playsLine(Group& g, float y) {
         ->setColor(kMuted);
 }
 
+float ProgressScene::kindsWidth(const Font& font, float size) {
+    float widest = 0;
+    for (const auto& k : summary_.kinds)
+        widest =
+            std::max(widest, rt().text().measure(font, size, trc("puzzle kind", k.kind.c_str())).w);
+    return widest;
+}
+
 float ProgressScene::rowPitch(size_t rows) const {
     // Rows close up a little when more kinds than six share the page.
     return std::min(21.f, 128.f / static_cast<float>(std::max<size_t>(1, rows)));
@@ -410,16 +493,21 @@ void ProgressScene::drawMistakes(Group& g) {
         drawKindMistakes(g, summary_.kinds[*mistakeKind_]);
         return;
     }
-    label(g, "Mistakes", kLeft, kTop, 13, true);
-    label(g, "the most frequent, of every play", kRight, kTop + 1, 11, false, 1)->setColor(kMuted);
+    label(g, tr("Mistakes"), kLeft, kTop, 13, true);
+    // TRANSLATORS: beside the Mistakes page's heading: each kind's most frequent mistake.
+    label(g, tr("the most frequent, of every play"), kRight, kTop + 1, 11, false, 1)
+        ->setColor(kMuted);
     float y = kTop + 19;
     const float pitch = rowPitch(summary_.kinds.size());
+    // The mistakes start past the longest kind's name.
+    const float at = std::max(116.f, kLeft + kindsWidth(Font::bold(), 11) + 8);
     for (size_t i = 0; i < summary_.kinds.size(); ++i) {
         const auto& k = summary_.kinds[i];
         auto said = mistakeSentences(k.mistakes);
-        std::string what = said.empty() ? (k.mistakePlays > 0 ? "no wrong lines" : "-") : said[0];
-        label(g, k.kind, kLeft, y, 11, true);
-        label(g, ellipsize(rt().text(), Font::regular(), 11, what, kRight - 116), 116, y, 11);
+        std::string what =
+            said.empty() ? (k.mistakePlays > 0 ? tr("no wrong lines") : "-") : said[0];
+        label(g, trc("puzzle kind", k.kind.c_str()), kLeft, y, 11, true);
+        label(g, ellipsize(rt().text(), Font::regular(), 11, what, kRight - at), at, y, 11);
         if (!said.empty()) {
             // The whole row is the target, an adult's finger wide.
             auto hit = box(g, kLeft - 4, y - pitch / 2, kRight - kLeft + 8, pitch, {1, 1, 1, 0});
@@ -432,12 +520,15 @@ void ProgressScene::drawMistakes(Group& g) {
         y += pitch;
     }
     playsLine(g, kBottom);
-    label(g, "Tap a kind for all of its mistakes.", kLeft, kBottom, 11)->setColor(kMuted);
+    label(g, tr("Tap a kind for all of its mistakes."), kLeft, kBottom, 11)->setColor(kMuted);
 }
 
 void ProgressScene::drawKindMistakes(Group& g, const KindProgress& k) {
-    label(g, "Mistakes in " + k.kind, kLeft, kTop, 13, true);
-    auto back = label(g, "All kinds", kRight, kTop, 12, true, 1);
+    // TRANSLATORS: a kind's own page of mistakes; {kind} is a puzzle kind such as "Shapes".
+    label(g, fill(tr("Mistakes in {kind}"), {{"kind", trc("puzzle kind", k.kind.c_str())}}), kLeft,
+          kTop, 13, true);
+    // TRANSLATORS: back from one kind's mistakes to every kind's, about 10 letters.
+    auto back = label(g, tr("All kinds"), kRight, kTop, 12, true, 1);
     back->setColor(kDay);
     auto hit = box(g, kRight - 90, kTop - 11, 94, 22, {1, 1, 1, 0});
     hit->setTapListener([this](TapEvent&) {
@@ -451,12 +542,15 @@ void ProgressScene::drawKindMistakes(Group& g, const KindProgress& k) {
         label(g, ellipsize(rt().text(), Font::regular(), 12, s, kRight - kLeft), kLeft, y, 12);
         y += 17;
     }
+    // TRANSLATORS: under a kind's mistakes, one line of about 70 letters.
     label(g,
-          std::to_string(k.mistakePlays) + (k.mistakePlays == 1 ? " play" : " plays") +
-              " counted. A wrong line counts once, as the first kind it fits.",
+          fill(trn("{n} play counted. A wrong line counts once, as the first kind it fits.",
+                   "{n} plays counted. A wrong line counts once, as the first kind it fits.",
+                   static_cast<std::uint64_t>(k.mistakePlays)),
+               {{"n", std::to_string(k.mistakePlays)}}),
           kLeft, kBottom - 15, 11)
         ->setColor(kMuted);
-    label(g, "Plays recorded before mistakes were counted are left out.", kLeft, kBottom, 11)
+    label(g, tr("Plays recorded before mistakes were counted are left out."), kLeft, kBottom, 11)
         ->setColor(kMuted);
 }
 
@@ -464,12 +558,13 @@ void ProgressScene::drawKindMistakes(Group& g, const KindProgress& k) {
 // was played; under it a grey strip as high as that day's number of plays, so that a day of one
 // play does not look like a day of fifty.
 void ProgressScene::drawDays(Group& g) {
-    label(g, "Accuracy, last 4 weeks", kLeft, kTop, 13, true);
+    label(g, tr("Accuracy, last 4 weeks"), kLeft, kTop, 13, true);
     int most = 0;
     for (const auto& d : summary_.days) most = std::max(most, d.lines.plays);
     if (most > 0)
-        label(g, "grey: plays a day (most " + std::to_string(most) + ")", kRight, kTop + 1, 11,
-              false, 1)
+        // TRANSLATORS: the key to the grey strip under the chart; {n} is the most plays of a day.
+        label(g, fill(tr("grey: plays a day (most {n})"), {{"n", std::to_string(most)}}), kRight,
+              kTop + 1, 11, false, 1)
             ->setColor(kMuted);
     const float step = 14, x0 = (kLeft + kRight - step * kDays) / 2, base = 196, h = 64, strip = 10;
     box(g, x0, base, step * kDays - 2, 1, kTrack);
@@ -488,28 +583,33 @@ void ProgressScene::drawDays(Group& g) {
                 kMuted);
     }
     const float labels = base + strip + 12;
-    label(g, "4 weeks ago", x0, labels, 11)->setColor(kMuted);
-    label(g, "today", x0 + step * kDays - 3, labels, 11, false, 1)->setColor(kMuted);
+    // TRANSLATORS: under the chart's two ends, with a time zone between them.
+    label(g, tr("4 weeks ago"), x0, labels, 11)->setColor(kMuted);
+    label(g, tr("today"), x0 + step * kDays - 3, labels, 11, false, 1)->setColor(kMuted);
     // Days are the reader's local days; say in which zone.
     label(g, zoneText(g_.wallClockMs ? g_.wallClockMs() : 0), x0 + step * kDays / 2, labels, 11,
           false, 0.5f)
         ->setColor(kMuted);
     auto a = summary_.recent.accuracy();
+    // TRANSLATORS: {percent} is such as "85 %", {n} the lines drawn in the 4 weeks.
     label(g,
-          a ? percentText(*a) + " of " + std::to_string(summary_.recent.drawn) + " lines right"
-            : "No puzzles in these weeks",
+          a ? fill(trn("{percent} of {n} lines right", "{percent} of {n} lines right",
+                       static_cast<std::uint64_t>(summary_.recent.drawn)),
+                   {{"percent", percentText(*a)}, {"n", std::to_string(summary_.recent.drawn)}})
+            : std::string(tr("No puzzles in these weeks")),
           kLeft, kBottom - 15, 12);
-    label(g, "Accuracy: correct lines among all lines drawn.", kLeft, kBottom, 11)
+    label(g, tr("Accuracy: correct lines among all lines drawn."), kLeft, kBottom, 11)
         ->setColor(kMuted);
 }
 
 // Visual-memory plays of the same weeks, a column per study time.
 void ProgressScene::drawMemory(Group& g) {
-    label(g, "Visual memory, last 4 weeks", kLeft, kTop, 13, true);
+    label(g, tr("Visual memory, last 4 weeks"), kLeft, kTop, 13, true);
     bool any = false;
     for (const auto& m : summary_.memory) any |= m.lines.drawn > 0;
     if (!any) {
-        label(g, "No visual-memory plays in these weeks", kLeft, kTop + 30, 12)->setColor(kMuted);
+        label(g, tr("No visual-memory plays in these weeks"), kLeft, kTop + 30, 12)
+            ->setColor(kMuted);
         return;
     }
     const float base = 218, h = 70, w = 36;
@@ -523,18 +623,22 @@ void ProgressScene::drawMemory(Group& g) {
         } else {
             box(g, x - w / 2, base - 1, w, 1, kTrack);
         }
-        label(g, std::to_string(m.seconds) + " s", x, base + 10, 11, false, 0.5f)->setColor(kMuted);
+        // TRANSLATORS: a study time in seconds, short, under a column of the Memory page.
+        label(g, fill(tr("{n} s"), {{"n", std::to_string(m.seconds)}}), x, base + 10, 11, false,
+              0.5f)
+            ->setColor(kMuted);
         x += pitch;
     }
-    label(g, "Correct lines among all drawn, by study time.", kLeft, kBottom, 11)->setColor(kMuted);
+    label(g, tr("Correct lines among all drawn, by study time."), kLeft, kBottom, 11)
+        ->setColor(kMuted);
 }
 
 // How the plays were made: the ways of drawing and the hand, then the seeing options, so that
 // a therapist sees how the child does with and without each demand.
 void ProgressScene::drawWays(Group& g) {
-    label(g, "How the plays were made", kLeft, kTop, 13, true);
+    label(g, tr("How the plays were made"), kLeft, kTop, 13, true);
     if (ways_.empty()) {
-        label(g, "No plays recorded yet", kLeft, kTop + 30, 12)->setColor(kMuted);
+        label(g, tr("No plays recorded yet"), kLeft, kTop + 30, 12)->setColor(kMuted);
         return;
     }
     float y = kTop + 30;

@@ -46,6 +46,8 @@ class ProgressScene : public Scene {
     void drawKinds(Group& g);
     void playsLine(Group& g, float y);
     float rowPitch(size_t rows) const;
+    // The widest of the kinds' names, as shown.
+    float kindsWidth(const Font& font, float size);
     // The shown child's path marks, under the board; a tap moves a mark to its next value.
     void showPath();
     void onPathMarkTapped(bool up);
@@ -54,7 +56,9 @@ class ProgressScene : public Scene {
     void onReportTapped();
     void onWorksheetsTapped();
     void startReport(const ReportOrder& order);
-    void pollReport(const std::vector<std::string>& files, const std::string& what);
+    // what: the sentence to say when saved, with {name} and {files} left to fill in once.
+    void pollReport(const std::vector<std::string>& files, const std::string& what,
+                    const std::string& who);
     // Each kind's most frequent mistake; or all of one kind's, once the adult chose it.
     void drawMistakes(Group& g);
     void drawKindMistakes(Group& g, const KindProgress& k);
@@ -72,7 +76,7 @@ class ProgressScene : public Scene {
     std::string player_;
     ProgressSummary summary_;
     std::vector<std::string> ways_;  // how the plays were made, two lines
-    std::shared_ptr<TextObj> name_, pathTitle_, upMark_, downMark_, downLabel_, goals_;
+    std::shared_ptr<TextObj> name_, pathTitle_, upMark_, downMark_, downLabel_, pathEnd_, goals_;
     std::vector<std::shared_ptr<TextObj>> tabs_;
     std::shared_ptr<RectShape> tabMark_;
     GroupPtr panel_, content_;

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "platform/files.h"
+#include "platform/i18n.h"
 
 #ifndef __EMSCRIPTEN__
 #include <signal.h>
@@ -104,15 +105,16 @@ bool ReportJob::start(const std::string& program, const std::vector<std::string>
 #ifdef __EMSCRIPTEN__
     (void)program;
     (void)args;
-    why = "reports are made by the desktop game";
+    // TRANSLATORS: the reasons below follow "Nothing was saved: ", in lower case.
+    why = tr("reports are made by the desktop game");
     return false;
 #else
     if (running()) {
-        why = "a report is being made already";
+        why = tr("a report is being made already");
         return false;
     }
     if (program.empty() || ::access(program.c_str(), X_OK) != 0) {
-        why = "the report program (quorvel-report) is not installed beside the game";
+        why = tr("the report program (quorvel-report) is not installed beside the game");
         return false;
     }
     int fds[2];
@@ -172,16 +174,16 @@ std::optional<std::string> ReportJob::poll() {
     drain();
     ::close(err_);
     err_ = -1;
-    if (r < 0) return std::string("the report program could not be followed");
+    if (r < 0) return std::string(tr("the report program could not be followed"));
     if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return std::string();
     // Its own line says why: "quorvel-report: the save is busy ...".
     std::string line = said_.substr(0, said_.find('\n'));
     if (line.rfind("quorvel-report: ", 0) == 0) line.erase(0, 16);
     if (!line.empty()) return line;
-    return WIFSIGNALED(status)
-               ? "the report program was stopped (signal " + std::to_string(WTERMSIG(status)) + ")"
-               : "the report program failed (exit status " + std::to_string(WEXITSTATUS(status)) +
-                     ")";
+    return WIFSIGNALED(status) ? fill(tr("the report program was stopped (signal {n})"),
+                                      {{"n", std::to_string(WTERMSIG(status))}})
+                               : fill(tr("the report program failed (exit status {n})"),
+                                      {{"n", std::to_string(WEXITSTATUS(status))}});
 #endif
 }
 

@@ -2,11 +2,14 @@
 
 #include "app/routes.h"
 #include "platform/alert.h"
+#include "platform/i18n.h"
 #include "screens/furniture.h"
 
 namespace qv {
 
 namespace {
+// TRANSLATORS: the Seeing, Time screen: each row's name (about 12 letters) and its choices
+// beside radio buttons (about 7 letters each), then the help its info button shows.
 struct Row {
     const char* label;
     const char* options[3];  // as shown; the last may be none; none at all: the study stepper
@@ -14,32 +17,32 @@ struct Row {
     const char* help;
 };
 const Row kRows[] = {
-    {"Contrast",
-     {"As now", "High", nullptr},
+    {N_("Contrast"),
+     {NC_("seeing", "As now"), NC_("seeing", "High"), nullptr},
      {"normal", "high", nullptr},
-     "As now: the puzzle screen as it always was.\n\nHigh: black lines and points on white, "
-     "wrong lines in red and dashed (so that they show without telling colours apart), and "
-     "bigger close marks and back button."},
-    {"Motion",
-     {"As now", "Less", nullptr},
+     N_("As now: the puzzle screen as it always was.\n\nHigh: black lines and points on white, "
+        "wrong lines in red and dashed (so that they show without telling colours apart), and "
+        "bigger close marks and back button.")},
+    {N_("Motion"),
+     {NC_("seeing", "As now"), NC_("seeing", "Less"), nullptr},
      {"normal", "less", nullptr},
-     "As now: stars fly out when a puzzle is done, and pages and switches slide.\n\nLess: the "
-     "stars just appear, and pages and switches change in one step."},
-    {"Study time",
+     N_("As now: stars fly out when a puzzle is done, and pages and switches slide.\n\nLess: the "
+        "stars just appear, and pages and switches change in one step.")},
+    {N_("Study time"),
      {nullptr, nullptr, nullptr},
      {nullptr, nullptr, nullptr},
-     "How long the pattern stays in visual-memory mode for this child: as the settings say "
-     "(5 to 30 seconds), or longer, up to 120 seconds."},
-    {"Ready button",
-     {"Off", "On", nullptr},
+     N_("How long the pattern stays in visual-memory mode for this child: as the settings say "
+        "(5 to 30 seconds), or longer, up to 120 seconds.")},
+    {N_("Ready button"),
+     {NC_("seeing", "Off"), NC_("seeing", "On"), nullptr},
      {"0", "1", nullptr},
-     "On: while the pattern is studied in visual-memory mode, a \"ready\" button hides it as "
-     "soon as the child says so, and drawing begins."},
-    {"Bird games",
-     {"All", "Untimed", "None"},
+     N_("On: while the pattern is studied in visual-memory mode, a \"ready\" button hides it as "
+        "soon as the child says so, and drawing begins.")},
+    {N_("Bird games"),
+     {NC_("seeing", "All"), NC_("seeing", "Untimed"), NC_("seeing", "None")},
      {"all", "untimed", "none"},
-     "When the Bird Game setting is on, which reward games this child gets: all three as now, "
-     "only the one with no time limit (knock the bird off the wire), or none."},
+     N_("When the Bird Game setting is on, which reward games this child gets: all three as now, "
+        "only the one with no time limit (knock the bird off the wire), or none.")},
 };
 constexpr int kRowCount = 5, kStudyRow = 2;
 const float kRowY[] = {124, 154, 184, 214, 244};
@@ -68,8 +71,10 @@ void setValue(PlayerNeeds& n, int row, const std::string& v) {
 }
 
 std::string studyWords(int seconds, int settings) {
-    return seconds == 0 ? "As set (" + std::to_string(settings) + " s)"
-                        : std::to_string(seconds) + " s";
+    // TRANSLATORS: the study time chosen between two arrows, about 14 letters: as the
+    // settings say ({n} seconds there), or {n} seconds of this child's own.
+    return seconds == 0 ? fill(tr("As set ({n} s)"), {{"n", std::to_string(settings)}})
+                        : fill(tr("{n} s"), {{"n", std::to_string(seconds)}});
 }
 }  // namespace
 
@@ -84,7 +89,7 @@ void SeeingScene::build() {
     Group& v = view();
     v.clear();
     furniture::background(v);
-    furniture::titleCloud(v, rt(), "Seeing, Time");
+    furniture::titleCloud(v, rt(), tr("Seeing, Time"));
     furniture::board(v, "images/leaderboard.png", 410, 190, 240, 180);
     furniture::backArrow(v, rt(), furniture::Corner::BottomLeft,
                          [this] { report(g_, name(), Happened::Back); });
@@ -95,22 +100,23 @@ void SeeingScene::build() {
     };
     if (g_.player == "guest") {
         needs_ = PlayerNeeds{};
-        say("The guest plays the usual way.", 240, 130, Font::bold());
-        say("Choose a player to set how they play.", 240, 160, Font::regular());
-        furniture::button(v, rt(), "Select Player", 200, 240, 220,
+        say(tr("The guest plays the usual way."), 240, 130, Font::bold());
+        say(tr("Choose a player to set how they play."), 240, 160, Font::regular());
+        furniture::button(v, rt(), tr("Select Player"), 200, 240, 220,
                           [this] { report(g_, name(), Happened::ChoseScreen, scene::player); });
         return;
     }
     needs_ = g_.db.needs(g_.player);
-    say("For " + g_.player, 240, 100, Font::bold());
+    // TRANSLATORS: over the Seeing, Time screen's rows; {name} is the child's.
+    say(fill(tr("For {name}"), {{"name", g_.player}}), 240, 100, Font::bold());
     for (int r = 0; r < kRowCount; ++r) {
         const Row& row = kRows[r];
         const float y = kRowY[r];
-        auto label = say(row.label, 0, y, Font::bold());
+        auto label = say(tr(row.label), 0, y, Font::bold());
         label->setAnchor(0, 0.5f);
         label->setX(60);
         furniture::infoIcon(v, 60 + label->width() + 14, y, 20, [this, r] {
-            Alert::show(rt(), kRows[r].label, kRows[r].help, {"Ok"});
+            Alert::show(rt(), tr(kRows[r].label), tr(kRows[r].help), {tr("Ok")});
         });
         if (r == kStudyRow) {
             furniture::image(v, "images/leftArrow.png", 24, 24, kOptionX[0] + 10, y)
@@ -127,15 +133,36 @@ void SeeingScene::build() {
                 });
             continue;
         }
-        for (int o = 0; o < 3 && row.options[o] != nullptr; ++o) {
+        // The words first, to place the choices by them: the usual places stay, a longer word
+        // (another language's) pushes the next choice on, and at 12 points if 14 would pass
+        // the board's edge.
+        constexpr float kRadio = 24, kGap = 8, kRight = 440;
+        std::vector<std::shared_ptr<TextObj>> words;
+        std::vector<float> xs;
+        for (float size : {14.f, 12.f}) {
+            for (auto& w : words) w->removeSelf();
+            words.clear();
+            xs.clear();
+            float end = label->x() + label->width() + 14 + 10 + 4;  // past the info icon
+            for (int o = 0; o < 3 && row.options[o] != nullptr; ++o) {
+                words.push_back(
+                    rt().newText(v, trc("seeing", row.options[o]), 0, y, Font::bold(), size));
+                xs.push_back(std::max(kOptionX[o], end));
+                end = xs.back() + kRadio + words.back()->width() + kGap;
+            }
+            if (end - kGap <= kRight) break;
+        }
+        for (int o = 0; o < static_cast<int>(words.size()); ++o) {
+            const float x = xs[static_cast<size_t>(o)];
             radioAt_[r * 3 + o] = radios_.size();
-            radios_.push_back(std::make_unique<RadioButton>(rt(), v, kOptionX[o], y - 8,
-                                                            [this, r, o] { choose(r, o); }));
+            radios_.push_back(
+                std::make_unique<RadioButton>(rt(), v, x, y - 8, [this, r, o] { choose(r, o); }));
             radios_.back()->setChosen(value(needs_, r) == row.values[o]);
             // The word takes taps too: the radio alone is a small target.
-            auto t = say(row.options[o], 0, y, Font::bold());
+            auto& t = words[static_cast<size_t>(o)];
             t->setAnchor(0, 0.5f);
-            t->setX(kOptionX[o] + 24);
+            t->setX(x + kRadio);
+            t->setColor({0, 0, 0, 1});
             t->setTapListener([this, r, o](TapEvent&) {
                 choose(r, o);
                 return true;

@@ -19,6 +19,7 @@
 #include <sstream>
 
 #include "platform/files.h"
+#include "platform/i18n.h"
 #include "store/save_guard.h"
 #include "store/tab_fields.h"
 
@@ -451,30 +452,30 @@ std::string GameStore::openReadOnly(const std::string& path) {
     inMemory_ = false;
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0)
-        return std::string("cannot read it (") + std::strerror(errno) + ")";
-    if (!S_ISREG(st.st_mode)) return "it is not a regular file";
+        return fill(tr("cannot read it ({why})"), {{"why", std::strerror(errno)}});
+    if (!S_ISREG(st.st_mode)) return tr("it is not a regular file");
     if (sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
         std::string e = sqlite3_errmsg(db_);
         sqlite3_close(db_);
         db_ = nullptr;
-        return "cannot read it (" + e + ")";
+        return fill(tr("cannot read it ({why})"), {{"why", e}});
     }
     sqlite3_busy_timeout(db_, 2000);  // the game may be writing a score just now
     char* err = nullptr;
     std::string problem;
     if (sqlite3_exec(db_, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, &err) !=
         SQLITE_OK) {
-        problem = std::string("it is not a Quorvel save (") + (err ? err : "unreadable") + ")";
+        problem = fill(tr("it is not a Quorvel save ({why})"), {{"why", err ? err : "unreadable"}});
         sqlite3_free(err);
     } else {
         Stmt q(db_,
                "SELECT count(*) FROM sqlite_master WHERE type = 'table' AND lower(name) IN "
                "('setting', 'player')");
         if (!q || q.step() != SQLITE_ROW || sqlite3_column_int(q.s, 0) != 2)
-            problem = "it is not a Quorvel save (no setting and player tables)";
+            problem = tr("it is not a Quorvel save (no setting and player tables)");
         else if (int v = userVersion(db_); v > kSchemaVersion)
-            problem =
-                "it was saved by a newer version of the game (schema " + std::to_string(v) + ")";
+            problem = fill(tr("it was saved by a newer version of the game (schema {n})"),
+                           {{"n", std::to_string(v)}});
     }
     if (!problem.empty()) {
         sqlite3_close(db_);

@@ -3,17 +3,24 @@
 #include <SDL_ttf.h>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+#include <sys/wait.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstring>
 #include <filesystem>
+#include <map>
 #include <set>
 #include <sstream>
 
 #include "app/language.h"
+#include "platform/alert.h"
 #include "platform/i18n.h"
 #include "platform/sdl/sdl_window.h"
 #include "screens/information_scene.h"
+#include "screens/progress_scene.h"
+#include "store/game_store.h"
+#include "store/play_ways.h"
 #include "tests/test_support.h"
 
 namespace qv {
@@ -478,6 +485,244 @@ TEST(ShippedLanguages, TheInformationScreenIsTranslatedParagraphByParagraph) {
         EXPECT_EQ(es.find(english), std::string::npos) << english;
     useCatalogue(nullptr);
     EXPECT_EQ(InformationScene::translated(shipped), shipped);  // English: the file as it is
+}
+
+}  // namespace
+}  // namespace qv
+
+namespace qv {
+namespace {
+
+// The dialog open now: its title no wider than its panel, and each button's word inside its
+// button (the dialog's buttons are shapes, not the screens' button pictures).
+std::vector<std::string> dialogOverflows(Runtime& rt) {
+    std::vector<std::string> out;
+    std::vector<const DisplayObject*> buttons, words;
+    const DisplayObject* panel = nullptr;
+    std::vector<DisplayObject*> all;
+    for (DisplayObject* o : test::onScreen(rt)) {
+        bool inOverlay = false;
+        for (const Group* p = o->parent(); p != nullptr; p = p->parent())
+            inOverlay |= p == &rt.overlay();
+        if (!inOverlay) continue;
+        if (o->kind() == DisplayObject::Kind::Rect && o->tapListener() &&
+            o->bounds().w < kContentWidth)
+            buttons.push_back(o);
+        if (o->kind() == DisplayObject::Kind::Rect && !o->tapListener()) panel = o;
+        if (o->kind() == DisplayObject::Kind::Text) words.push_back(o);
+    }
+    for (const DisplayObject* w : words) {
+        const Box b = onStage(*w);
+        const std::string said = "\"" + static_cast<const TextObj*>(w)->text() + "\"";
+        if (panel && b.w > onStage(*panel).w - 16)
+            out.push_back(said + " is wider than its dialog");
+        for (const DisplayObject* button : buttons) {
+            const Box bb = onStage(*button);
+            if (std::abs(b.x + b.w / 2 - (bb.x + bb.w / 2)) < 1 &&
+                std::abs(b.y + b.h / 2 - (bb.y + bb.h / 2)) < 2 && b.w > bb.w - 8)
+                out.push_back(said + " is wider than its button");
+        }
+    }
+    return out;
+}
+
+// Taps the visible text t (a dialog's button is under its word).
+void tapText(test::Harness& h, const std::string& t) {
+    auto found = test::texts(h.rt, t);
+    ASSERT_FALSE(found.empty()) << "no " << t << " on screen";
+    const Box b = onStage(*found.back());
+    h.tap(b.x + b.w / 2, b.y + b.h / 2);
+}
+
+// The screens with a child's figures on them, in every language: each page of the progress
+// screen (and one kind's mistakes) with plays of every way and option, its report and
+// worksheets dialogs, and the seeing and time screen. The renders are build/screens/
+// language-LANG-progress-PAGE.png and language-LANG-seeing.png.
+TEST_F(Languages, TheProgressPagesDialogsAndSeeingScreenFitInEveryLanguage) {
+    const std::int64_t now = 1772355600000;  // 2026-03-01T09:00:00Z
+    h->g.wallClockMs = [now] { return now; };
+    h->store.addPlayer("Ann");
+    PlayMistakes m;
+    m.wrong = {1, 3, 0, 2, 2, 1};
+    m.slanted = {0, 0, 0, 2, 1, 0};
+    m.missing = 2;
+    struct Way {
+        const char* drawnBy;
+        const char* hand;
+        const char* size;
+        const char* contrast;
+        const char* motion;
+        int memory;
+    } ways[] = {{"drag", "right", "normal", "normal", "normal", 0},
+                {"tap", "left", "larger", "high", "less", 10},
+                {"dwell", "right", "largest", "normal", "less", 20},
+                {"scan", "left", "normal", "high", "normal", 0},
+                {"keyboard", "right", "normal", "normal", "normal", 5}};
+    int day = 10;
+    for (const char* kind : {"DOT 3x3", "BOX 3x3", "DOT 4x4"})
+        for (const Way& w : ways) {
+            PlayRecord p{"Ann",
+                         kind,
+                         1,
+                         "2026-02-" + std::to_string(day++ % 18 + 10) + "T09:00:00Z",
+                         "",
+                         64,
+                         7,
+                         3,
+                         w.memory,
+                         true,
+                         day % 3 ? "completed" : "left"};
+            p.mistakes = m;
+            p.drawnBy = w.drawnBy;
+            p.hand = w.hand;
+            p.size = w.size;
+            p.contrast = w.contrast;
+            p.motion = w.motion;
+            h->store.recordPlay(p);
+        }
+    // The texts of each view in English; in another language a text still the same is one
+    // left out of the translations, but for these, the same words there too.
+    std::map<std::string, std::set<std::string>> english;
+    const std::set<std::string> same = {"Puzzles", "Letter", "Quorvel"};
+    auto untranslated = [&](const std::string& code, const std::string& view) {
+        std::vector<std::string> out;
+        for (DisplayObject* o : test::onScreen(h->rt)) {
+            if (o->kind() != DisplayObject::Kind::Text) continue;
+            const std::string& t = static_cast<TextObj*>(o)->text();
+            // A word of four letters or more: names, numbers and codes are alike everywhere.
+            int run = 0, longest = 0;
+            for (char c : t)
+                longest = std::max(longest,
+                                   run = std::isalpha(static_cast<unsigned char>(c)) ? run + 1 : 0);
+            if (longest < 4 || same.count(t)) continue;
+            if (code == "en")
+                english[view].insert(t);
+            else if (english[view].count(t))
+                out.push_back("\"" + t + "\" is still in English");
+        }
+        return out;
+    };
+    const char* pages[] = {"puzzles", "accuracy", "memory", "mistakes", "how"};
+    for (const Language& l : shippedLanguages()) {
+        openList();
+        choose(l.code);
+        ASSERT_EQ(h->g.language, l.code);
+        h->g.player = "Ann";
+        h->rt.scenes().gotoScene("progress");
+        h->advance(100);
+        ASSERT_EQ(h->scene(), "progress");
+        auto check = [&](const std::string& what, bool dialog = false) {
+            for (const std::string& o : dialog ? dialogOverflows(h->rt) : overflows(h->rt))
+                ADD_FAILURE() << l.code << " " << what << ": " << o;
+            for (const std::string& o : untranslated(l.code, what))
+                ADD_FAILURE() << l.code << " " << what << ": " << o;
+            h->png("language-" + std::string(l.code) + "-" + what, 480, 320);
+        };
+        // The path's sentence is the language's own, and its marks are still what a tap moves.
+        auto* progress = dynamic_cast<ProgressScene*>(h->rt.scenes().get("progress"));
+        ASSERT_NE(progress, nullptr);
+        for (bool up : {true, false}) {
+            const TextObj& mark = progress->pathMark(up);
+            const std::string before = mark.text();
+            const Box b = onStage(mark);
+            h->tap(b.x + b.w / 2, b.y + b.h / 2);
+            EXPECT_NE(progress->pathMark(up).text(), before) << l.code << (up ? " up" : " down");
+        }
+        for (int i = 0; i < 5; ++i) {
+            // The tabs share the board's width between them.
+            h->tap(34 + 86.4f * (static_cast<float>(i) + 0.5f), 84);
+            h->advance(100);
+            check(std::string("progress-") + pages[i]);
+        }
+        h->tap(34 + 86.4f * 3.5f, 84);
+        h->tap(240, 154);  // the second kind's mistakes (the first has no plays), all of them
+        h->advance(100);
+        check("progress-kind-mistakes");
+        // Each dialog of the report and the worksheets, step by step.
+        for (float x : {318.f, 420.f}) {
+            h->tap(x, 300);
+            h->advance(100);
+            for (int d = 0; d < 2 && Alert::current(h->rt); ++d) {
+                check("progress-dialog-" + std::to_string(int(x)) + "-" + std::to_string(d), true);
+                // The first button goes on to the next question, where there is one.
+                if (d == 0 && x < 400)
+                    tapText(*h, tr("This child"));
+                else
+                    Alert::current(h->rt)->close();
+                h->advance(100);
+            }
+        }
+        h->rt.scenes().gotoScene("seeing");
+        h->advance(100);
+        ASSERT_EQ(h->scene(), "seeing");
+        check("seeing");
+        // A puzzle in visual-memory mode with the child's "ready" button.
+        PlayerNeeds n;
+        n.ready = true;
+        h->store.setNeeds("Ann", n);
+        h->g.memoryonoff = false;
+        h->g.visualTimer = 10;
+        const PuzzleKind* dots = nullptr;
+        for (auto& k : h->g.kinds)
+            if (k.label == "DOT 3x3") dots = &k;
+        ASSERT_NE(dots, nullptr);
+        h->g.puzzleToPlay = dots->sceneName;
+        h->g.levelDiagram = 1;
+        h->rt.scenes().gotoScene(dots->sceneName);
+        h->advance(Runtime::kFrameMs);
+        check("puzzle-ready");
+        h->store.setNeeds("Ann", PlayerNeeds{});
+        h->g.memoryonoff = true;
+        h->rt.scenes().gotoScene("menu");
+        h->advance(100);
+    }
+}
+
+}  // namespace
+}  // namespace qv
+
+namespace qv {
+namespace {
+
+// The How page's two lines are each language's own sentences around the counts, and a way a
+// later version records is shown by its code in every language.
+TEST(ShippedLanguages, TheHowPageSaysHowPlaysWereMadeInEachLanguage) {
+    std::vector<PlayRecord> plays(4);
+    plays[0].drawnBy = "tap";
+    plays[0].hand = "left";
+    plays[0].contrast = "high";
+    plays[1].drawnBy = "tap";
+    plays[1].size = "largest";
+    plays[2].drawnBy = "dwell";
+    plays[3].drawnBy = "blink";  // a way of a later version
+    const struct {
+        const char* code;
+        std::vector<std::string> lines;
+    } cases[] = {
+        {"en",
+         {"Drawn: tap 2, dwell 1, blink 1; left hand 1", "Seeing: largest 1, high contrast 1"}},
+        {"es",
+         {"Dibujo: tocar 2, fijar 1, blink 1; mano izquierda 1",
+          "Ver: enorme 1, alto contraste 1"}},
+        {"fr",
+         {"Dessin : toucher 2, fixer 1, blink 1 ; main gauche 1",
+          "Vue : énorme 1, contraste fort 1"}},
+        {"de",
+         {"Gezeichnet: tippen 2, ruhen 1, blink 1; linke Hand 1",
+          "Sehen: riesig 1, hoher Kontrast 1"}},
+        {"pt_BR",
+         {"Desenho: tocar 2, fixar 1, blink 1; mão esquerda 1",
+          "Visão: enorme 1, alto contraste 1"}},
+        // Arabic's own comma and semicolon between the items.
+        {"ar", {"الرسم: لمس 2، تثبيت 1، blink 1؛ اليد اليسرى 1", "الرؤية: الأكبر 1، تباين عالٍ 1"}},
+    };
+    ASSERT_EQ(std::size(cases), shippedLanguages().size());
+    Files files{test::resources(), ""};
+    for (const auto& c : cases) {
+        ASSERT_TRUE(useLanguage(files, c.code)) << c.code;
+        EXPECT_EQ(waysSummary(plays), c.lines) << c.code;
+    }
+    useCatalogue(nullptr);
 }
 
 }  // namespace

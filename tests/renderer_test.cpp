@@ -4,6 +4,8 @@
 #include <SDL_image.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 
@@ -563,6 +565,62 @@ TEST(WindowLoop, SharpArtFollowsAChangeOfScreenWithoutAnIdleWait) {
     ASSERT_NE(landed, 0u) << "the menu's art never sharpened";
     std::fprintf(stderr, "sharp after %llu ms\n", static_cast<unsigned long long>(landed - start));
     EXPECT_LT(landed - start, 900u) << "the loop slept while the rasters were made";
+}
+
+// A long slanted opaque line is drawn piece by piece, each clipped to a part of its bounds
+// (cheaper for the software rasteriser): on a tablet-sized output, long, slanted, steep,
+// short, thin, upright and level lines cover every pixel of their stroke and nothing beyond
+// it, round caps included, and exactly the pixels that one drawing of the line covers (a line
+// not quite opaque is drawn whole).
+TEST(Renderer, LinesInPiecesLeaveNoGapAndSpillNothing) {
+    struct Case {
+        const char* what;
+        Vec2 a, b;
+        float width;
+    };
+    const Case cases[] = {
+        {"across the answer board", {280, 80}, {440, 240}, 6},
+        {"long and shallow", {40, 100}, {440, 131}, 4},
+        {"long and steep", {200, 10}, {214, 310}, 8},
+        {"short", {100, 100}, {110, 104}, 3},
+        {"thin, at 45 degrees", {30, 30}, {290, 290}, 1.5f},
+        {"upright", {40.3f, 80.1f}, {40.3f, 239.7f}, 3},
+        {"level", {120.2f, 160.4f}, {200.9f, 160.4f}, 3},
+    };
+    const int w = 2048, hgt = 1536;
+    const float sx = w / kContentWidth, sy = hgt / kContentHeight;
+    auto drawLine = [&](const Case& c, float alpha) {
+        Group stage;
+        auto paper = make<RectShape>(stage, kContentWidth, kContentHeight);
+        paper->setAnchor(0, 0);
+        paper->setFill({1, 1, 1, 1});
+        make<LineShape>(stage, c.a, c.b)->setStroke({0, 0, 0, alpha}, c.width);
+        test::Canvas canvas(w, hgt);
+        canvas.draw->draw(stage, w, hgt);
+        SDL_RenderPresent(canvas.renderer);
+        auto px = canvas.pixels();
+        for (auto& p : px) p = (p & 0xffffff) != 0xffffff;  // ink or paper
+        return px;
+    };
+    for (const Case& c : cases) {
+        const auto px = drawLine(c, 1);
+        EXPECT_TRUE(px == drawLine(c, 254 / 255.f)) << c.what << ": not the pixels of one drawing";
+        // Distance in output pixels from a pixel's centre to the drawn segment.
+        const float ax = c.a.x * sx, ay = c.a.y * sy, bx = c.b.x * sx, by = c.b.y * sy;
+        const float half = c.width * (sx + sy) / 4;
+        int gaps = 0, spills = 0;
+        for (int y = 0; y < hgt; ++y)
+            for (int x = 0; x < w; ++x) {
+                float px0 = x + 0.5f - ax, py0 = y + 0.5f - ay, dx = bx - ax, dy = by - ay;
+                float t = std::clamp((px0 * dx + py0 * dy) / (dx * dx + dy * dy), 0.f, 1.f);
+                float d = std::hypot(px0 - t * dx, py0 - t * dy);
+                bool ink = px[static_cast<size_t>(y) * w + x] != 0;
+                if (d < half - 1.5f && !ink) ++gaps;
+                if (d > half + 1.5f && ink) ++spills;
+            }
+        EXPECT_EQ(gaps, 0) << c.what << ": pixels inside the stroke left unpainted";
+        EXPECT_EQ(spills, 0) << c.what << ": pixels painted outside the stroke";
+    }
 }
 
 }  // namespace

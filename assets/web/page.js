@@ -96,6 +96,7 @@ var Module = {
     window.qvFirstFrame = performance.now();  // ms since navigation began
     document.getElementById('loading').style.display = 'none';
     giveKeys();
+    holdGame();
   },
 };
 
@@ -168,6 +169,17 @@ function afterNotice() {
       '</svg><p></p>';
   el.querySelector('p').textContent = TEXTS.turn;
 })();
+
+// While the picture is up (or the page is hidden) the child cannot see the board: the game's
+// clock is held, so that no study time or puzzle time runs on and a play's time leaves it out.
+// The query is the style sheet's own for the picture.
+var upright = window.matchMedia('(orientation: portrait) and (pointer: coarse) and (hover: none)');
+function holdGame() {
+  if (!Module._qv_web_hold) return;
+  Module._qv_web_hold(upright.matches || document.visibilityState === 'hidden' ? 1 : 0);
+}
+upright.addEventListener('change', holdGame);
+document.addEventListener('visibilitychange', holdGame);
 
 // ---- typing and the keyboard ----
 

@@ -35,8 +35,22 @@ void SdlPainter::fillPolygon(const std::vector<SDL_FPoint>& pts, SDL_Color c) {
         indices_.push_back(i);
         indices_.push_back(i + 1);
     }
+    solidGeometry(c);
+}
+
+// An opaque colour is written straight into the picture: blended, the software renderer fills
+// each triangle into a scratch surface the size of its bounds and blends all of that back,
+// which for a long slanted line is most of a frame's work on a weak tablet. The pixels are the
+// same either way.
+void SdlPainter::solidGeometry(SDL_Color c) {
+    SDL_BlendMode mode = SDL_BLENDMODE_BLEND;
+    if (c.a == 255) {
+        SDL_GetRenderDrawBlendMode(r_, &mode);
+        SDL_SetRenderDrawBlendMode(r_, SDL_BLENDMODE_NONE);
+    }
     SDL_RenderGeometry(r_, nullptr, verts_.data(), static_cast<int>(verts_.size()), indices_.data(),
                        static_cast<int>(indices_.size()));
+    if (c.a == 255) SDL_SetRenderDrawBlendMode(r_, mode);
 }
 
 SDL_Texture* SdlPainter::disc(int rx, int ry, SDL_Color c) {
@@ -100,11 +114,17 @@ void SdlPainter::roundedRect(const SDL_FRect& r, float rx, float ry, float ix, f
         }
 }
 
-void SdlPainter::thickPolyline(const std::vector<SDL_FPoint>& pts, float w, SDL_Color c) {
+void SdlPainter::thickPolyline(Target& t, const std::vector<SDL_FPoint>& pts, float w,
+                               SDL_Color c) {
     if (pts.size() < 2 || c.a == 0) return;
     float h = w / 2;
     verts_.clear();
     indices_.clear();
+    // The software renderer visits every pixel of a triangle's bounds: a long slanted segment
+    // of an opaque line is drawn piece by piece, each time clipped to the bounds of a length
+    // about twice the width, which together are a small part of the whole segment's bounds.
+    // The triangles stay whole, so the pixels are those of one drawing.
+    int sliced = 0;
     auto addQuad = [&](SDL_FPoint a, SDL_FPoint b) {
         float dx = b.x - a.x, dy = b.y - a.y, len = std::sqrt(dx * dx + dy * dy);
         if (len < 1e-4f) return;
@@ -115,10 +135,48 @@ void SdlPainter::thickPolyline(const std::vector<SDL_FPoint>& pts, float w, SDL_
         verts_.push_back({{b.x - nx, b.y - ny}, c, {0, 0}});
         verts_.push_back({{a.x - nx, a.y - ny}, c, {0, 0}});
         for (int i : {0, 1, 2, 0, 2, 3}) indices_.push_back(base + i);
+        if (c.a == 255 && std::min(std::fabs(dx), std::fabs(dy)) >= 2 * std::max(2 * w, 16.f))
+            ++sliced;
     };
     for (size_t i = 0; i + 1 < pts.size(); ++i) addQuad(pts[i], pts[i + 1]);
-    SDL_RenderGeometry(r_, nullptr, verts_.data(), static_cast<int>(verts_.size()), indices_.data(),
-                       static_cast<int>(indices_.size()));
+    if (sliced == 0) {
+        solidGeometry(c);
+    } else {
+        const auto allVerts = verts_;
+        for (size_t q = 0; q * 4 < allVerts.size(); ++q) {
+            verts_.assign(allVerts.begin() + static_cast<long>(4 * q),
+                          allVerts.begin() + static_cast<long>(4 * q + 4));
+            indices_.assign({0, 1, 2, 0, 2, 3});
+            const SDL_FPoint a0 = verts_[0].position, b0 = verts_[1].position,
+                             a1 = verts_[3].position;
+            const float dx = b0.x - a0.x, dy = b0.y - a0.y;
+            const int pieces = std::clamp(
+                static_cast<int>(std::min(std::fabs(dx), std::fabs(dy)) / std::max(2 * w, 16.f)), 1,
+                64);
+            if (c.a != 255 || pieces == 1) {
+                solidGeometry(c);
+                continue;
+            }
+            for (int k = 0; k < pieces; ++k) {
+                const float t0 = static_cast<float>(k) / pieces,
+                            t1 = static_cast<float>(k + 1) / pieces;
+                const float xs[] = {a0.x + dx * t0, a0.x + dx * t1, a1.x + dx * t0, a1.x + dx * t1};
+                const float ys[] = {a0.y + dy * t0, a0.y + dy * t1, a1.y + dy * t0, a1.y + dy * t1};
+                // A pixel more each way: the renderer rounds the corners down.
+                const float x0 = *std::min_element(xs, xs + 4) - 1,
+                            x1 = *std::max_element(xs, xs + 4) + 1,
+                            y0 = *std::min_element(ys, ys + 4) - 1,
+                            y1 = *std::max_element(ys, ys + 4) + 1;
+                SDL_Rect r{static_cast<int>(std::floor(x0)), static_cast<int>(std::floor(y0)), 0,
+                           0};
+                r.w = static_cast<int>(std::ceil(x1)) - r.x;
+                r.h = static_cast<int>(std::ceil(y1)) - r.y;
+                t.pushClip(r);
+                solidGeometry(c);
+                t.popClip();
+            }
+        }
+    }
     // Round joins and caps; opaque lines make the overlap invisible.
     if (h >= 1)
         for (auto& p : pts) drawDisc(p.x, p.y, h, h, c);
@@ -164,12 +222,12 @@ void SdlPainter::circle(Target&, const CircleShape& c, const SDL_FRect& dst, flo
     drawDisc(dst.x + dst.w / 2, dst.y + dst.h / 2, dst.w / 2, dst.h / 2, toSdl(c.fill(), alpha));
 }
 
-void SdlPainter::line(Target&, const LineShape& l, const Xf& xf, float alpha) {
+void SdlPainter::line(Target& t, const LineShape& l, const Xf& xf, float alpha) {
     pts_.clear();
     for (auto& p : l.points())
         pts_.push_back({xf.tx + (l.x() + p.x * l.xScale()) * xf.sx,
                         xf.ty + (l.y() + p.y * l.yScale()) * xf.sy});
-    thickPolyline(pts_, l.strokeWidth() * (xf.sx + xf.sy) / 2, toSdl(l.stroke(), alpha));
+    thickPolyline(t, pts_, l.strokeWidth() * (xf.sx + xf.sy) / 2, toSdl(l.stroke(), alpha));
 }
 
 void SdlPainter::text(Target& t, const TextObj& text, SDL_FRect dst, float alpha) {

@@ -47,7 +47,8 @@ class SdlPainter {
     // The outline of a rectangle with elliptic corners (rx, ry in pixels), inset by (ix, iy),
     // into poly_.
     void roundedRect(const SDL_FRect& r, float rx, float ry, float ix, float iy);
-    void thickPolyline(const std::vector<SDL_FPoint>& pts, float w, SDL_Color c);
+    void thickPolyline(Target& t, const std::vector<SDL_FPoint>& pts, float w, SDL_Color c);
+    void solidGeometry(SDL_Color c);  // verts_ and indices_, in one colour
     // A smooth-edged ellipse of radii rx, ry pixels in one colour, made once and then copied.
     SDL_Texture* disc(int rx, int ry, SDL_Color c);
     void drawDisc(float cx, float cy, float rx, float ry, SDL_Color c);

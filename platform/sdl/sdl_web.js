@@ -21,6 +21,8 @@ mergeInto(LibraryManager.library, {
             q.ctx.putImageData(
                 q.image, 0, 0, HEAP32[r], HEAP32[r + 1], HEAP32[r + 2], HEAP32[r + 3]);
         }
+        // A benchmark's hook: the rectangles of each frame, as they go to the canvas.
+        if (Module.qvPresented) Module.qvPresented(HEAP32.slice(rects >> 2, (rects >> 2) + 4 * count));
         if (!q.shown) {
             q.shown = true;
             if (Module.qvShown) Module.qvShown();

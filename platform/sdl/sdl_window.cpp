@@ -162,6 +162,8 @@ void SdlWindow::begin(Runtime& rt) {
     rt.onTextInputChanged = [](bool on) { on ? SDL_StartTextInput() : SDL_StopTextInput(); };
 #endif
     start_ = SDL_GetPerformanceCounter();
+    heldSince_ = start_;  // a hold from before the start counts from here
+    heldMs_ = 0;
     origin_ = rt.now();
     next_ = rt.now() + Runtime::kFrameMs;
 }
@@ -235,8 +237,22 @@ void SdlWindow::drawFrame(Runtime& rt) {
 }
 
 double SdlWindow::elapsed() const {
-    return static_cast<double>(SDL_GetPerformanceCounter() - start_) * 1000.0 /
-           static_cast<double>(SDL_GetPerformanceFrequency());
+    const Uint64 to = held_ ? heldSince_ : SDL_GetPerformanceCounter();
+    return static_cast<double>(to - start_) * 1000.0 /
+               static_cast<double>(SDL_GetPerformanceFrequency()) -
+           heldMs_;
+}
+
+void SdlWindow::hold(bool on) {
+    if (on == held_) return;
+    const Uint64 now = SDL_GetPerformanceCounter();
+    if (on) {
+        heldSince_ = now;
+    } else {
+        heldMs_ += static_cast<double>(now - heldSince_) * 1000.0 /
+                   static_cast<double>(SDL_GetPerformanceFrequency());
+    }
+    held_ = on;
 }
 
 double SdlWindow::clock() const {

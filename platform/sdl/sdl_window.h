@@ -55,6 +55,10 @@ class SdlWindow {
     // Whether the last frame left rasters being made, which the loop then looks for each frame.
     bool waitingForArt() const { return art_; }
     WindowHooks hooks;
+    // Hold the game's clock while the child cannot see the board (a page under its turn-the-
+    // tablet picture, or hidden): no frame or timer runs, and the time held is left out of the
+    // runtime's time, so a play's recorded time does not include it.
+    void hold(bool on);
 
   private:
     struct RendererGone {
@@ -84,6 +88,9 @@ class SdlWindow {
     bool idle_ = false, art_ = false;
     SDL_Rect windowed_{0, 0, 0, 0};
     Uint64 start_ = 0;
+    Uint64 heldSince_ = 0;  // while held, when the hold began
+    double heldMs_ = 0;     // the time held before, left out of elapsed()
+    bool held_ = false;
     double origin_ = 0;               // the runtime's time at begin
     double next_ = 0;                 // when the next runtime frame is due
     std::uint64_t drawnVersion_ = 0;  // the stage's tree version last drawn

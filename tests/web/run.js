@@ -1175,6 +1175,57 @@ test('a tablet held upright shows a picture to turn it; a tall desktop window st
   }, { touch: false });
 });
 
+// Black pixels between the pattern's points (DOT 3x3, content 40..200 by 80..240): its lines,
+// while they are shown.
+const patternInk = (page) => page.evaluate(() => {
+  const c = Module.canvas, sx = c.width / 480, sy = c.height / 320;
+  const d = c.getContext('2d').getImageData(Math.round(40 * sx), Math.round(80 * sy),
+    Math.round(160 * sx), Math.round(160 * sy)).data;
+  let n = 0;
+  for (let i = 0; i < d.length; i += 4) if (d[i] + d[i + 1] + d[i + 2] < 90) n++;
+  return n;
+});
+const upright = async (page, ms) => {
+  await page.setViewportSize({ width: 640, height: 960 });
+  await page.waitForTimeout(ms);
+  await page.setViewportSize({ width: 960, height: 640 });
+  await page.waitForTimeout(300);
+};
+
+test('under the turn-the-tablet picture the game waits: no study time, no puzzle time', async () => {
+  // The study time does not run out unseen: 5 s of it, then 7 s upright at once.
+  await inBrowser('held-study', async (page) => {
+    await click(page, 160, 200);  // settings
+    await click(page, 325, 158);  // visual memory on
+    await click(page, 118, 69);   // 5 seconds
+    await backToMenu(page);
+    await click(page, 230, 150);
+    await click(page, 160, 125);
+    await click(page, 180, 80);
+    const shown = await patternInk(page);
+    check(shown > 100, 'no pattern to study: ' + shown);
+    await upright(page, 7000);
+    const back = await patternInk(page);
+    // The points are black too: the lines gone take a third or so of the ink.
+    check(back > shown * 0.9, `the study time ran on under the picture (${shown} black pixels, then ${back})`);
+    await page.waitForTimeout(5000);
+    const after = await patternInk(page);
+    check(after < shown * 0.8, `the study time did not go on once the tablet was turned (${shown}, then ${after})`);
+  }, { mobile: true });
+  // A play's time leaves out the time upright.
+  await inBrowser('held-play', async (page) => {
+    await addPlayer(page, 'Tia', tap);
+    await openPuzzle1(page, tap);
+    const [first, ...rest] = puzzle1;
+    await touchDrag(page, [point(first[0]), point(first[1])]);
+    await upright(page, 6000);
+    for (const [a, b] of rest) await touchDrag(page, [point(a), point(b)]);
+    await saved(page);
+    const seconds = Number(await sql(page, "SELECT seconds FROM play WHERE player = 'Tia'"));
+    check(seconds > 0 && seconds < 5, 'the play counted the time upright: ' + seconds + ' s');
+  }, { mobile: true });
+});
+
 // Two devices, each a browser of its own: a player exported from one as a download, imported on
 // the other through the browser's file picker, score and play history whole.
 test('a player exported as a download and imported with the file picker on another device', async () => {

@@ -501,21 +501,21 @@ constexpr const char* kHowLegend =
 // come toward it or the day it was met.
 void goalsPage(Page& p, const PdfInput& in, const PlayerReport& pr) {
     double y = kMargin;
-    y += p.text(oneLine(pr.player) + ": goals", kMargin, y, 12, true, kInk, -1,
-                kPageW - 2 * kMargin) +
+    // TRANSLATORS: the heading of the PDF's page of a child's goals; {name} is the child's.
+    y += p.text(fill(tr("{name}: goals"), {{"name", oneLine(pr.player)}}), kMargin, y, 12, true,
+                kInk, -1, kPageW - 2 * kMargin) +
          4;
-    y += p.text(
-             "A puzzle counts toward a goal when it was completed with at least the goal's "
-             "accuracy",
-             kMargin, y, 9, false, kMuted) +
+    // TRANSLATORS: one sentence on two lines of the PDF, each about 100 letters wide.
+    y += p.text(tr("A puzzle counts toward a goal when it was completed with at least the goal's "
+                   "accuracy"),
+                kMargin, y, 9, false, kMuted) +
          1;
-    y += p.text(
-             "(correct lines among all lines drawn), from the day the goal was set; a puzzle "
-             "left does not count.",
-             kMargin, y, 9, false, kMuted) +
+    y += p.text(tr("(correct lines among all lines drawn), from the day the goal was set; a "
+                   "puzzle left does not count."),
+                kMargin, y, 9, false, kMuted) +
          1;
-    y += p.text(in.period.empty() ? std::string("Counted over every play recorded.")
-                                  : "Counted over the plays up to the end of the period.",
+    y += p.text(in.period.empty() ? tr("Counted over every play recorded.")
+                                  : tr("Counted over the plays up to the end of the period."),
                 kMargin, y, 9, false, kMuted) +
          14;
     const double barW = 160;
@@ -528,9 +528,12 @@ void goalsPage(Page& p, const PdfInput& in, const PlayerReport& pr) {
                              : 0;
         p.box(kMargin + 12, y + 2, barW, 9, kTrack, 4.5);
         if (g.progress.done > 0) p.box(kMargin + 12, y + 2, std::max(9.0, barW * f), 9, kDone, 4.5);
-        y += p.text(
-                 "set on " + localDayOf(g.goal.since) + "; " + goalProgressText(g.goal, g.progress),
-                 kMargin + 24 + barW, y, 10, g.progress.metAt.has_value()) +
+        // TRANSLATORS: beside a goal's bar in the PDF: {day} the day it was set, {progress}
+        // how far the child has come, such as "3 of 5 so far".
+        y += p.text(fill(tr("set on {day}; {progress}"),
+                         {{"day", localDayOf(g.goal.since)},
+                          {"progress", goalProgressText(g.goal, g.progress)}}),
+                    kMargin + 24 + barW, y, 10, g.progress.metAt.has_value()) +
              12;
     }
 }

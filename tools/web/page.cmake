@@ -70,3 +70,5 @@ target_link_options(quorvel_frame PRIVATE
 configure_file(${CMAKE_SOURCE_DIR}/tools/bench/frame.html ${WEB_OUT}/bench/frame.html COPYONLY)
 # The first visit's floor (tools/bench/first_visit.sh): the same files fetched, nothing run.
 configure_file(${CMAKE_SOURCE_DIR}/tools/bench/fetch_floor.html ${WEB_OUT}/bench/fetch_floor.html COPYONLY)
+# The weak tablet's stroke floor (tools/bench/web_stroke.sh): the game's rectangles, nothing run.
+configure_file(${CMAKE_SOURCE_DIR}/tools/bench/stroke_floor.html ${WEB_OUT}/bench/stroke_floor.html COPYONLY)
