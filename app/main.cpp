@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <iostream>
 #include <memory>
+#include <string>
 #ifdef __GLIBC__
 #include <malloc.h>
 #endif
@@ -143,6 +144,27 @@ extern "C" EMSCRIPTEN_KEEPALIVE void qv_web_fonts_arrived() {
 extern "C" EMSCRIPTEN_KEEPALIVE void qv_web_key(int key) {
     static constexpr qv::Key keys[] = {qv::Key::Backspace, qv::Key::Return, qv::Key::Escape};
     if (page != nullptr && page->started && key >= 0 && key < 3) page->rt.keyInput(keys[key]);
+}
+
+// For the page's tests: a line of text as this page draws it, its ink (alpha, a byte a pixel)
+// written to path after a "W H" line, to be set beside the desktop's drawing of it.
+extern "C" EMSCRIPTEN_KEEPALIVE int qv_web_draw_text(const char* utf8, int px, const char* path) {
+    if (page == nullptr) return 0;
+    SDL_Surface* s = page->fonts.render(qv::Font::regular(), px, utf8, SDL_Color{0, 0, 0, 255});
+    if (s == nullptr) return 0;
+    SDL_Surface* argb = SDL_ConvertSurfaceFormat(s, SDL_PIXELFORMAT_ARGB8888, 0);
+    SDL_FreeSurface(s);
+    if (argb == nullptr) return 0;
+    std::string out = std::to_string(argb->w) + " " + std::to_string(argb->h) + "\n";
+    for (int y = 0; y < argb->h; ++y)
+        for (int x = 0; x < argb->w; ++x)
+            out += static_cast<char>(
+                static_cast<const Uint32*>(argb->pixels)[y * argb->pitch / 4 + x] >> 24);
+    SDL_FreeSurface(argb);
+    FILE* f = std::fopen(path, "wb");
+    if (f == nullptr) return 0;
+    const bool ok = std::fwrite(out.data(), 1, out.size(), f) == out.size();
+    return std::fclose(f) == 0 && ok ? 1 : 0;
 }
 
 // The page holds the game while the child cannot see it: under the turn-the-tablet picture, or

@@ -1,5 +1,6 @@
 #include "platform/i18n.h"
 
+#include <atomic>
 #include <cctype>
 #include <cstring>
 #include <mutex>
@@ -363,11 +364,25 @@ namespace {
 std::mutex gMutex;
 std::shared_ptr<const Catalogue> gCurrent;
 std::vector<std::shared_ptr<const Catalogue>> gKept;
+
+std::atomic<bool> gRightToLeft{false};
 }  // namespace
+
+bool rightToLeftLanguage(std::string_view code) {
+    code = code.substr(0, code.find_first_of("_-.@"));
+    for (std::string_view rtl : {"ar", "he", "iw", "fa", "ur", "ps", "sd", "ug", "yi", "dv", "ckb"})
+        if (code == rtl) return true;
+    return false;
+}
+
+bool rightToLeft() {
+    return gRightToLeft.load(std::memory_order_relaxed);
+}
 
 void useCatalogue(std::shared_ptr<const Catalogue> c) {
     std::lock_guard<std::mutex> lock(gMutex);
     if (c) gKept.push_back(c);
+    gRightToLeft = c && rightToLeftLanguage(c->header("Language"));
     gCurrent = std::move(c);
 }
 

@@ -94,6 +94,12 @@ class Catalogue {
 void useCatalogue(std::shared_ptr<const Catalogue> c);
 const Catalogue* currentCatalogue();
 
+// Whether the language in use is written right to left (Arabic, Hebrew, Persian, Urdu...), as
+// its catalogue's Language header says: its screens mirror, its lines are set from the right.
+bool rightToLeft();
+// Whether a language code ("ar", "he_IL") is written right to left.
+bool rightToLeftLanguage(std::string_view code);
+
 // The text in the current language.
 const char* tr(const char* msgid);
 // The same with a context, for a word that is translated differently in different places.

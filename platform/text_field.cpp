@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "platform/i18n.h"
 #include "platform/widgets.h"
 
 namespace qv {
@@ -10,6 +11,16 @@ namespace {
 const Color kInk{0.1f, 0.1f, 0.1f, 1};
 const Color kPlaceholder{0.55f, 0.5f, 0.45f, 1};
 constexpr float kSize = 16;
+
+// Whether the text's first letter with a direction is Arabic or Hebrew (two-byte UTF-8 lead
+// bytes 0xD6..0xDF cover U+0590..U+07FF): its typing end is then its left.
+bool startsRightToLeft(const std::string& s) {
+    for (unsigned char c : s) {
+        if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')) return false;
+        if (c >= 0xD6 && c <= 0xDF) return true;
+    }
+    return false;
+}
 }  // namespace
 
 TextField::TextField(Runtime& rt, Group& parent, float x, float y, float w, float h,
@@ -102,8 +113,15 @@ void TextField::refresh() {
         shown_->setText(ellipsizeFront(rt_.text(), Font::regular(), kSize, text_, w_ - 14));
         shown_->setColor(kInk);
     }
-    float end = text_.empty() ? 6 : 6 + shown_->width();
-    caret_->setPosition(end + 1, h_ / 2);
+    // In a language written right to left the field fills from the right.
+    const bool rtl = rightToLeft();
+    shown_->setAnchor(rtl ? 1.f : 0.f, 0.5f);
+    shown_->setX(rtl ? w_ - 6 : 6);
+    const float width = text_.empty() ? 0 : shown_->width();
+    const float left = rtl ? w_ - 6 - width : 6, right = left + width;
+    // The caret where the next letter goes: after the last one as the text is read.
+    const bool atLeft = text_.empty() ? rtl : startsRightToLeft(text_);
+    caret_->setPosition(atLeft ? left - 2.5f : right + 1, h_ / 2);
 }
 
 }  // namespace qv

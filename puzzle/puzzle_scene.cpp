@@ -50,11 +50,15 @@ void PuzzleScene::show(ScenePhase phase) {
     }
     // The back button comes once the screen is up, below the trace so a stroke stays on top.
     const float backSize = highContrast_ ? kBackSizeHigh : kBackSize;
-    back_ = std::make_shared<ImageObj>("images/back.png", backSize, backSize);
+    // In a language written right to left it sits in the other corner, pointing the other way;
+    // the board itself does not mirror.
+    back_ = std::make_shared<ImageObj>(rightToLeft() ? "images/backRight.png" : "images/back.png",
+                                       backSize, backSize);
     back_->setAnchor(0, 0);
     // Its corner as ever; the bigger one stands off the edges as far as it has grown.
     const float inset = highContrast_ ? 6 : 10;
-    back_->setPosition(inset, AppGlobals::_H - backSize - (highContrast_ ? 4 : 0));
+    back_->setPosition(rightToLeft() ? AppGlobals::_W - inset - backSize : inset,
+                       AppGlobals::_H - backSize - (highContrast_ ? 4 : 0));
     back_->setTapListener([this](TapEvent&) {
         onBackTapped();
         return true;

@@ -1,6 +1,7 @@
 #include "screens/furniture.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "platform/i18n.h"
 
@@ -44,6 +45,9 @@ std::shared_ptr<ImageObj> board(Group& g, const std::string& img, float w, float
 Button button(Group& g, Runtime& rt, const std::string& label, float w, float x, float y,
               std::function<void()> onTap) {
     Button b;
+    // A row of buttons reads from the right in a language written right to left; one in the
+    // middle column stays lined up with the field or list above or below it.
+    if (std::abs(x - kContentWidth / 2) > 12) x = mirrorX(x);
     b.image = image(g, "images/button.png", w, 40, x, y);
     b.image->setTapListener(tapDoes(std::move(onTap)));
     b.label = rt.newText(g, label, x, y, Font::bold(), 14);
@@ -51,19 +55,44 @@ Button button(Group& g, Runtime& rt, const std::string& label, float w, float x,
     return b;
 }
 
+namespace {
+int leftToRightLayouts = 0;  // screens are built one at a time, on the loop's thread
+bool mirrored() {
+    return rightToLeft() && leftToRightLayouts == 0;
+}
+}  // namespace
+
+LeftToRightLayout::LeftToRightLayout() {
+    ++leftToRightLayouts;
+}
+LeftToRightLayout::~LeftToRightLayout() {
+    --leftToRightLayouts;
+}
+
+float mirrorX(float x) {
+    return mirrored() ? kContentWidth - x : x;
+}
+
+void startAt(TextObj& t, float x, float width) {
+    t.setAnchor(mirrored() ? 1.f : 0.f, 0.5f);
+    t.setX(mirrored() ? width - x : x);
+}
+
 Button backArrow(Group& g, Runtime& rt, Corner corner, std::function<void()> onTap) {
     Button b;
     bool bottom = corner == Corner::BottomLeft;
-    b.image = image(g, "images/leftArrow.png", 30, 30, bottom ? 20 : 415, bottom ? 290 : 30);
+    // Back is towards where reading starts: the left, or the right in Arabic.
+    b.image = image(g, mirrored() ? "images/rightArrow.png" : "images/leftArrow.png", 30, 30,
+                    mirrorX(bottom ? 20 : 415), bottom ? 290 : 30);
     b.image->setTapListener(tapDoes(std::move(onTap)));
     b.image->tag = DisplayObject::kBackTag;  // the Escape key presses it
     // TRANSLATORS: beside the back arrow, in a corner: room for about 8 letters.
-    b.label = rt.newText(g, tr("Back"), bottom ? 55 : 455, bottom ? 290 : 30, Font::bold(), 14);
+    b.label = rt.newText(g, tr("Back"), 0, bottom ? 290 : 30, Font::bold(), 14);
     b.label->setColor(kLabelColor);
     // A longer word than "Back" grows away from the arrow and stays on the screen.
     const float half = b.label->width() / 2;
-    b.label->setX(bottom ? std::max(55.f, 38 + half)
-                         : std::min(std::max(455.f, 433 + half), 478 - half));
+    b.label->setX(mirrorX(bottom ? std::max(55.f, 38 + half)
+                                 : std::min(std::max(455.f, 433 + half), 478 - half)));
     return b;
 }
 

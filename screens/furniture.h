@@ -30,9 +30,31 @@ std::shared_ptr<TextObj> titleCloud(Group& g, Runtime& rt, const std::string& ti
 std::shared_ptr<ImageObj> board(Group& g, const std::string& image, float w, float h, float x,
                                 float y);
 // An image button with a label over it; the label takes no taps, so a tap on it is the button's.
+// Centred on (x, y), or on (mirrorX(x), y) in a language written right to left unless it is in
+// the middle column.
 Button button(Group& g, Runtime& rt, const std::string& label, float w, float x, float y,
               std::function<void()> onTap);
+// In a language written right to left the screens mirror: what sits at x in a left-to-right
+// screen sits at mirrorX(x). The puzzles themselves do not mirror; only menu furniture does.
+float mirrorX(float x);
+// While one is alive, the furniture keeps its left-to-right places in every language: for a
+// screen whose own rows are not laid out from the right yet, so that it stays whole rather than
+// half mirrored, with a button over its text.
+class LeftToRightLayout {
+  public:
+    LeftToRightLayout();
+    ~LeftToRightLayout();
+    LeftToRightLayout(const LeftToRightLayout&) = delete;
+    LeftToRightLayout& operator=(const LeftToRightLayout&) = delete;
+};
+// A text that starts at x across a box `width` wide (0 is the box's left): its left edge at x
+// in a left-to-right language, its right edge at width - x in a right-to-left one, so that a
+// row's columns read from the right. Centred on its y.
+void startAt(TextObj& t, float x, float width = kContentWidth);
+
 enum class Corner { BottomLeft, TopRight };
+// The back arrow in the corner (the mirrored corner, pointing the other way, in a language
+// written right to left), "Back" beside it.
 Button backArrow(Group& g, Runtime& rt, Corner corner, std::function<void()> onTap);
 std::shared_ptr<ImageObj> infoIcon(Group& g, float x, float y, float size,
                                    std::function<void()> onTap);

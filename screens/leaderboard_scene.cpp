@@ -18,7 +18,8 @@ void LeaderboardScene::create() {
                          [this] { report(g_, name(), Happened::Back); });
     furniture::infoIcon(v, 460, 20, 30, [this] { onInfoTapped(); });
     // The way to a player's progress: a control of its own, as the table's rows take no taps.
-    auto chart = furniture::image(v, "images/chart.png", 32, 32, 452, 288);
+    // In the corner the back arrow leaves free in a language written right to left.
+    auto chart = furniture::image(v, "images/chart.png", 32, 32, furniture::mirrorX(452), 288);
     chart->setTapListener([this](TapEvent&) {
         GrownUpCheck::ask(g_,
                           [this] { report(g_, name(), Happened::ChoseScreen, scene::progress); });
@@ -42,8 +43,7 @@ void LeaderboardScene::show(ScenePhase phase) {
     // Rows are drawn when they come into view, so everything they draw is captured by value.
     auto cell = [this](Group& row, const std::string& s, float x, float h, Font f, float maxW) {
         auto t = rt().newText(row, ellipsize(rt().text(), f, 14, s, maxW), 0, h / 2, f, 14);
-        t->setAnchor(0, 0.5f);
-        t->setX(x);
+        furniture::startAt(*t, x, 290);  // the columns read from the right in Arabic
         t->setColor({0, 0, 0, 1});
     };
     const float nameX = 290 * 0.25f + 20, scoreX = 290 * 0.75f;

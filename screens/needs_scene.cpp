@@ -76,6 +76,8 @@ void NeedsScene::show(ScenePhase phase) {
 }
 
 void NeedsScene::build() {
+    // Its rows of radio buttons are set from the left in every language for now.
+    furniture::LeftToRightLayout keep;
     radios_.clear();
     Group& v = view();
     v.clear();

@@ -40,6 +40,8 @@ std::shared_ptr<RectShape> box(Group& g, float x, float y, float w, float h, Col
 }  // namespace
 
 void ProgressScene::create() {
+    // Its pages of text and charts are set from the left in every language for now.
+    furniture::LeftToRightLayout keep;
     Group& v = view();
     furniture::background(v);
     furniture::titleCloud(v, rt(), tr("Progress"));

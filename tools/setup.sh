@@ -5,10 +5,10 @@ set -euo pipefail
 packages=("$@")
 [[ $# -gt 0 ]] || packages=(
     cmake g++ make pkg-config
-    libsdl2-dev libsdl2-image-dev libsdl2-mixer-dev libsdl2-ttf-dev
+    libsdl2-dev libsdl2-image-dev libsdl2-mixer-dev libsdl2-ttf-dev libfribidi-dev
     libsqlite3-dev sqlite3 libgtest-dev libgmock-dev libbenchmark-dev libcairo2-dev libpango1.0-dev
     libxtst-dev
-    fonts-liberation2 fonts-comic-neue fonts-dejavu-core fonts-noto-color-emoji
+    fonts-liberation2 fonts-comic-neue fonts-dejavu-core fonts-noto-color-emoji fonts-noto-core
     gettext librsvg2-bin sox clang libclang-rt-14-dev
     xvfb xauth xdotool x11-utils openbox imagemagick poppler-utils desktop-file-utils appstream
 )

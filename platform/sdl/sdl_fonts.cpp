@@ -1,11 +1,14 @@
 #include "platform/sdl/sdl_fonts.h"
 
+#include <fribidi.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <iostream>
 
 #include "platform/files.h"
+#include "platform/i18n.h"
 
 #if defined(__linux__) && !defined(__EMSCRIPTEN__)
 #include <fcntl.h>
@@ -41,6 +44,9 @@ constexpr const char* kRegular = "fonts/LiberationSans-Regular.ttf";
 constexpr const char* kFallback = "fonts/DejaVuSans.ttf";
 constexpr const char* kFallbackBold = "fonts/DejaVuSans-Bold.ttf";
 constexpr const char* kEmoji = "fonts/NotoColorEmoji.ttf";
+// Arabic is drawn with a face made for it, whose letters join as handwriting does.
+constexpr const char* kArabic = "fonts/NotoSansArabic-Regular.ttf";
+constexpr const char* kArabicBold = "fonts/NotoSansArabic-Bold.ttf";
 constexpr int kEmojiStrike = 109;  // the colour emoji font holds bitmaps of this size only
 
 // What draws in place of a game font that cannot be read: the nearest face first. The fallback
@@ -208,28 +214,18 @@ bool rightToLeft(Uint32 cp) {
            (cp >= 0xFE70 && cp <= 0xFEFF);
 }
 
+// Hebrew letters (U+0590..U+05FF, U+FB1D..U+FB4F): a run with one is shaped as Hebrew.
+bool hebrew(const std::string& s) {
+    for (size_t i = 0; i < s.size();) {
+        Uint32 cp = nextCodePoint(s, i);
+        if ((cp >= 0x0590 && cp <= 0x05FF) || (cp >= 0xFB1D && cp <= 0xFB4F)) return true;
+    }
+    return false;
+}
+
 // Characters every font draws alike enough: they stay in the run around them.
 bool neutral(Uint32 cp) {
     return cp == ' ' || cp == '-' || cp == '.' || cp == ',' || cp == 0x200D || cp == 0xFE0F;
-}
-
-// A letter of a left-to-right script: with the right-to-left ones, what sets the direction of a
-// line that starts with it (digits, spaces, punctuation and emoji go either way).
-bool leftToRight(Uint32 cp) {
-    return (cp >= 'A' && cp <= 'Z') || (cp >= 'a' && cp <= 'z') ||
-           (cp >= 0xC0 && cp < 0x2000 && cp != 0xD7 && cp != 0xF7 && !rightToLeft(cp)) ||
-           (cp >= 0x3040 && cp < 0xD800);
-}
-
-// Whether the first letter with a direction is Arabic or Hebrew: the line is then set from the
-// right, its runs placed right to left.
-bool startsRightToLeft(const std::string& text) {
-    for (size_t i = 0; i < text.size();) {
-        Uint32 cp = nextCodePoint(text, i);
-        if (rightToLeft(cp)) return true;
-        if (leftToRight(cp)) return false;
-    }
-    return false;
 }
 
 }  // namespace
@@ -248,28 +244,62 @@ void SdlFonts::runs(const Font& font, int px, const std::string& text, std::vect
         out.push_back({primary, text, false, 1});
         return;
     }
-    TTF_Font* chain[3] = {primary,
-                          open(font.face == FontFace::Bold ? kFallbackBold : kFallback, px),
-                          open(kEmoji, kEmojiStrike)};
-    const float emojiScale = chain[2] != nullptr ? static_cast<float>(TTF_FontHeight(primary)) /
-                                                       static_cast<float>(TTF_FontHeight(chain[2]))
-                                                 : 1;
-    const bool fromRight = startsRightToLeft(text);
-    int current = -1;
+    // The line's characters with where each starts, and their bidirectional levels: odd is
+    // right to left. The line's direction is its first letter's.
+    chars_.clear();
+    starts_.clear();
     for (size_t i = 0; i < text.size();) {
-        size_t at = i;
-        Uint32 cp = nextCodePoint(text, i);
+        starts_.push_back(i);
+        chars_.push_back(nextCodePoint(text, i));
+    }
+    starts_.push_back(text.size());
+    const auto n = static_cast<FriBidiStrIndex>(chars_.size());
+    types_.resize(chars_.size());
+    brackets_.resize(chars_.size());
+    levels_.resize(chars_.size());
+    fribidi_get_bidi_types(chars_.data(), n, types_.data());
+    fribidi_get_bracket_types(chars_.data(), n, types_.data(), brackets_.data());
+    // A line with no letter (a count, a time) goes the language's way.
+    FriBidiParType base = rightToLeft() ? FRIBIDI_PAR_WRTL : FRIBIDI_PAR_WLTR;
+    if (fribidi_get_par_embedding_levels_ex(types_.data(), brackets_.data(), n, &base,
+                                            levels_.data()) == 0)
+        std::fill(levels_.begin(), levels_.end(), FriBidiLevel{0});
+    const bool fromRight = FRIBIDI_IS_RTL(base);
+
+    // The fallback chain, each opened the first time a character needs it: Arabic's own face,
+    // the wide-coverage face, the colour emoji.
+    const bool bold = font.face == FontFace::Bold;
+    TTF_Font* chain[4] = {primary, nullptr, nullptr, nullptr};
+    bool tried[4] = {true, false, false, false};
+    const char* files[4] = {nullptr, bold ? kArabicBold : kArabic, bold ? kFallbackBold : kFallback,
+                            kEmoji};
+    auto link = [&](int k) {
+        if (!tried[k]) {
+            tried[k] = true;
+            // Arabic's face is optional: where it is not shipped the wide face draws Arabic.
+            if (arabicShipped_ < 0)
+                arabicShipped_ = Files::exists(Files::join(dir_, kArabic)) ? 1 : 0;
+            if (k != 1 || arabicShipped_ == 1)
+                chain[k] = open(files[k], k == 3 ? kEmojiStrike : px);
+        }
+        return chain[k];
+    };
+    float emojiScale = 1;
+    int current = -1, currentLevel = -1;
+    for (size_t c = 0; c < chars_.size(); ++c) {
+        const Uint32 cp = chars_[c];
+        const int level = levels_[c];
         int pick = 0;
-        if (!(neutral(cp) && current >= 0)) {
-            for (int k = 0; k < 3; ++k)
-                if (chain[k] != nullptr && TTF_GlyphIsProvided32(chain[k], cp) != 0) {
+        if (neutral(cp) && current >= 0) {
+            pick = current;
+        } else if (TTF_GlyphIsProvided32(primary, cp) == 0) {
+            for (int k = rightToLeft(cp) ? 1 : 2; k < 4; ++k)
+                if (link(k) != nullptr && TTF_GlyphIsProvided32(chain[k], cp) != 0) {
                     pick = k;
                     break;
                 }
-        } else {
-            pick = current;
         }
-        if (pick != current) {
+        if (pick != current || level != currentLevel) {
             // Spaces between two runs stand between them: set inside a right-to-left run they
             // would go to its far side (or, in a line set from the right, to the wrong side of
             // the run before), and the two runs would touch.
@@ -278,20 +308,54 @@ void SdlFonts::runs(const Font& font, int px, const std::string& text, std::vect
                 size_t keep = last.text.size();
                 while (keep > 0 && neutral(static_cast<unsigned char>(last.text[keep - 1]))) --keep;
                 if (keep > 0 && keep < last.text.size()) {
-                    Run spaces{last.font, last.text.substr(keep), false, last.scale};
+                    Run spaces{last.font, last.text.substr(keep), false, last.scale, last.level};
                     last.text.resize(keep);
                     out.push_back(std::move(spaces));
                 }
             }
-            out.push_back({chain[pick], {}, false, pick == 2 ? emojiScale : 1});
+            if (pick == 3 && emojiScale == 1 && chain[3] != nullptr)
+                emojiScale = static_cast<float>(TTF_FontHeight(primary)) /
+                             static_cast<float>(TTF_FontHeight(chain[3]));
+            out.push_back({chain[pick], {}, false, pick == 3 ? emojiScale : 1, level});
             current = pick;
+            currentLevel = level;
         }
-        out.back().text.append(text, at, i - at);
-        if (rightToLeft(cp)) out.back().rtl = true;
+        out.back().text.append(text, starts_[c], starts_[c + 1] - starts_[c]);
+        // Set right to left: a run of Arabic or Hebrew letters (digits, spaces and marks
+        // between them go with the runs around them).
+        if ((level & 1) != 0 && rightToLeft(cp)) out.back().rtl = true;
     }
-    // A line set from the right: its runs go right to left (an ellipsis at its logical end is
-    // then at its left), each run still set in its own direction.
-    if (fromRight) std::reverse(out.begin(), out.end());
+    // The runs in the order they are seen, left to right: from the highest level down to the
+    // lowest odd one, every stretch of runs at that level or above is turned round.
+    int highest = 0, lowestOdd = 255;
+    for (const Run& r : out) {
+        highest = std::max(highest, r.level);
+        if ((r.level & 1) != 0) lowestOdd = std::min(lowestOdd, r.level);
+    }
+    for (int lv = highest; lv >= lowestOdd; --lv)
+        for (size_t i = 0; i < out.size();) {
+            if (out[i].level < lv) {
+                ++i;
+                continue;
+            }
+            size_t j = i;
+            while (j < out.size() && out[j].level >= lv) ++j;
+            std::reverse(out.begin() + static_cast<std::ptrdiff_t>(i),
+                         out.begin() + static_cast<std::ptrdiff_t>(j));
+            i = j;
+        }
+}
+
+void SdlFonts::shapeAs(const Run& r) {
+    // Any run at a right-to-left level is set that way, so that a bracket in it is mirrored
+    // ("(12)" after Arabic opens on the right); only Arabic or Hebrew letters take their script.
+    if ((r.level & 1) != 0) TTF_SetFontDirection(r.font, TTF_DIRECTION_RTL);
+    if (r.rtl) TTF_SetFontScriptName(r.font, hebrew(r.text) ? "Hebr" : "Arab");
+}
+
+void SdlFonts::unshape(const Run& r) {
+    if ((r.level & 1) != 0) TTF_SetFontDirection(r.font, TTF_DIRECTION_LTR);
+    if (r.rtl) TTF_SetFontScriptName(r.font, "Zzzz");
 }
 
 std::vector<SdlFonts::Piece> SdlFonts::layout(const Font& font, int px, const std::string& text) {
@@ -311,7 +375,10 @@ TextSize SdlFonts::measure(const Font& font, float size, const std::string& text
     runs(font, kRef, text, runs_);
     for (const Run& r : runs_) {
         int rw = 0, rh = 0;
+        // Measured as it is drawn: joined Arabic letters are narrower than their lone forms.
+        shapeAs(r);
         TTF_SizeUTF8(r.font, r.text.c_str(), &rw, &rh);
+        unshape(r);
         w += static_cast<float>(rw) * r.scale;
     }
     float k = size / kRef;
@@ -321,22 +388,15 @@ TextSize SdlFonts::measure(const Font& font, float size, const std::string& text
 SDL_Surface* SdlFonts::render(const Font& font, int px, const std::string& text, SDL_Color c) {
     runs(font, px, text, runs_);
     if (runs_.empty()) return nullptr;
-    if (runs_.size() == 1 && runs_[0].scale == 1 && !runs_[0].rtl)
+    if (runs_.size() == 1 && runs_[0].scale == 1 && (runs_[0].level & 1) == 0)
         return TTF_RenderUTF8_Blended(runs_[0].font, text.c_str(), c);
     // Each run with its own font, set on one baseline.
     std::vector<SDL_Surface*> parts;
     int width = 0, above = 0, below = 0;
     for (const Run& r : runs_) {
-        if (r.rtl) {
-            TTF_SetFontDirection(r.font, TTF_DIRECTION_RTL);
-            TTF_SetFontScriptName(r.font,
-                                  r.text.find("\xD7") != std::string::npos ? "Hebr" : "Arab");
-        }
+        shapeAs(r);
         SDL_Surface* s = TTF_RenderUTF8_Blended(r.font, r.text.c_str(), c);
-        if (r.rtl) {
-            TTF_SetFontDirection(r.font, TTF_DIRECTION_LTR);
-            TTF_SetFontScriptName(r.font, "Zzzz");
-        }
+        unshape(r);
         if (s != nullptr && r.scale != 1) {
             int w = std::max(1, static_cast<int>(std::lround(s->w * r.scale))),
                 h = std::max(1, static_cast<int>(std::lround(s->h * r.scale)));

@@ -54,8 +54,9 @@ class SdlFonts : public TextMeasurer {
     struct Run {
         TTF_Font* font;
         std::string text;
-        bool rtl;     // Arabic or Hebrew: shaped and set right to left
-        float scale;  // a bitmap font's pictures are scaled to the line
+        bool rtl;       // Arabic or Hebrew: shaped and set right to left
+        float scale;    // a bitmap font's pictures are scaled to the line
+        int level = 0;  // its bidirectional level: odd is right to left
     };
     // A font file's bytes, shared by every size opened from it.
     struct Bytes {
@@ -76,6 +77,10 @@ class SdlFonts : public TextMeasurer {
         std::vector<Size> sizes;
     };
     void runs(const Font& font, int px, const std::string& text, std::vector<Run>& out);
+    // A right-to-left run is shaped as its script (joined letters) and set right to left; the
+    // font is set back to plain left to right after.
+    static void shapeAs(const Run& r);
+    static void unshape(const Run& r);
     TTF_Font* open(const std::string& file, int px);
     // Reads the file (or its first stand-in that is a font) into face.
     void load(const std::string& file, Face& face, int px);
@@ -84,6 +89,12 @@ class SdlFonts : public TextMeasurer {
     static void release(Bytes& b);
     std::string file(const Font& font) const;
     std::vector<Run> runs_;  // reused
+    // The bidirectional pass's buffers, reused.
+    std::vector<std::uint32_t> chars_;
+    std::vector<size_t> starts_;
+    std::vector<std::uint32_t> types_, brackets_;
+    std::vector<std::int8_t> levels_;
+    int arabicShipped_ = -1;  // whether Arabic's own face is among the resources, once looked at
     std::string dir_;
     std::map<std::string, Face> faces_;
     std::uint64_t tick_ = 0, trimmed_ = 0;

@@ -366,6 +366,47 @@ test('first visit: the menu, the first-run copy, a sharp canvas that follows the
   });
 });
 
+// The ink of a drawn line ("W H\n" and a byte a pixel), as the page and the desktop's tests write it.
+function inkOf(bytes) {
+  const b = Buffer.from(bytes);
+  const nl = b.indexOf(10);
+  const [w, h] = b.subarray(0, nl).toString().split(' ').map(Number);
+  return { w, h, ink: b.subarray(nl + 1) };
+}
+
+test('Arabic: the page draws a line with the same joined shapes, in the same order, as the desktop', async () => {
+  // Written by the desktop's tests (make test) into the desktop build's screens.
+  const desktopBuild = process.env.DESKTOP_BUILD || path.join(buildDir, '..', 'build');
+  const ref = path.join(desktopBuild, 'screens', 'arabic-line.alpha');
+  check(fs.existsSync(ref), 'no desktop drawing at ' + ref + ' (run make test first)');
+  const desktop = inkOf(fs.readFileSync(ref));
+  const line = '\u0645\u0631\u062d\u0628\u0627 \u0623\u062d\u0645\u062f 12';
+  await inBrowser('arabic', async (page) => {
+    const bytes = await page.evaluate((text) => {
+      if (!Module.ccall('qv_web_draw_text', 'number', ['string', 'number', 'string'],
+        [text, 48, '/tmp/arabic-line.alpha'])) return null;
+      return Array.from(Module.FS.readFile('/tmp/arabic-line.alpha'));
+    }, line);
+    check(bytes, 'the page drew no text');
+    const web = inkOf(bytes);
+    fs.writeFileSync(path.join(screens, 'arabic-line.alpha'), Buffer.from(bytes));
+    check(Math.abs(web.w - desktop.w) <= 1 && Math.abs(web.h - desktop.h) <= 1,
+      `the line is ${web.w} x ${web.h} in the page, ${desktop.w} x ${desktop.h} on the desktop`);
+    // Pixel by pixel over the common area: the same letters in the same places, give or take
+    // the edges' anti-aliasing.
+    let differ = 0, inked = 0;
+    const w = Math.min(web.w, desktop.w), h = Math.min(web.h, desktop.h);
+    for (let y = 0; y < h; y++)
+      for (let x = 0; x < w; x++) {
+        const a = web.ink[y * web.w + x], b = desktop.ink[y * desktop.w + x];
+        if (a > 64 || b > 64) inked++;
+        if (Math.abs(a - b) > 96) differ++;
+      }
+    check(inked > 500, 'hardly any ink: ' + inked);
+    check(differ / inked < 0.02, `${differ} of ${inked} inked pixels differ from the desktop's`);
+  });
+});
+
 test('a setting survives a reload and a browser restart', async () => {
   await inBrowser('setting', async (page) => {
     await click(page, 160, 200);

@@ -172,6 +172,18 @@ void BM_ProgressOpen10000Plays(benchmark::State& state) {
 }
 BENCHMARK(BM_ProgressOpen10000Plays)->Unit(benchmark::kMillisecond);
 
+// A line of text measured as a layout measures it (the fonts warm): an English name, and an
+// Arabic one with a number, which also goes through the bidirectional pass and shaping.
+void BM_MeasureLine(benchmark::State& state, const std::string& text) {
+    static SdlFonts fonts(QV_RESOURCES);
+    fonts.measure(Font::bold(), 14, text);
+    for (auto _ : state) benchmark::DoNotOptimize(fonts.measure(Font::bold(), 14, text));
+}
+BENCHMARK_CAPTURE(BM_MeasureLine, English, std::string("Player 12"))->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_MeasureLine, Arabic,
+                  std::string("\xD8\xA3\xD8\xAD\xD9\x85\xD8\xAF \xD8\xB9\xD9\x84\xD9\x8A 12"))
+    ->Unit(benchmark::kMicrosecond);
+
 const int registered = [] {
     struct S {
         const char* name;

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds the WebAssembly libraries the browser build links (SDL2, SDL2_image, SDL2_ttf,
-# SDL2_mixer, FreeType, SQLite) from Debian's own source packages, once: each step is skipped
+# SDL2_mixer, FreeType, HarfBuzz, FriBidi, SQLite) from Debian's own source packages, once: each step is skipped
 # when its result is already under DEPS (build-web/deps by default).
 #   deps.sh [DEPS]
 set -euo pipefail
@@ -44,14 +44,21 @@ get_sources() {
         "$uri" | "${sudo[@]}" tee "$srclist" > /dev/null
     "${sudo[@]}" apt-get update -qq
     cd "$S"
-    apt-get source --download-only libsdl2 libsdl2-image libsdl2-ttf libsdl2-mixer freetype sqlite3
+    apt-get source --download-only libsdl2 libsdl2-image libsdl2-ttf libsdl2-mixer freetype sqlite3 \
+        harfbuzz fribidi
     drop_srclist
     trap - EXIT
-    for d in *.dsc; do dpkg-source --no-check -x "$d"; done
+    # Each package unpacked once (a package added later joins the ones already there).
+    local n
+    for d in *.dsc; do
+        n=${d%.dsc}
+        [[ -d ${n%%_*}-$(sed 's/-[^-]*$//' <<< "${n#*_}") ]] || dpkg-source --no-check -x "$d"
+    done
 }
 src() { ls -d "$S"/$1/ 2> /dev/null | head -1; }
 have_sources() {
-    for p in 'libsdl2-[0-9]*' 'libsdl2-image-*' 'libsdl2-ttf-*' 'libsdl2-mixer-*' 'freetype-*' 'sqlite3-*'; do
+    for p in 'libsdl2-[0-9]*' 'libsdl2-image-*' 'libsdl2-ttf-*' 'libsdl2-mixer-*' 'freetype-*' 'sqlite3-*' \
+        'harfbuzz-*' 'fribidi-*'; do
         [[ -n $(src "$p") ]] || return 1
     done
 }
@@ -108,8 +115,51 @@ EOF2
     "${SIZED[@]}" -DCMAKE_C_FLAGS="-DFT_CONFIG_MODULES_H='\"$P/ftconfig/qv_ftmodule.h\"' -DFT_CONFIG_OPTIONS_H='\"$P/ftconfig/qv_ftoption.h\"'" \
     -DFT_DISABLE_ZLIB=ON -DFT_DISABLE_BZIP2=ON -DFT_DISABLE_PNG=ON -DFT_DISABLE_HARFBUZZ=ON \
     -DFT_DISABLE_BROTLI=ON
+# HarfBuzz shapes Arabic (joined letter forms) for SDL_ttf, as on the desktop. Built from its
+# single-file form, kept small: only what shaping with FreeType's metrics needs (no subsetting,
+# colour, variations, threads or other scripts' repairs), at -Oz: it runs once per text drawn,
+# not per frame.
+harfbuzz() {
+    local s
+    s=$(src 'harfbuzz-*')
+    rm -rf "$B/harfbuzz"
+    mkdir -p "$B/harfbuzz" "$P/include/harfbuzz"
+    cd "$B/harfbuzz"
+    em++ -std=c++11 -Oz -fno-exceptions -fno-rtti -DHB_TINY -DHAVE_FREETYPE=1 \
+        -DHB_NO_OT_SHAPER_MYANMAR_ZAWGYI -DHB_NO_OT_SHAPER_VOWEL_CONSTRAINTS \
+        -DHB_NO_OT_SHAPER_THAI_FALLBACK -DHB_NO_OT_LAYOUT_BLOCKLIST \
+        -I"$P/include/freetype2" -c "$s/src/harfbuzz.cc" -o harfbuzz.o
+    emar rcs "$P/lib/libharfbuzz.a" harfbuzz.o
+    cp "$s"/src/hb.h "$s"/src/hb-ft.h "$s"/src/hb-[a-z]*.h "$P/include/harfbuzz/"
+}
+[[ -e $P/lib/libharfbuzz.a ]] || step harfbuzz harfbuzz
+# FriBidi orders a line that mixes right-to-left and left-to-right text. Its tables ship
+# generated, so its library is its C files and a two-line configuration.
+fribidi() {
+    local s
+    s=$(src 'fribidi-*')
+    rm -rf "$B/fribidi"
+    mkdir -p "$B/fribidi" "$P/include/fribidi"
+    cd "$B/fribidi"
+    printf '#define HAVE_STRING_H 1\n#define HAVE_STDLIB_H 1\n#define HAVE_STRINGIZE 1\n' > config.h
+    sed -e 's/@PACKAGE@/fribidi/; s/@PACKAGE_NAME@/GNU FriBidi/; s/@PACKAGE_BUGREPORT@//' \
+        -e 's/@FRIBIDI_VERSION@/1.0.8/; s/@FRIBIDI_MAJOR_VERSION@/1/; s/@FRIBIDI_MINOR_VERSION@/0/' \
+        -e 's/@FRIBIDI_MICRO_VERSION@/8/; s/@FRIBIDI_INTERFACE_VERSION@/4/g; s/@SIZEOF_INT@/4/' \
+        -e 's/@FRIBIDI_MSVC_BUILD_PLACEHOLDER@//' "$s/lib/fribidi-config.h.in" > fribidi-config.h
+    local objs=()
+    for c in "$s"/lib/*.c; do
+        emcc -Oz -DHAVE_CONFIG_H -DFRIBIDI_BUILD -I. -I"$s/lib" -c "$c" -o "$(basename "$c" .c).o"
+        objs+=("$(basename "$c" .c).o")
+    done
+    emar rcs "$P/lib/libfribidi.a" "${objs[@]}"
+    cp "$s"/lib/fribidi*.h fribidi-config.h "$P/include/fribidi/"
+}
+[[ -e $P/lib/libfribidi.a ]] || step fribidi fribidi
+# SDL_ttf with HarfBuzz: rebuilt when an older build of it (without) is in the prefix.
+if [[ -e $P/lib/libSDL2_ttf.a && ! -e $P/sdl2_ttf-harfbuzz ]]; then rm -f "$P/lib/libSDL2_ttf.a"; fi
 [[ -e $P/lib/libSDL2_ttf.a ]] || step sdl2_ttf cmbuild "$(src 'libsdl2-ttf-*')" "$B/ttf" "${SIZED[@]}" \
-    -DSDL2TTF_SAMPLES=OFF -DSDL2TTF_VENDORED=OFF -DSDL2TTF_HARFBUZZ=OFF
+    -DSDL2TTF_SAMPLES=OFF -DSDL2TTF_VENDORED=OFF -DSDL2TTF_HARFBUZZ=ON
+touch "$P/sdl2_ttf-harfbuzz"
 # PNG (and SVG) through SDL_image's own loaders: no libpng or zlib to build, and no loader of
 # a format the game does not ship (IMG_Load would otherwise try each of them).
 [[ -e $P/lib/libSDL2_image.a ]] || step sdl2_image cmbuild "$(src 'libsdl2-image-*')" "$B/image" \

@@ -4,7 +4,7 @@ set(WEB_PREFIX ${QUORVEL_WEB_DEPS}/prefix)
 if(NOT EXISTS ${WEB_PREFIX}/lib/libSDL2.a)
     message(FATAL_ERROR "No WebAssembly libraries under ${WEB_PREFIX}: run tools/web/deps.sh")
 endif()
-foreach(lib freetype SDL2 SDL2_image SDL2_mixer SDL2_ttf)
+foreach(lib freetype harfbuzz fribidi SDL2 SDL2_image SDL2_mixer SDL2_ttf)
     add_library(${lib}::${lib} STATIC IMPORTED)
     set_target_properties(${lib}::${lib} PROPERTIES
         IMPORTED_LOCATION ${WEB_PREFIX}/lib/lib${lib}.a
@@ -13,7 +13,12 @@ endforeach()
 foreach(lib SDL2_image SDL2_mixer SDL2_ttf)
     set_target_properties(${lib}::${lib} PROPERTIES INTERFACE_LINK_LIBRARIES SDL2::SDL2)
 endforeach()
-set_property(TARGET SDL2_ttf::SDL2_ttf APPEND PROPERTY INTERFACE_LINK_LIBRARIES freetype::freetype)
+set_property(TARGET SDL2_ttf::SDL2_ttf APPEND PROPERTY INTERFACE_LINK_LIBRARIES
+    harfbuzz::harfbuzz freetype::freetype)
+set_property(TARGET harfbuzz::harfbuzz APPEND PROPERTY INTERFACE_LINK_LIBRARIES freetype::freetype)
+# Included as <fribidi.h>, as its pkg-config file has it on the desktop.
+set_property(TARGET fribidi::fribidi APPEND PROPERTY INTERFACE_INCLUDE_DIRECTORIES
+    ${WEB_PREFIX}/include/fribidi)
 
 # SQLite from its amalgamation, single-threaded as a page is, optimised for size (a save is
 # small: download time counts for more than its queries' speed), without the interfaces the
