@@ -1,4 +1,5 @@
-// The choice of puzzle 1 to 40: a strip of numbered tiles scrolled sideways by two arrows.
+// The choice of one of the kind's puzzles: a strip of numbered tiles scrolled sideways by two
+// arrows.
 #pragma once
 
 #include <memory>
@@ -16,10 +17,12 @@ class LevelSelectScene : public Scene {
     void show(ScenePhase phase) override;
     int right() const { return right_; }
     ScrollView& scrollView() { return *scrollView_; }
-    // Whether tile n (1..40) shows the star of a puzzle the current player has completed.
+    // Whether tile n (1..the kind's count) shows the star of a puzzle the current player has
+    // completed.
     bool starred(int n) const { return stars_.at(static_cast<size_t>(n - 1))->visible(); }
 
   private:
+    void layTiles(int count);
     void onRightButtonPressed();
     void onLeftButtonPressed();
     void sceneChange(int number);

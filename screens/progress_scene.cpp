@@ -318,6 +318,7 @@ void ProgressScene::showPlayer(size_t index) {
     for (const auto& k : g_.kinds) kinds.push_back(k.label);
     const auto plays = player_.empty() ? std::vector<PlayRecord>{} : g_.db.plays(player_);
     summary_ = summarize(plays, kinds, g_.wallClockMs ? g_.wallClockMs() : 0);
+    for (size_t i = 0; i < g_.kinds.size(); ++i) summary_.kinds[i].puzzles = g_.kinds[i].puzzles;
     ways_ = plays.empty() ? std::vector<std::string>{} : waysSummary(plays);
     showPath();
     showGoals();
@@ -368,14 +369,14 @@ void ProgressScene::drawKinds(Group& g) {
     for (const auto& k : summary_.kinds) {
         label(g, k.kind, kLeft, y, 12);
         const float x0 = 118, w = 84, bh = 12;
-        const float f = static_cast<float>(k.completed) / kPuzzlesPerKind;
+        const float f = static_cast<float>(k.completed) / static_cast<float>(k.puzzles);
         // The done part and the rest side by side with square ends, never one over the
         // other: rounded ends, and an edge drawn over another, leave faint seams in the bar
         // on a big screen.
         const float done = k.completed > 0 ? std::max(3.f, w * f) : 0;
         if (done > 0) box(g, x0, y - bh / 2, done, bh, kDone);
         if (done < w) box(g, x0 + done, y - bh / 2, w - done, bh, kTrack);
-        label(g, std::to_string(k.completed) + "/" + std::to_string(kPuzzlesPerKind), 210, y, 12);
+        label(g, std::to_string(k.completed) + "/" + std::to_string(k.puzzles), 210, y, 12);
         label(g, k.medianSeconds ? durationText(*k.medianSeconds) : "-", 330, y, 12, false, 1);
         if (k.medianDrawingSeconds)
             label(g, "drawing " + durationText(*k.medianDrawingSeconds), kRight, y, 11, false, 1)

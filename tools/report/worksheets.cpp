@@ -45,14 +45,12 @@ std::string findPuzzleDir() {
     return "";
 }
 
-std::vector<std::string> shippedKindLabels() {
+std::vector<PuzzleKind> shippedKinds() {
     std::string dir = findPuzzleDir();
     if (dir.empty()) return {};
     auto text = Files::readAll(Files::join(dir, "kinds.txt"));
     if (!text) return {};
-    std::vector<std::string> out;
-    for (const auto& k : parseKinds(*text, "kinds.txt").kinds) out.push_back(k.label);
-    return out;
+    return parseKinds(*text, "kinds.txt").kinds;
 }
 
 std::vector<int> parsePuzzleNumbers(const std::string& text) {
