@@ -64,7 +64,7 @@ void LevelSelectScene::show(ScenePhase phase) {
     // A star on each puzzle the named player has completed; a guest's plays are not kept.
     for (auto& s : stars_) s->setVisible(false);
     if (g_.player == "guest") return;
-    for (int n : g_.db.completedPuzzles(g_.player, g_.puzzleName))
+    for (int n : store_.completedPuzzles(g_.player, g_.puzzleName))
         if (n >= 1 && n <= static_cast<int>(stars_.size()))
             stars_[static_cast<size_t>(n - 1)]->setVisible(true);
 }

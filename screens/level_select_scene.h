@@ -12,7 +12,7 @@ namespace qv {
 
 class LevelSelectScene : public Scene {
   public:
-    explicit LevelSelectScene(AppGlobals& g) : g_(g) {}
+    LevelSelectScene(AppGlobals& g, GameStore& store) : g_(g), store_(store) {}
     void create() override;
     void show(ScenePhase phase) override;
     int right() const { return right_; }
@@ -28,6 +28,7 @@ class LevelSelectScene : public Scene {
     void sceneChange(int number);
     void onBackTapped();
     AppGlobals& g_;
+    GameStore& store_;
     std::shared_ptr<TextObj> cloudText_;
     std::unique_ptr<ScrollView> scrollView_;
     std::vector<std::shared_ptr<ImageObj>> stars_;  // stars_[n - 1] sits on tile n

@@ -110,7 +110,7 @@ void ProgressScene::show(ScenePhase phase) {
     // Each name once, in stored order (a name may be stored twice); a long list stays quick.
     players_.clear();
     std::unordered_set<std::string> seen;
-    for (auto& n : g_.db.listPlayers())
+    for (auto& n : store_.listPlayers())
         if (seen.insert(n).second) players_.push_back(n);
     // Start with the player of this session when there is one, or, back from their goals, with
     // the child the adult was looking at.
@@ -134,7 +134,7 @@ void ProgressScene::showPath() {
     const bool any = !player_.empty();
     for (auto* t : {pathTitle_.get(), upMark_.get(), downMark_.get()}) t->setVisible(any);
     if (!any) return;
-    ChildPath p = loadChildPath(g_.db, player_);
+    ChildPath p = loadChildPath(store_, player_);
     pathTitle_->setText("Next steps up at");
     upMark_->setText(percentText(p.rule.upAt));
     downMark_->setText(percentText(p.rule.downAt));
@@ -151,9 +151,9 @@ void ProgressScene::showPath() {
 void ProgressScene::showGoals() {
     goals_->setVisible(!player_.empty());
     if (player_.empty()) return;
-    auto goals = g_.db.goals(player_);
+    auto goals = store_.goals(player_);
     size_t met = 0;
-    for (const auto& goal : goals) met += goalProgress(g_.db, goal).metAt ? 1 : 0;
+    for (const auto& goal : goals) met += goalProgress(store_, goal).metAt ? 1 : 0;
     goals_->setText(goals.empty() ? "Goals: none set"
                                   : "Goals: " + std::to_string(met) + " of " +
                                         std::to_string(goals.size()) + " met");
@@ -161,7 +161,7 @@ void ProgressScene::showGoals() {
 
 void ProgressScene::onPathMarkTapped(bool up) {
     if (player_.empty()) return;
-    ChildPath p = loadChildPath(g_.db, player_);
+    ChildPath p = loadChildPath(store_, player_);
     // Whole fives, each mark round its own range, the step-down mark always under the step-up.
     auto pct = [](double f) { return static_cast<int>(std::lround(f * 100)); };
     int u = pct(p.rule.upAt), d = pct(p.rule.downAt);
@@ -174,7 +174,7 @@ void ProgressScene::onPathMarkTapped(bool up) {
     }
     p.rule.upAt = u / 100.0;
     p.rule.downAt = d / 100.0;
-    saveChildPath(g_.db, player_, p);
+    saveChildPath(store_, player_, p);
     showPath();
 }
 
@@ -257,7 +257,7 @@ void ProgressScene::startReport(const ReportOrder& order) {
     auto refuse = [this](const std::string& why) {
         Alert::show(rt(), "Quorvel", "Nothing was saved: " + why + ".", {"OK"});
     };
-    if (g_.db.inMemory() || g_.files.documentsDir.empty())
+    if (store_.inMemory() || g_.files.documentsDir.empty())
         return refuse("this session's plays are not kept in a save file");
     const std::string folder = reportFolder.empty() ? userDocumentsFolder() : reportFolder;
     if (folder.empty()) return refuse("there is no documents folder");
@@ -266,8 +266,8 @@ void ProgressScene::startReport(const ReportOrder& order) {
     if (files.empty()) return refuse("the documents folder holds too many reports of this day");
     // The report reads the save file: what the game still keeps for it goes in first, and
     // while anything stays kept the report would be short of it, so none is made.
-    g_.db.retryKeptWrites(true);
-    if (g_.db.hasKeptWrites() || g_.db.waitingForFile())
+    store_.retryKeptWrites(true);
+    if (store_.hasKeptWrites() || store_.waitingForFile())
         return refuse(
             "the save is busy (another program is using it), and the latest plays "
             "are not in it yet; try again in a moment");
@@ -316,7 +316,7 @@ void ProgressScene::showPlayer(size_t index) {
                                     : ellipsize(rt().text(), Font::bold(), 15, player_, 200));
     std::vector<std::string> kinds;
     for (const auto& k : g_.kinds) kinds.push_back(k.label);
-    const auto plays = player_.empty() ? std::vector<PlayRecord>{} : g_.db.plays(player_);
+    const auto plays = player_.empty() ? std::vector<PlayRecord>{} : store_.plays(player_);
     summary_ = summarize(plays, kinds, g_.wallClockMs ? g_.wallClockMs() : 0);
     for (size_t i = 0; i < g_.kinds.size(); ++i) summary_.kinds[i].puzzles = g_.kinds[i].puzzles;
     ways_ = plays.empty() ? std::vector<std::string>{} : waysSummary(plays);
