@@ -28,7 +28,7 @@ struct AppGlobals {
     static constexpr float _W = kContentWidth, _H = kContentHeight, _HW = _W / 2, _HH = _H / 2;
 
     Runtime& rt;
-    GameStore& db;
+    GameStore& db;  // the start-up and the scene table's; a scene that needs it gets it handed in
     Files files;
 
     // "Off" flags: false means the feature is on.

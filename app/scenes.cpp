@@ -19,18 +19,18 @@ namespace qv {
 
 void registerScenes(AppGlobals& g) {
     auto& s = g.rt.scenes();
-    s.add(scene::menu, [&g] { return std::make_unique<MenuScene>(g); });
+    s.add(scene::menu, [&g] { return std::make_unique<MenuScene>(g, g.db); });
     s.add(scene::puzzleSelect, [&g] { return std::make_unique<PuzzleSelectScene>(g); });
-    s.add(scene::levelSelect, [&g] { return std::make_unique<LevelSelectScene>(g); });
-    s.add(scene::leaderboard, [&g] { return std::make_unique<LeaderboardScene>(g); });
+    s.add(scene::levelSelect, [&g] { return std::make_unique<LevelSelectScene>(g, g.db); });
+    s.add(scene::leaderboard, [&g] { return std::make_unique<LeaderboardScene>(g, g.db); });
     s.add(scene::information, [&g] { return std::make_unique<InformationScene>(g); });
-    s.add(scene::options, [&g] { return std::make_unique<OptionsScene>(g); });
-    s.add(scene::player, [&g] { return std::make_unique<PlayerScene>(g); });
-    s.add(scene::progress, [&g] { return std::make_unique<ProgressScene>(g); });
-    s.add(scene::grownUps, [&g] { return std::make_unique<GrownUpsScene>(g); });
-    s.add(scene::needs, [&g] { return std::make_unique<NeedsScene>(g); });
-    s.add(scene::seeing, [&g] { return std::make_unique<SeeingScene>(g); });
-    s.add(scene::goals, [&g] { return std::make_unique<GoalsScene>(g); });
+    s.add(scene::options, [&g] { return std::make_unique<OptionsScene>(g, g.db); });
+    s.add(scene::player, [&g] { return std::make_unique<PlayerScene>(g, g.db); });
+    s.add(scene::progress, [&g] { return std::make_unique<ProgressScene>(g, g.db); });
+    s.add(scene::grownUps, [&g] { return std::make_unique<GrownUpsScene>(g, g.db); });
+    s.add(scene::needs, [&g] { return std::make_unique<NeedsScene>(g, g.db); });
+    s.add(scene::seeing, [&g] { return std::make_unique<SeeingScene>(g, g.db); });
+    s.add(scene::goals, [&g] { return std::make_unique<GoalsScene>(g, g.db); });
     registerPuzzleScenes(g);
     registerMiniGames(g);
 }

@@ -35,7 +35,7 @@ void registerPuzzleScenes(AppGlobals& g) {
     for (const auto& k : g.kinds) {
         const PuzzleKind* kind = &k;
         g.rt.scenes().add(k.sceneName,
-                          [&g, kind] { return std::make_unique<PuzzleScene>(g, *kind); });
+                          [&g, kind] { return std::make_unique<PuzzleScene>(g, g.db, *kind); });
     }
 }
 
@@ -112,7 +112,7 @@ void PuzzleScene::build() {
 
 void PuzzleScene::readNeeds() {
     // The guest plays with the defaults and reads nothing.
-    needs_ = g_.player == "guest" ? PlayerNeeds{} : g_.db.needs(g_.player);
+    needs_ = g_.player == "guest" ? PlayerNeeds{} : store_.needs(g_.player);
     // Dwell and scan press as taps do.
     tapMode_ = needs_.drawing != "drag";
     leftHand_ = needs_.hand == "left";
@@ -557,9 +557,9 @@ void PuzzleScene::gameCopleted() {
         // The play and the points it earned are written together, added to the stored score
         // when they land (the file may be busy just now, even for reading).
         PlayRecord done = record("completed");
-        g_.db.addCompletion(done, 10 - wrongLineCount_);
+        store_.addCompletion(done, 10 - wrongLineCount_);
         afterPlayRecorded(g_);
-        goalMet = !goalsMetBy(g_.db, done).empty();
+        goalMet = !goalsMetBy(store_, done).empty();
     }
     if (goalMet) showGoalReached();
     if (studySeconds_ > 0)
@@ -592,7 +592,7 @@ void PuzzleScene::leave() {
     tmr_ = 0;
     hideReady();
     if (g_.player != "guest" && !linesDefined_.empty()) {
-        g_.db.recordPlay(record("left"));
+        store_.recordPlay(record("left"));
         afterPlayRecorded(g_);
     }
 }

@@ -12,7 +12,8 @@ namespace qv {
 
 class PuzzleScene : public Scene {
   public:
-    PuzzleScene(AppGlobals& g, const PuzzleKind& kind) : g_(g), kind_(kind) {}
+    PuzzleScene(AppGlobals& g, GameStore& store, const PuzzleKind& kind)
+        : g_(g), store_(store), kind_(kind) {}
     ~PuzzleScene() override {
         g_.rt.clearScreenKeys(this);
         g_.rt.clearScreenSpots(this);
@@ -98,6 +99,7 @@ class PuzzleScene : public Scene {
     std::shared_ptr<LineShape> line(Group& layer, Vec2 a, Vec2 b, Color c, float width);
 
     AppGlobals& g_;
+    GameStore& store_;
     const PuzzleKind& kind_;
     const std::vector<Puzzle>* data_ = nullptr;
     Puzzle linesDefined_;

@@ -72,7 +72,7 @@ void GoalsScene::build() {
     name->setColor(kInk);
     if (who.empty()) return;
 
-    goals_ = g_.db.goals(who);
+    goals_ = store_.goals(who);
     for (size_t i = 0; i < goals_.size() && i < static_cast<size_t>(kGoalsPerChild); ++i) {
         const Goal& goal = goals_[i];
         const float y = kRowTop + kRowPitch * static_cast<float>(i);
@@ -89,7 +89,7 @@ void GoalsScene::build() {
         remove->setAnchor(1, 0.5f);
         row.push_back(remove);
         parts_.push_back(row);
-        GoalProgress p = goalProgress(g_.db, goal);
+        GoalProgress p = goalProgress(store_, goal);
         std::string said = goalProgressText(goal, p);
         if (!p.metAt) said += ", since " + localDayOf(goal.since);
         auto t = text(said, kLeft, y + 12, 9, p.metAt.has_value(), p.metAt ? kMet : kMuted);
@@ -119,7 +119,7 @@ void GoalsScene::build() {
 
     // Next's visual memory for this child: off (the settings decide), or a study time from a
     // level of the ladder on.
-    const ChildPath path = loadChildPath(g_.db, who);
+    const ChildPath path = loadChildPath(store_, who);
     float x = words("Next in visual memory:", 120, kPathY, 10);
     if (path.memorySeconds <= 0) {
         memoryTime_ = value("off", x, kPathY, 10, [this] { onMemoryTapped(false); });
@@ -158,11 +158,11 @@ void GoalsScene::change(size_t i, Part p) {
             goal.times = goal.times >= kGoalTimesMost ? 1 : goal.times + 1;
             break;
         case Part::Remove:
-            g_.db.removeGoal(goal.id);
+            store_.removeGoal(goal.id);
             build();
             return;
     }
-    g_.db.setGoal(goal);
+    store_.setGoal(goal);
     build();
 }
 
@@ -173,20 +173,20 @@ void GoalsScene::onAddTapped() {
     goal.player = who_;
     goal.since = isoUtc(g_.wallClockMs ? g_.wallClockMs() : 0);
     // The kind the child played last, where the adult most likely wants to go on.
-    auto plays = g_.db.plays(goal.player);
+    auto plays = store_.plays(goal.player);
     for (auto it = plays.rbegin(); it != plays.rend() && goal.kind.empty(); ++it)
         for (const auto& k : g_.kinds)
             if (k.playable() && k.label == it->kind) goal.kind = k.label;
     for (const auto& k : g_.kinds)
         if (goal.kind.empty() && k.playable()) goal.kind = k.label;
     if (goal.kind.empty()) return;
-    g_.db.setGoal(goal);
+    store_.setGoal(goal);
     build();
 }
 
 void GoalsScene::onMemoryTapped(bool level) {
     if (who_.empty()) return;
-    ChildPath path = loadChildPath(g_.db, who_);
+    ChildPath path = loadChildPath(store_, who_);
     const auto& times = pathStudyTimes();
     if (level) {
         const int levels = std::max(g_.pathMemo ? g_.pathMemo->ladder().bands : 1, 1);
@@ -198,7 +198,7 @@ void GoalsScene::onMemoryTapped(bool level) {
                              : at == times.end() || at + 1 == times.end() ? 0
                                                                           : *(at + 1);
     }
-    saveChildPath(g_.db, who_, path);
+    saveChildPath(store_, who_, path);
     build();
 }
 

@@ -14,7 +14,7 @@ namespace qv {
 
 class GoalsScene : public Scene {
   public:
-    explicit GoalsScene(AppGlobals& g) : g_(g) {}
+    GoalsScene(AppGlobals& g, GameStore& store) : g_(g), store_(store) {}
     void show(ScenePhase phase) override;
 
     // The tappable parts of goal i (accuracy, kind, times, remove), of "Add a goal", and of the
@@ -38,6 +38,7 @@ class GoalsScene : public Scene {
                                    std::function<void()> onTap);
 
     AppGlobals& g_;
+    GameStore& store_;
     std::string who_;
     std::vector<Goal> goals_;
     std::vector<std::vector<std::shared_ptr<TextObj>>> parts_;

@@ -49,7 +49,7 @@ void rememberPlayer(AppGlobals& g, const std::string& name) {
 }
 
 bool GrownUpsScene::isOn(Which w) {
-    return g_.db.preference(kNames[w]).value_or("0") == "1";
+    return store_.preference(kNames[w]).value_or("0") == "1";
 }
 
 void GrownUpsScene::create() {
@@ -87,7 +87,7 @@ void GrownUpsScene::show(ScenePhase phase) {
 
 void GrownUpsScene::onSwitchPressed(Which w) {
     // The switch has already moved; the store follows it.
-    g_.db.setPreference(kNames[w], switches_[w]->isOn() ? "1" : "0");
+    store_.setPreference(kNames[w], switches_[w]->isOn() ? "1" : "0");
 }
 
 }  // namespace qv

@@ -15,7 +15,7 @@ class GrownUpsScene : public Scene {
     static constexpr const char* kStartWithLast = "start_with_last_player";
     static constexpr const char* kLastPlayer = "last_player";
 
-    explicit GrownUpsScene(AppGlobals& g) : g_(g) {}
+    GrownUpsScene(AppGlobals& g, GameStore& store) : g_(g), store_(store) {}
     void create() override;
     void show(ScenePhase phase) override;
 
@@ -26,6 +26,7 @@ class GrownUpsScene : public Scene {
     bool isOn(Which w);
     void onSwitchPressed(Which w);
     AppGlobals& g_;
+    GameStore& store_;
     std::array<std::unique_ptr<OnOffSwitch>, 2> switches_;
 };
 

@@ -34,7 +34,7 @@ void LeaderboardScene::show(ScenePhase phase) {
         std::string name, score;
     };
     std::vector<Row> highScoreData;
-    for (auto& r : g_.db.listPlayersByScore())
+    for (auto& r : store_.listPlayersByScore())
         highScoreData.push_back({r.name, r.score == "false" ? "0" : r.score});
 
     TableView::Options opt;

@@ -10,7 +10,7 @@ namespace qv {
 
 class LeaderboardScene : public Scene {
   public:
-    explicit LeaderboardScene(AppGlobals& g) : g_(g) {}
+    LeaderboardScene(AppGlobals& g, GameStore& store) : g_(g), store_(store) {}
     void create() override;
     void show(ScenePhase phase) override;
     void hide(ScenePhase phase) override;
@@ -19,6 +19,7 @@ class LeaderboardScene : public Scene {
   private:
     void onInfoTapped();
     AppGlobals& g_;
+    GameStore& store_;
     std::unique_ptr<TableView> tableView_;
 };
 

@@ -7,7 +7,7 @@
 namespace qv {
 
 namespace {
-constexpr int kMaxRight = 11;  // 14 columns, three in view
+constexpr int kRows = 3, kColumnsInView = 3;
 constexpr double kScrollMs = 800;
 }  // namespace
 
@@ -27,8 +27,17 @@ void LevelSelectScene::create() {
         });
     scrollView_ =
         std::make_unique<ScrollView>(rt(), v, Box{150, 50, 210, 200}, ScrollView::Options{});
-    for (int k = 1; k <= kPuzzlesPerKind; ++k) {
-        int c = (k - 1) / 3, r = (k - 1) % 3;
+    furniture::backArrow(v, rt(), furniture::Corner::BottomLeft, [this] { onBackTapped(); });
+}
+
+// The kind's own number of tiles, three a column; made again when another kind has another
+// number.
+void LevelSelectScene::layTiles(int count) {
+    if (count == static_cast<int>(stars_.size())) return;
+    scrollView_->content().clear();
+    stars_.clear();
+    for (int k = 1; k <= count; ++k) {
+        int c = (k - 1) / kRows, r = (k - 1) % kRows;
         float x = 70.f * static_cast<float>(c) + 30, y = 70.f * static_cast<float>(r) + 30;
         auto box = furniture::image(scrollView_->content(), "images/levelBox.png", 50, 50, x, y);
         box->id = k;
@@ -43,22 +52,26 @@ void LevelSelectScene::create() {
         star->setVisible(false);
         stars_.push_back(star);
     }
-    furniture::backArrow(v, rt(), furniture::Corner::BottomLeft, [this] { onBackTapped(); });
+    right_ = 0;
+    scrollView_->scrollTo(0, 0, 0);
 }
 
 void LevelSelectScene::show(ScenePhase phase) {
     if (phase != ScenePhase::Will) return;
+    const PuzzleKind* kind = kindByScene(g_.kinds, g_.puzzleToPlay);
+    layTiles(kind ? kind->puzzles : kPuzzlesPerKind);
     cloudText_->setText(trc("puzzle kind", g_.puzzleName.c_str()));
     // A star on each puzzle the named player has completed; a guest's plays are not kept.
     for (auto& s : stars_) s->setVisible(false);
     if (g_.player == "guest") return;
-    for (int n : g_.db.completedPuzzles(g_.player, g_.puzzleName))
+    for (int n : store_.completedPuzzles(g_.player, g_.puzzleName))
         if (n >= 1 && n <= static_cast<int>(stars_.size()))
             stars_[static_cast<size_t>(n - 1)]->setVisible(true);
 }
 
 void LevelSelectScene::onRightButtonPressed() {
-    if (right_ >= kMaxRight) return;
+    const int columns = (static_cast<int>(stars_.size()) + kRows - 1) / kRows;
+    if (right_ >= columns - kColumnsInView) return;
     ++right_;
     scrollView_->scrollTo(-70.f * static_cast<float>(right_), 0, kScrollMs);
 }

@@ -1,4 +1,5 @@
-// The choice of puzzle 1 to 40: a strip of numbered tiles scrolled sideways by two arrows.
+// The choice of one of the kind's puzzles: a strip of numbered tiles scrolled sideways by two
+// arrows.
 #pragma once
 
 #include <memory>
@@ -11,20 +12,23 @@ namespace qv {
 
 class LevelSelectScene : public Scene {
   public:
-    explicit LevelSelectScene(AppGlobals& g) : g_(g) {}
+    LevelSelectScene(AppGlobals& g, GameStore& store) : g_(g), store_(store) {}
     void create() override;
     void show(ScenePhase phase) override;
     int right() const { return right_; }
     ScrollView& scrollView() { return *scrollView_; }
-    // Whether tile n (1..40) shows the star of a puzzle the current player has completed.
+    // Whether tile n (1..the kind's count) shows the star of a puzzle the current player has
+    // completed.
     bool starred(int n) const { return stars_.at(static_cast<size_t>(n - 1))->visible(); }
 
   private:
+    void layTiles(int count);
     void onRightButtonPressed();
     void onLeftButtonPressed();
     void sceneChange(int number);
     void onBackTapped();
     AppGlobals& g_;
+    GameStore& store_;
     std::shared_ptr<TextObj> cloudText_;
     std::unique_ptr<ScrollView> scrollView_;
     std::vector<std::shared_ptr<ImageObj>> stars_;  // stars_[n - 1] sits on tile n

@@ -57,10 +57,10 @@ void MenuScene::show(ScenePhase phase) {
 
 void MenuScene::onNextTapped() {
     if (g_.player == "guest") return;
-    const ChildPath path = loadChildPath(g_.db, g_.player);
+    const ChildPath path = loadChildPath(store_, g_.player);
     // The path's view of the plays is kept between taps: a long history is not read each time.
-    auto next = g_.pathMemo ? g_.pathMemo->next(g_.db, g_.player, path)
-                            : nextForChild(g_.kinds, g_.db.plays(g_.player), path);
+    auto next = g_.pathMemo ? g_.pathMemo->next(store_, g_.player, path)
+                            : nextForChild(g_.kinds, store_.plays(g_.player), path);
     if (!next) return;
     const PuzzleKind& k = g_.kinds[static_cast<size_t>(next->puzzle.kind)];
     if (!rt().scenes().has(k.sceneName)) return;

@@ -7,7 +7,7 @@ namespace qv {
 
 class MenuScene : public Scene {
   public:
-    explicit MenuScene(AppGlobals& g) : g_(g) {}
+    MenuScene(AppGlobals& g, GameStore& store) : g_(g), store_(store) {}
     void create() override;
     void show(ScenePhase phase) override;
     // The current player's name as shown, empty for the guest.
@@ -18,6 +18,7 @@ class MenuScene : public Scene {
     // A named player's way into the practice path: the puzzle it chooses for them.
     void onNextTapped();
     AppGlobals& g_;
+    GameStore& store_;
     std::shared_ptr<TextObj> playerText_;
     std::shared_ptr<TextObj> guestNote_;  // shown instead of a name while the guest plays
     GroupPtr next_;                       // the Next button, hidden for the guest

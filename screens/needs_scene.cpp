@@ -105,7 +105,7 @@ void NeedsScene::build() {
                           [this] { report(g_, name(), Happened::ChoseScreen, scene::player); });
         return;
     }
-    needs_ = g_.db.needs(g_.player);
+    needs_ = store_.needs(g_.player);
     // TRANSLATORS: above the needs of one player; {name} is the name a grown-up typed.
     say(fill(tr("For {name}"), {{"name", g_.player}}), 102, Font::bold());
     radioAt_.clear();
@@ -193,7 +193,7 @@ void NeedsScene::buildTimes() {
             if (next != secs) {
                 secs = next;
                 shown->setText(secondsText(secs));
-                g_.db.setNeeds(g_.player, needs_);
+                store_.setNeeds(g_.player, needs_);
             }
             return true;
         });
@@ -224,7 +224,7 @@ void NeedsScene::chooseSwitches(int n) {
         switchRadios_[o]->setChosen(static_cast<int>(o) + 1 == n);
     if (needs_.switches == n) return;
     needs_.switches = n;
-    g_.db.setNeeds(g_.player, needs_);
+    store_.setNeeds(g_.player, needs_);
 }
 
 void NeedsScene::choose(int row, int option) {
@@ -234,7 +234,7 @@ void NeedsScene::choose(int row, int option) {
     std::string& f = field(needs_, row);
     if (f == kRows[row].values[option]) return;
     f = kRows[row].values[option];
-    g_.db.setNeeds(g_.player, needs_);
+    store_.setNeeds(g_.player, needs_);
     if (row == 0) buildTimes();
 }
 

@@ -13,7 +13,7 @@ namespace qv {
 
 class NeedsScene : public Scene {
   public:
-    explicit NeedsScene(AppGlobals& g) : g_(g) {}
+    NeedsScene(AppGlobals& g, GameStore& store) : g_(g), store_(store) {}
     void show(ScenePhase phase) override;
 
     // The needs as shown (and stored) for the current player.
@@ -26,6 +26,7 @@ class NeedsScene : public Scene {
     void buildTimes();
     void chooseSwitches(int n);
     AppGlobals& g_;
+    GameStore& store_;
     PlayerNeeds needs_;
     std::vector<std::unique_ptr<RadioButton>> radios_;
     std::map<int, size_t> radioAt_;  // row * 4 + option: its radio

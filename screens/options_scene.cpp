@@ -119,7 +119,7 @@ void OptionsScene::show(ScenePhase phase) {
 void OptionsScene::onSwitchPressed(Which w) {
     bool& f = flag(w);
     f = !f;
-    g_.db.saveSetting(kColumns[w], f ? 0 : 1);
+    store_.saveSetting(kColumns[w], f ? 0 : 1);
     if (w == kMemory && !f) openChooser();
 }
 
@@ -155,7 +155,7 @@ void OptionsScene::openChooser() {
 
 void OptionsScene::onTimeChosen(int seconds) {
     g_.visualTimer = seconds;
-    g_.db.saveSetting("visualtimer", seconds);
+    store_.saveSetting("visualtimer", seconds);
     chooser_->removeSelf();
     chooser_.reset();
 }

@@ -11,7 +11,7 @@ namespace qv {
 
 class OptionsScene : public Scene {
   public:
-    explicit OptionsScene(AppGlobals& g) : g_(g) {}
+    OptionsScene(AppGlobals& g, GameStore& store) : g_(g), store_(store) {}
     void create() override;
     void show(ScenePhase phase) override;
 
@@ -26,6 +26,7 @@ class OptionsScene : public Scene {
     void onTimeChosen(int seconds);
     void onHelpTapped(int entry);
     AppGlobals& g_;
+    GameStore& store_;
     std::array<std::unique_ptr<OnOffSwitch>, 4> switches_;
     std::vector<std::unique_ptr<RadioButton>> radios_;
     GroupPtr chooser_;

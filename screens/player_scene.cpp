@@ -127,7 +127,7 @@ void PlayerScene::show(ScenePhase phase) {
     saveName_.setVisible(false);
     renaming_.clear();
     furniture::backArrow(v, rt(), furniture::Corner::TopRight, [this] { onBackTapped(); });
-    playerNames_ = g_.db.listPlayers();
+    playerNames_ = store_.listPlayers();
 }
 
 void PlayerScene::onSelectPlayerTapped() {
@@ -203,7 +203,7 @@ std::string described(const std::string& name, size_t plays, long long score) {
 
 void PlayerScene::exportPlayer(const std::string& name) {
     std::string why;
-    auto file = g_.db.exportPlayer(name, &why);
+    auto file = store_.exportPlayer(name, &why);
     if (!file) {
         // TRANSLATORS: {why} is one of the reasons a player is not exported.
         Alert::show(rt(), "Quorvel", fill(tr("Nothing was exported: {why}."), {{"why", why}}),
@@ -344,7 +344,7 @@ void PlayerScene::offerImport(const std::string& path) {
             fill(tr("This adds {player} to this device as a new player."), {{"player", from}});
         yes = tr("Import");
         target = file->name;
-    } else if (g_.db.sharesHistory(*file, target)) {
+    } else if (store_.sharesHistory(*file, target)) {
         title = fill(tr("Merge {name}?"), {{"name", file->name}});
         // TRANSLATORS: {player} is the player in the file, {target} the one on this device.
         message = fill(tr("This merges {player} from the file into {target} on this device. Each "
@@ -363,7 +363,7 @@ void PlayerScene::offerImport(const std::string& path) {
     PlayerFile taken = std::move(*file);
     Alert::show(rt(), title, message, {yes, tr("Cancel")}, [this, taken, target](int button) {
         if (button != 0) return;
-        auto r = g_.db.importPlayer(taken, target);
+        auto r = store_.importPlayer(taken, target);
         if (!r.done) {
             busyAlert();
             return;
@@ -429,13 +429,13 @@ void PlayerScene::onSaveNameTapped() {
         return;
     }
     if (!acceptable(pendingName_, renaming_)) return;
-    if (!g_.db.renamePlayer(renaming_, pendingName_)) {
+    if (!store_.renamePlayer(renaming_, pendingName_)) {
         busyAlert();
         return;
     }
     // The path's marks are kept under a key made from the name: they follow it to the new one.
-    if (auto marks = g_.db.preference(childPathKey(renaming_)))
-        g_.db.setPreference(childPathKey(pendingName_), *marks);
+    if (auto marks = store_.preference(childPathKey(renaming_)))
+        store_.setPreference(childPathKey(pendingName_), *marks);
     if (g_.player == renaming_) g_.player = pendingName_;
     show(ScenePhase::Will);
 }
@@ -447,7 +447,7 @@ void PlayerScene::confirmDelete(const std::string& name) {
                      {{"name", name}}),
                 {tr("Delete"), tr("Keep")}, [this, name](int button) {
                     if (button != 0) return;
-                    if (!g_.db.deletePlayer(name)) {
+                    if (!store_.deletePlayer(name)) {
                         busyAlert();
                         return;
                     }
@@ -483,7 +483,7 @@ void PlayerScene::onAddAndUseTapped() {
     if (state_ != State::NameEntry) return;
     std::cout << "new player added" << std::endl;
     if (!acceptable(pendingName_, std::string())) return;
-    if (!g_.db.addPlayer(pendingName_)) return;  // refused: the screen stays as it is
+    if (!store_.addPlayer(pendingName_)) return;  // refused: the screen stays as it is
     closeNameField();
     addUse_.setVisible(false);
     g_.player = pendingName_;

@@ -18,7 +18,7 @@ std::string nameKey(const std::string& name);
 
 class PlayerScene : public Scene {
   public:
-    explicit PlayerScene(AppGlobals& g) : g_(g) {}
+    PlayerScene(AppGlobals& g, GameStore& store) : g_(g), store_(store) {}
     void create() override;
     void show(ScenePhase phase) override;
 
@@ -55,6 +55,7 @@ class PlayerScene : public Scene {
     std::string folder() const;
     void closeNameField();
     AppGlobals& g_;
+    GameStore& store_;
     GroupPtr visit_;
     State state_ = State::Start;
     std::shared_ptr<ImageObj> board_, tallBoard_;

@@ -116,7 +116,7 @@ void ProgressScene::show(ScenePhase phase) {
     // Each name once, in stored order (a name may be stored twice); a long list stays quick.
     players_.clear();
     std::unordered_set<std::string> seen;
-    for (auto& n : g_.db.listPlayers())
+    for (auto& n : store_.listPlayers())
         if (seen.insert(n).second) players_.push_back(n);
     // Start with the player of this session when there is one, or, back from their goals, with
     // the child the adult was looking at.
@@ -144,7 +144,7 @@ void ProgressScene::showPath() {
          {pathTitle_.get(), upMark_.get(), downMark_.get(), downLabel_.get(), pathEnd_.get()})
         t->setVisible(any);
     if (!any) return;
-    ChildPath p = loadChildPath(g_.db, player_);
+    ChildPath p = loadChildPath(store_, player_);
     upMark_->setText(percentText(p.rule.upAt));
     downMark_->setText(percentText(p.rule.downAt));
     // TRANSLATORS: at the progress screen's foot, beside its buttons: about 30 letters of room.
@@ -193,9 +193,9 @@ void ProgressScene::showPath() {
 void ProgressScene::showGoals() {
     goals_->setVisible(!player_.empty());
     if (player_.empty()) return;
-    auto goals = g_.db.goals(player_);
+    auto goals = store_.goals(player_);
     size_t met = 0;
-    for (const auto& goal : goals) met += goalProgress(g_.db, goal).metAt ? 1 : 0;
+    for (const auto& goal : goals) met += goalProgress(store_, goal).metAt ? 1 : 0;
     // TRANSLATORS: under the child's name on the progress screen; a tap opens their goals.
     goals_->setText(
         goals.empty()
@@ -206,7 +206,7 @@ void ProgressScene::showGoals() {
 
 void ProgressScene::onPathMarkTapped(bool up) {
     if (player_.empty()) return;
-    ChildPath p = loadChildPath(g_.db, player_);
+    ChildPath p = loadChildPath(store_, player_);
     // Whole fives, each mark round its own range, the step-down mark always under the step-up.
     auto pct = [](double f) { return static_cast<int>(std::lround(f * 100)); };
     int u = pct(p.rule.upAt), d = pct(p.rule.downAt);
@@ -219,7 +219,7 @@ void ProgressScene::onPathMarkTapped(bool up) {
     }
     p.rule.upAt = u / 100.0;
     p.rule.downAt = d / 100.0;
-    saveChildPath(g_.db, player_, p);
+    saveChildPath(store_, player_, p);
     showPath();
 }
 
@@ -312,7 +312,7 @@ void ProgressScene::startReport(const ReportOrder& order) {
         Alert::show(rt(), "Quorvel", fill(tr("Nothing was saved: {why}."), {{"why", why}}),
                     {tr("OK")});
     };
-    if (g_.db.inMemory() || g_.files.documentsDir.empty())
+    if (store_.inMemory() || g_.files.documentsDir.empty())
         return refuse(tr("this session's plays are not kept in a save file"));
     const std::string folder = reportFolder.empty() ? userDocumentsFolder() : reportFolder;
     if (folder.empty()) return refuse(tr("there is no documents folder"));
@@ -321,8 +321,8 @@ void ProgressScene::startReport(const ReportOrder& order) {
     if (files.empty()) return refuse(tr("the documents folder holds too many reports of this day"));
     // The report reads the save file: what the game still keeps for it goes in first, and
     // while anything stays kept the report would be short of it, so none is made.
-    g_.db.retryKeptWrites(true);
-    if (g_.db.hasKeptWrites() || g_.db.waitingForFile())
+    store_.retryKeptWrites(true);
+    if (store_.hasKeptWrites() || store_.waitingForFile())
         return refuse(
             tr("the save is busy (another program is using it), and the latest plays "
                "are not in it yet; try again in a moment"));
@@ -385,8 +385,9 @@ void ProgressScene::showPlayer(size_t index) {
                                     : ellipsize(rt().text(), Font::bold(), 15, player_, 200));
     std::vector<std::string> kinds;
     for (const auto& k : g_.kinds) kinds.push_back(k.label);
-    const auto plays = player_.empty() ? std::vector<PlayRecord>{} : g_.db.plays(player_);
+    const auto plays = player_.empty() ? std::vector<PlayRecord>{} : store_.plays(player_);
     summary_ = summarize(plays, kinds, g_.wallClockMs ? g_.wallClockMs() : 0);
+    for (size_t i = 0; i < g_.kinds.size(); ++i) summary_.kinds[i].puzzles = g_.kinds[i].puzzles;
     ways_ = plays.empty() ? std::vector<std::string>{} : waysSummary(plays);
     showPath();
     showGoals();
@@ -440,15 +441,14 @@ void ProgressScene::drawKinds(Group& g) {
     for (const auto& k : summary_.kinds) {
         label(g, trc("puzzle kind", k.kind.c_str()), kLeft, y, 12);
         const float x0 = 118 + shift, w = 84, bh = 12;
-        const float f = static_cast<float>(k.completed) / kPuzzlesPerKind;
+        const float f = static_cast<float>(k.completed) / static_cast<float>(k.puzzles);
         // The done part and the rest side by side with square ends, never one over the
         // other: rounded ends, and an edge drawn over another, leave faint seams in the bar
         // on a big screen.
         const float done = k.completed > 0 ? std::max(3.f, w * f) : 0;
         if (done > 0) box(g, x0, y - bh / 2, done, bh, kDone);
         if (done < w) box(g, x0 + done, y - bh / 2, w - done, bh, kTrack);
-        label(g, std::to_string(k.completed) + "/" + std::to_string(kPuzzlesPerKind), 210 + shift,
-              y, 12);
+        label(g, std::to_string(k.completed) + "/" + std::to_string(k.puzzles), 210 + shift, y, 12);
         label(g, k.medianSeconds ? durationText(*k.medianSeconds) : "-", 330, y, 12, false, 1);
         if (k.medianDrawingSeconds)
             // TRANSLATORS: the median time spent drawing, after the whole time; {time} is

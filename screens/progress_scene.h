@@ -17,7 +17,7 @@ namespace qv {
 
 class ProgressScene : public Scene {
   public:
-    explicit ProgressScene(AppGlobals& g) : g_(g) {}
+    ProgressScene(AppGlobals& g, GameStore& store) : g_(g), store_(store) {}
     void create() override;
     void show(ScenePhase phase) override;
 
@@ -69,6 +69,7 @@ class ProgressScene : public Scene {
     std::shared_ptr<TextObj> label(Group& g, const std::string& s, float x, float y, float size,
                                    bool bold = false, float anchorX = 0);
     AppGlobals& g_;
+    GameStore& store_;
     std::vector<std::string> players_;
     size_t index_ = 0;
     Page page_ = Page::Puzzles;

@@ -106,7 +106,7 @@ void SeeingScene::build() {
                           [this] { report(g_, name(), Happened::ChoseScreen, scene::player); });
         return;
     }
-    needs_ = g_.db.needs(g_.player);
+    needs_ = store_.needs(g_.player);
     // TRANSLATORS: over the Seeing, Time screen's rows; {name} is the child's.
     say(fill(tr("For {name}"), {{"name", g_.player}}), 240, 100, Font::bold());
     for (int r = 0; r < kRowCount; ++r) {
@@ -194,14 +194,14 @@ void SeeingScene::onStudyStep(int step) {
 
 void SeeingScene::store() {
     // Read afresh, so that the needs screen's own choices made meanwhile stay as they are.
-    PlayerNeeds stored = g_.db.needs(g_.player);
+    PlayerNeeds stored = store_.needs(g_.player);
     stored.contrast = needs_.contrast;
     stored.motion = needs_.motion;
     stored.study = needs_.study;
     stored.ready = needs_.ready;
     stored.rewards = needs_.rewards;
     needs_ = stored;
-    g_.db.setNeeds(g_.player, needs_);
+    store_.setNeeds(g_.player, needs_);
 }
 
 }  // namespace qv

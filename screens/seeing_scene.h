@@ -13,7 +13,7 @@ namespace qv {
 
 class SeeingScene : public Scene {
   public:
-    explicit SeeingScene(AppGlobals& g) : g_(g) {}
+    SeeingScene(AppGlobals& g, GameStore& store) : g_(g), store_(store) {}
     void show(ScenePhase phase) override;
 
     // The needs as shown (and stored) for the current player.
@@ -26,6 +26,7 @@ class SeeingScene : public Scene {
     void onStudyStep(int step);
     void store();
     AppGlobals& g_;
+    GameStore& store_;
     PlayerNeeds needs_;
     std::vector<std::unique_ptr<RadioButton>> radios_;
     std::map<int, size_t> radioAt_;  // row * 3 + option: its radio

@@ -21,6 +21,8 @@ struct KindProgress {
     // The mistakes of the plays that had them counted (not those recorded before they were).
     PlayMistakes mistakes;
     int mistakePlays = 0;
+    // In the kind's set: the callers set it from their kinds, the game's usual until they do.
+    int puzzles = 40;
 };
 
 // Lines drawn and how many were right, for accuracy (correct among all drawn).

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <numeric>
+
 #include "platform/alert.h"
 #include "puzzle/puzzle_scene.h"
 #include "screens/information_scene.h"
@@ -111,6 +113,58 @@ TEST_F(Menus, LevelSelectArrowsStopAtBothEndsAndQuickTapsAddUp) {
     h.advance(1000);
     EXPECT_EQ(levelSelect()->right(), 0);
     EXPECT_EQ(tilesInView(), (std::vector<int>{1, 2, 3, 4, 5, 6, 7, 8, 9}));
+}
+
+// The level select lays out the kind's own number of puzzles, three a column with three columns
+// in view, and lays them out again for a kind of another number: the arrows stop at its last
+// column and its last tile starts its last puzzle.
+TEST(LevelSelect, ShowsAsManyTilesAsTheKindHas) {
+    test::Harness h;
+    test::TempDir res;
+    h.g.files.resourceDir = test::smallKindResources(res.path, 12, 9);
+    h.startQuietly();
+    auto ls = [&] { return dynamic_cast<LevelSelectScene*>(h.rt.scenes().get("levelSelect")); };
+    auto tiles = [&](bool inView) {
+        std::vector<int> out;
+        for (auto& c : ls()->scrollView().content().children())
+            if (c->id > 0 &&
+                (!inView || containsOnStage(*c, stagePosition(*c).x, stagePosition(*c).y)))
+                out.push_back(c->id);
+        return out;
+    };
+    struct Case {
+        Vec2 button;
+        const char* label;
+        int puzzles, steps;    // steps the right arrow can go
+        std::vector<int> end;  // the tiles in view there
+    };
+    const Case cases[] = {
+        {{230, 275}, "FIRST 3x3", 12, 1, {4, 5, 6, 7, 8, 9, 10, 11, 12}},
+        {{160, 125}, "DOT 3x3", 9, 0, {1, 2, 3, 4, 5, 6, 7, 8, 9}},
+        {{230, 275}, "FIRST 3x3", 12, 1, {4, 5, 6, 7, 8, 9, 10, 11, 12}},  // made again
+    };
+    h.tap(230, 150);  // Play
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        h.tap(c.button.x, c.button.y);
+        ASSERT_EQ(h.g.puzzleName, c.label);
+        std::vector<int> all(static_cast<size_t>(c.puzzles));
+        std::iota(all.begin(), all.end(), 1);
+        EXPECT_EQ(tiles(false), all);
+        for (int i = 0; i < 4; ++i) h.tap(400, 160);
+        h.advance(1000);
+        EXPECT_EQ(ls()->right(), c.steps);
+        EXPECT_EQ(tiles(true), c.end);
+        if (c.puzzles == 12) h.png("level-select-12");
+        h.tap(20, 290);  // back to the puzzle select
+        h.advance(1000);
+    }
+    h.tap(230, 275);
+    for (int i = 0; i < 4; ++i) h.tap(400, 160);
+    h.advance(1000);
+    h.tap(150 + 240 - 70, 50 + 170);  // tile 12, at the foot of the last column
+    EXPECT_EQ(h.g.levelDiagram, 12);
+    EXPECT_EQ(h.scene(), "level10 3*3");
 }
 
 // Six kinds on one board: each button at its own place, none over another or off the board,

@@ -298,6 +298,36 @@ TEST_F(History, TheVisualMemoryBarShrinksOverTheStudyTime) {
     EXPECT_TRUE(scene()->inputOn());
 }
 
+// Each kind's row counts and fills its bar against its own number of puzzles: 3 of a kind of 12
+// fill a quarter of the bar, all 9 of a kind of 9 fill it.
+TEST(ProgressScreen, AKindsRowIsOfItsOwnNumberOfPuzzles) {
+    test::Harness h;
+    test::TempDir res;
+    h.g.files.resourceDir = test::smallKindResources(res.path, 12, 9);
+    h.g.wallClockMs = [] { return kMorning; };
+    h.startQuietly();
+    ASSERT_TRUE(h.store.addPlayer("Ann"));
+    auto play = [&](const char* kind, int n) {
+        h.store.recordPlay({"Ann", kind, n, "2026-03-01T08:00:00Z", "2026-03-01T08:00:30Z", 30, 1,
+                            0, 0, true, "completed"});
+    };
+    for (int n = 1; n <= 3; ++n) play("FIRST 3x3", n);
+    for (int n = 1; n <= 9; ++n) play("DOT 3x3", n);
+    h.rt.scenes().gotoScene("leaderboard");
+    h.tap(452, 288);
+    ASSERT_EQ(h.scene(), "progress");
+    EXPECT_TRUE(test::showsText(h.rt, "3/12"));
+    EXPECT_TRUE(test::showsText(h.rt, "9/9"));
+    std::vector<float> done;  // the bars' filled parts, 84 wide when full
+    for (DisplayObject* o : test::onScreen(h.rt))
+        if (auto* r = dynamic_cast<RectShape*>(o);
+            r != nullptr && r->height() == 12 && r->fill().g > 0.7f && r->fill().r < 0.4f)
+            done.push_back(r->width());
+    std::sort(done.begin(), done.end());
+    EXPECT_EQ(done, (std::vector<float>{21, 84}));
+    h.png("progress-small-kinds");
+}
+
 // The progress screen, reached from the stats screen by its own icon, stays readable with no
 // play, one, and ten thousand.
 TEST_F(History, TheProgressScreenWithNoneOneAndManyPlays) {

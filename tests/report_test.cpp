@@ -113,6 +113,43 @@ struct Report : ::testing::Test {
     }
 };
 
+// The kinds' numbers of puzzles come from the game's kinds.txt beside the program (a copy of it
+// here, beside small kinds): the bars' heading says them, a range when the kinds differ, and a
+// kind only the history holds counts as the usual 40.
+TEST_F(Report, TheKindsNumbersOfPuzzlesAreTheGamesOwn) {
+    GameStore s;
+    ASSERT_TRUE(s.openFile(db));
+    s.addCompletion({"Ann", "FIRST 3x3", 2, "2026-02-27T09:00:00Z", "2026-02-27T09:00:30Z", 30, 1,
+                     0, 0, true, "completed"},
+                    8);
+    struct Case {
+        int first, dot;  // 0: the game's own kinds
+        std::string players, heading;
+    };
+    const Case cases[] = {
+        {0, 0, "--player Ann", "of 40 "},
+        {12, 12, "--player Ann", "of 12 "},
+        {12, 9, "--player Ann", "of 9-12 "},
+        {12, 12, "--all", "(of 12-40);"},  // the other player's BOX 4x4 is not in the file
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.players + " " + std::to_string(c.first) + " " + std::to_string(c.dot));
+        test::TempDir beside;
+        std::string binary = QV_REPORT_BINARY;
+        if (c.first > 0) {
+            test::smallKindResources(beside.path, c.first, c.dot);
+            binary = beside.path + "/quorvel-report";
+            fs::copy_file(QV_REPORT_BINARY, binary);
+        }
+        const std::string pdf = beside.path + "/out.pdf";
+        auto r = test::run("TZ=UTC " + binary + " " + c.players + " --db " + db + " --pdf " + pdf +
+                           " 2>&1");
+        ASSERT_EQ(r.status, 0) << r.out;
+        const std::string text = pdfText(pdf);
+        EXPECT_NE(text.find(c.heading), std::string::npos) << text;
+    }
+}
+
 TEST_F(Report, TheCsvSurvivesASpreadsheetRoundTrip) {
     auto before = Files::readAll(db);
     auto r = report("--player " + q(kOdd) + " --db " + db + " --csv " + dir.path + "/plays.csv");

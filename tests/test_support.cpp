@@ -4,6 +4,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <fstream>
+#include <tuple>
+
 #include "platform/sdl/sdl_window.h"
 
 namespace qv::test {
@@ -31,6 +34,30 @@ TempDir::~TempDir() {
 
 std::string resources() {
     return QV_RESOURCES;
+}
+
+std::string smallKindResources(const std::string& dir, int first, int dot) {
+    const std::string res = dir + "/resources";
+    fs::create_directories(res + "/puzzles");
+    for (const auto& e : fs::directory_iterator(QV_RESOURCES))
+        if (e.path().filename() != "puzzles")
+            fs::create_directory_symlink(e.path(), res + "/" + e.path().filename().string());
+    // Every line between neighbouring points, one a puzzle.
+    const char* lines[] = {"1-2", "2-3", "4-5", "5-6", "7-8", "8-9",
+                           "1-4", "4-7", "2-5", "5-8", "3-6", "6-9"};
+    std::ofstream kinds(res + "/puzzles/kinds.txt");
+    for (const auto& [scene, label, count, at] :
+         {std::tuple{"level10 3*3", "FIRST 3x3", first, "230 275"},
+          std::tuple{"level11 3*3", "DOT 3x3", dot, "160 125"}}) {
+        const std::string file = std::to_string(count) + ".txt";
+        kinds << "kind " << scene << "\nlabel " << label
+              << "\nstyle dots\npoints 3\ncolumns 40 120 200\nrows 80 160 240\n"
+                 "fill 0 0 0 1\nbackground 480\ndelay 2000\npuzzles "
+              << count << "\nfile " << file << "\nselect " << at << "\n\n";
+        std::ofstream set(res + "/puzzles/" + file);
+        for (int i = 0; i < count; ++i) set << lines[i] << "\n";
+    }
+    return res;
 }
 
 CommandResult run(const std::string& command) {

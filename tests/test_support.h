@@ -87,6 +87,10 @@ std::vector<std::uint32_t> freshDrawing(Group& stage, int w, int h);
 void killMidWrite(const std::string& dir, int ms, const std::function<void(GameStore&)>& writes);
 
 std::string resources();
+// A resources folder at dir/resources like the game's, whose puzzles/ holds two small kinds:
+// FIRST 3x3 of `first` puzzles and DOT 3x3 of `dot` (1..12 each), at their buttons' places;
+// returns its path.
+std::string smallKindResources(const std::string& dir, int first, int dot);
 // Run a shell command; its standard output and its exit status.
 struct CommandResult {
     std::string out;

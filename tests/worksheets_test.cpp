@@ -269,6 +269,43 @@ TEST_F(Worksheets, ALongNameIsPrintedWholeClearOfTheTitle) {
     EXPECT_GT(edge("Maximilian-Alexander", "xMin"), 0);
 }
 
+// A kind of fewer puzzles than 40 (the game's kinds.txt beside a copy of the program) takes
+// numbers up to its own last and refuses those past it; the first ten asked by default are as
+// many of them as it has.
+TEST_F(Worksheets, AKindsPuzzlesAreAsManyAsItHas) {
+    test::TempDir beside;
+    test::smallKindResources(beside.path, 12, 9);
+    const std::string binary = beside.path + "/quorvel-report";
+    fs::copy_file(QV_REPORT_BINARY, binary);
+    struct Case {
+        std::string args;
+        int status, pages;  // pages of puzzles, the answer key's besides
+        std::string says;
+    };
+    const Case cases[] = {
+        {"--kind 'FIRST 3x3' --puzzles 11-12", 0, 2, ""},
+        {"--kind 'FIRST 3x3' --puzzles 12-13", 2, 0, "--puzzles takes numbers from 1 to 12 "},
+        {"--kind 'DOT 3x3' --puzzles 10", 2, 0, "--puzzles takes numbers from 1 to 9 "},
+        {"--kind 'DOT 3x3'", 0, 9, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args);
+        const std::string pdf = dir.path + "/w.pdf";
+        fs::remove(pdf);
+        auto r = test::run(binary + " --worksheets " + c.args + " --pdf " + pdf + " 2>&1");
+        EXPECT_EQ(WEXITSTATUS(r.status), c.status) << r.out;
+        EXPECT_NE(r.out.find(c.says), std::string::npos) << r.out;
+        if (c.status != 0) {
+            EXPECT_FALSE(fs::exists(pdf));
+            continue;
+        }
+        auto info = test::run("pdfinfo " + pdf).out;
+        EXPECT_NE(info.find("Pages:           " + std::to_string(c.pages + 1) + "\n"),
+                  std::string::npos)
+            << info;
+    }
+}
+
 TEST_F(Worksheets, RefusalsSayWhyWithStatusTwoAndWriteNothing) {
     const std::string out = " --pdf " + dir.path + "/w.pdf";
     struct Case {

@@ -310,6 +310,18 @@ double periodLines(Page& p, const PdfInput& in, const ProgressSummary* s, double
     return y;
 }
 
+// How many puzzles each kind has, as the column headings give it: "40", or "12-40" when the
+// kinds have different numbers.
+std::string puzzlesOfKinds(const ProgressSummary& s) {
+    int lo = kPuzzlesPerKind, hi = kPuzzlesPerKind;
+    if (!s.kinds.empty()) lo = hi = s.kinds[0].puzzles;
+    for (const auto& k : s.kinds) {
+        lo = std::min(lo, k.puzzles);
+        hi = std::max(hi, k.puzzles);
+    }
+    return lo == hi ? std::to_string(hi) : std::to_string(lo) + "-" + std::to_string(hi);
+}
+
 void summaryPage(Page& p, const PdfInput& in, const PlayerReport& pr) {
     const ProgressSummary& s = pr.summary;
     double y = kMargin;
@@ -321,8 +333,9 @@ void summaryPage(Page& p, const PdfInput& in, const PlayerReport& pr) {
     y += p.text(tr("Puzzles completed per kind"), kMargin, y, 13, true) + 8;
     const double barX = kMargin + 70, barW = 210;
     const double timeAt = kPageW - kMargin - 100, drawAt = kPageW - kMargin;
-    // TRANSLATORS: above the number of a kind's 40 puzzles completed.
-    p.text(tr("of 40"), barX + barW + 10, y - 4, 8.5, false, kMuted);
+    // TRANSLATORS: above the number of a kind's puzzles completed; {count} is how many it has.
+    p.text(fill(tr("of {count}"), {{"count", puzzlesOfKinds(s)}}), barX + barW + 10, y - 4, 8.5,
+           false, kMuted);
     p.text(tr("median time"), 0, y - 4, 8.5, false, kMuted, timeAt);
     p.text(tr("median drawing"), 0, y - 4, 8.5, false, kMuted, drawAt);
     y += 8;
@@ -331,8 +344,7 @@ void summaryPage(Page& p, const PdfInput& in, const PlayerReport& pr) {
                p.fitted(kindName(k.kind), 10.5, false, barX - kMargin - 4));
         p.box(barX, y + 2, barW, 11, kTrack, 5.5);
         if (k.completed > 0)
-            p.box(barX, y + 2, std::max(11.0, barW * k.completed / kPuzzlesPerKind), 11, kDone,
-                  5.5);
+            p.box(barX, y + 2, std::max(11.0, barW * k.completed / k.puzzles), 11, kDone, 5.5);
         p.text(std::to_string(k.completed), barX + barW + 10, y, 10.5, true);
         p.text(k.medianSeconds ? durationText(*k.medianSeconds) : "-", 0, y, 10.5, false, kInk,
                timeAt);
@@ -619,9 +631,13 @@ void caseloadPages(Doc& doc, const PdfInput& in) {
         if (i == 0) {
             y += p.line(tr("Quorvel progress report: every player"), kMargin, y, 20, true) + 6;
             y = periodLines(p, in, nullptr, y) + 4;
-            y += p.line(tr("Puzzles completed per kind (of 40); accuracy: correct lines among all "
-                           "lines drawn, every play of the period"),
-                        kMargin, y, 8.5, false, kMuted) +
+            // TRANSLATORS: {count} is how many puzzles a kind has.
+            y += p.line(
+                     fill(tr("Puzzles completed per kind (of {count}); accuracy: correct lines "
+                             "among all lines drawn, every play of the period"),
+                          {{"count", in.players.empty() ? std::to_string(kPuzzlesPerKind)
+                                                        : puzzlesOfKinds(in.players[0].summary)}}),
+                     kMargin, y, 8.5, false, kMuted) +
                  12;
         } else {
             y += p.line(tr("Every player (continued)"), kMargin, y, 12, true) + 12;
@@ -1202,12 +1218,23 @@ int run(const std::vector<std::string>& args) {
     }
     // The game's kinds (its kinds.txt) in the order of its puzzle select first, then any other
     // name the history holds.
-    std::vector<std::string> kinds = shippedKindLabels();
+    std::vector<std::string> kinds;
+    std::unordered_map<std::string, int> puzzles;  // a kind the game no longer has: the usual
+    for (const auto& k : shippedKinds()) {
+        kinds.push_back(k.label);
+        puzzles[k.label] = k.puzzles;
+    }
     for (const auto& r : in.players)
         for (const auto& p : r.plays)
             if (std::find(kinds.begin(), kinds.end(), p.kind) == kinds.end())
                 kinds.push_back(p.kind);
-    for (auto& r : in.players) r.summary = summarize(r.plays, kinds, chartEnd);
+    for (auto& r : in.players) {
+        r.summary = summarize(r.plays, kinds, chartEnd);
+        for (auto& k : r.summary.kinds) {
+            auto n = puzzles.find(k.kind);
+            k.puzzles = n == puzzles.end() ? kPuzzlesPerKind : n->second;
+        }
+    }
     in.caseload = all || in.players.size() > 1;
     in.period = from.empty() && until.empty() ? std::string()
                 // TRANSLATORS: the period a report covers, after "Period:"; the days are

@@ -45,14 +45,12 @@ std::string findPuzzleDir() {
     return "";
 }
 
-std::vector<std::string> shippedKindLabels() {
+std::vector<PuzzleKind> shippedKinds() {
     std::string dir = findPuzzleDir();
     if (dir.empty()) return {};
     auto text = Files::readAll(Files::join(dir, "kinds.txt"));
     if (!text) return {};
-    std::vector<std::string> out;
-    for (const auto& k : parseKinds(*text, "kinds.txt").kinds) out.push_back(k.label);
-    return out;
+    return parseKinds(*text, "kinds.txt").kinds;
 }
 
 std::vector<int> parsePuzzleNumbers(const std::string& text) {
@@ -395,11 +393,14 @@ int runWorksheets(const std::vector<std::string>& args) {
         in.paper = Paper::Letter;
     else
         return fail(fill(tr("--paper takes a4 or letter, not '{paper}'"), {{"paper", paper}}));
+    auto badNumbers = [&](int count) {
+        // TRANSLATORS: {count} is how many puzzles the kind has.
+        return fail(fill(tr("--puzzles takes numbers from 1 to {count} such as 1-10 or "
+                            "3,7,12-15, not '{numbers}'"),
+                         {{"count", std::to_string(count)}, {"numbers", numbers}}));
+    };
     std::vector<int> chosen = parsePuzzleNumbers(numbers);
-    if (chosen.empty())
-        return fail(fill(tr("--puzzles takes numbers from 1 to 40 such as 1-10 or 3,7,12-15, "
-                            "not '{numbers}'"),
-                         {{"numbers", numbers}}));
+    if (chosen.empty()) return badNumbers(kPuzzlesPerKind);
     // Without --kind the practice path chooses, for a named player: it needs whose path.
     if (kindLabels.empty() && in.player.empty())
         return fail(
@@ -424,7 +425,12 @@ int runWorksheets(const std::vector<std::string>& args) {
                              {{"kind", label}, {"kinds", all}}));
         }
         if (!k->playable()) return fail(k->label + ": its puzzle set cannot be read");
-        for (int n : chosen) in.puzzles.push_back({&*k, n});
+        // A kind of fewer puzzles than the numbers allow refuses those past its last, unless
+        // they are the first ten given by default.
+        if (*std::max_element(chosen.begin(), chosen.end()) > k->puzzles && numbersGiven)
+            return badNumbers(k->puzzles);
+        for (int n : chosen)
+            if (n <= k->puzzles) in.puzzles.push_back({&*k, n});
     }
     if (kindLabels.empty()) {
         std::string home = Files::dataHome(std::getenv("XDG_DATA_HOME"), std::getenv("HOME"));

@@ -34,9 +34,9 @@ bool writeWorksheets(const WorksheetInput& in, const std::string& path, std::str
 
 // The folder of the game's puzzle kinds and sets as installed beside this program, or empty.
 std::string findPuzzleDir();
-// The labels of the game's kinds in the order of its puzzle select, or none when the kinds
-// cannot be read.
-std::vector<std::string> shippedKindLabels();
+// The game's kinds in the order of its puzzle select, without their sets, or none when the
+// kinds cannot be read.
+std::vector<PuzzleKind> shippedKinds();
 
 // "3", "1-10", "1-5,9,12-14": the puzzle numbers in the order written, without repeats;
 // empty when the text is not such a list of numbers from 1 to 40.
