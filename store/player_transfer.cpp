@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -15,6 +16,7 @@
 
 #include "platform/files.h"
 #include "platform/i18n.h"
+#include "store/goals.h"
 #include "store/tab_fields.h"
 
 namespace qv {
@@ -23,8 +25,19 @@ namespace {
 
 constexpr const char* kHeader = "quorvel player ";
 // A play line's fields after its tag: the first version's eleven, the way of drawing and the
-// hand, the mistakes.
+// hand, the mistakes; then the seeing options.
 constexpr size_t kPlayFields = 13 + static_cast<size_t>(kMistakeColumns);
+constexpr size_t kSeeingPlayFields = kPlayFields + 3;
+// The longest a word of the needs or a play's seeing option can be: far more than any value
+// written, far less than a file could carry.
+constexpr size_t kMaxWordBytes = 64;
+
+// v when it is one of the known values, else the first of them (the default).
+std::string oneOf(const std::string& v, std::initializer_list<const char*> known) {
+    for (const char* k : known)
+        if (v == k) return v;
+    return *known.begin();
+}
 
 // A play's mistakes by column, in the play table's order of them (M is PlayMistakes, const or
 // not).
@@ -154,8 +167,18 @@ std::string writePlayerFile(const PlayerFile& f) {
             out << "\t";
             if (p.mistakes) out << mistakeCount(*p.mistakes, i);
         }
-        out << "\n";
+        out << "\t" << escaped(p.size) << "\t" << escaped(p.contrast) << "\t" << escaped(p.motion)
+            << "\n";
     }
+    if (f.needs) {
+        const PlayerNeeds& n = *f.needs;
+        out << "needs\t" << escaped(drawingText(n)) << "\t" << escaped(n.hand) << "\t"
+            << escaped(n.size) << "\t" << escaped(n.contrast) << "\t" << escaped(n.motion) << "\t"
+            << n.study << "\t" << (n.ready ? 1 : 0) << "\t" << escaped(n.rewards) << "\n";
+    }
+    for (const Goal& g : f.goals)
+        out << "goal\t" << escaped(g.id) << "\t" << escaped(g.kind) << "\t" << g.accuracy << "\t"
+            << g.times << "\t" << escaped(g.since) << "\n";
     std::string body = out.str();
     size_t lines = 0;
     for (char c : body) lines += c == '\n';
@@ -220,7 +243,8 @@ std::optional<PlayerFile> readPlayerFile(const std::string& bytes, std::string* 
         } else if (tag == "points" && v.size() == 2 && isHexId(v[0]) &&
                    whole(v[1], INT64_MIN, INT64_MAX) && f.points.count(v[0]) == 0) {
             f.points[v[0]] = *whole(v[1], INT64_MIN, INT64_MAX);
-        } else if (tag == "play" && (v.size() == 11 || v.size() == kPlayFields)) {
+        } else if (tag == "play" && (v.size() == 11 || v.size() == kPlayFields ||
+                                     (*version >= 3 && v.size() == kSeeingPlayFields))) {
             PlayerFile::Play play;
             PlayRecord& p = play.record;
             auto puzzle = whole(v[2], 1, 1000), correct = whole(v[6], 0, 1000000),
@@ -235,13 +259,14 @@ std::optional<PlayerFile> readPlayerFile(const std::string& bytes, std::string* 
                       wrong && memory && outline && (v[10] == "completed" || v[10] == "left");
             // A file of the first version has no way of drawing, hand or mistakes: the play
             // was then dragged, right-handed, its mistakes never counted.
-            if (ok && v.size() == kPlayFields) {
-                ok = (v[11] == "drag" || v[11] == "tap" || v[11] == "keyboard") &&
+            if (ok && v.size() >= kPlayFields) {
+                ok = (v[11] == "drag" || v[11] == "tap" || v[11] == "keyboard" ||
+                      v[11] == "dwell" || v[11] == "scan") &&
                      (v[12] == "right" || v[12] == "left");
                 p.drawnBy = v[11];
                 p.hand = v[12];
                 size_t empty = 0;
-                for (size_t i = 13; i < v.size(); ++i) empty += v[i].empty();
+                for (size_t i = 13; i < kPlayFields; ++i) empty += v[i].empty();
                 if (empty == 0) {
                     PlayMistakes m;
                     for (int i = 0; ok && i < kMistakeColumns; ++i) {
@@ -253,6 +278,18 @@ std::optional<PlayerFile> readPlayerFile(const std::string& bytes, std::string* 
                 } else {
                     ok = ok && empty == static_cast<size_t>(kMistakeColumns);
                 }
+            }
+            // The seeing options: empty when not known, a value of a later version the default.
+            if (ok && v.size() == kSeeingPlayFields) {
+                const std::string* seeing[] = {&v[kPlayFields], &v[kPlayFields + 1],
+                                               &v[kPlayFields + 2]};
+                for (const std::string* s : seeing) ok = ok && plainText(*s, kMaxWordBytes);
+                auto known = [](const std::string& s, std::initializer_list<const char*> k) {
+                    return s.empty() ? s : oneOf(s, k);
+                };
+                p.size = known(*seeing[0], {"normal", "larger", "largest"});
+                p.contrast = known(*seeing[1], {"normal", "high"});
+                p.motion = known(*seeing[2], {"normal", "less"});
             }
             if (!ok) return refuse(why, kDamaged);
             uids[v[0]] = true;
@@ -267,12 +304,39 @@ std::optional<PlayerFile> readPlayerFile(const std::string& bytes, std::string* 
             p.outline = *outline != 0;
             p.result = v[10];
             f.plays.push_back(std::move(play));
+        } else if (tag == "needs" && *version >= 3 && v.size() == 8 && !f.needs) {
+            // Words as the save reads them: one it does not know is the default. Numbers no
+            // version writes, or text that is no word, refuse the file.
+            bool ok = whole(v[5], 0, 1000000) && whole(v[6], 0, 1);
+            for (const auto& word : v) ok = ok && plainText(word, kMaxWordBytes);
+            if (!ok) return refuse(why, kDamaged);
+            PlayerNeeds n;
+            readDrawing(v[0], n);
+            n.hand = oneOf(v[1], {"right", "left"});
+            n.size = oneOf(v[2], {"normal", "larger", "largest"});
+            n.contrast = oneOf(v[3], {"normal", "high"});
+            n.motion = oneOf(v[4], {"normal", "less"});
+            long long study = *whole(v[5], 0, 1000000);
+            n.study = study <= kLongestStudy ? static_cast<int>(study) : 0;
+            n.ready = v[6] == "1";
+            n.rewards = oneOf(v[7], {"all", "untimed", "none"});
+            f.needs = n;
+        } else if (tag == "goal" && *version >= 3 && v.size() == 5) {
+            auto accuracy = whole(v[2], 1, 100), times = whole(v[3], 1, 1000);
+            bool seen = std::any_of(f.goals.begin(), f.goals.end(),
+                                    [&](const Goal& g) { return g.id == v[0]; });
+            if (!isHexId(v[0]) || seen || !plainText(v[1], kMaxWordBytes) || v[1].empty() ||
+                !accuracy || !times || !isoTime(v[4]))
+                return refuse(why, kDamaged);
+            f.goals.push_back(
+                Goal{v[0], "", v[1], static_cast<int>(*accuracy), static_cast<int>(*times), v[4]});
         } else {
             return refuse(why, kDamaged);
         }
     }
     if (!hasDevice || !hasName || !hasScore) return refuse(why, kDamaged);
     for (auto& play : f.plays) play.record.player = f.name;
+    for (auto& goal : f.goals) goal.player = f.name;
     return f;
 }
 
@@ -364,7 +428,8 @@ std::optional<PlayerFile> GameStore::exportPlayer(const std::string& name, std::
         Stmt q(db_,
                ("SELECT uid, kind, puzzle, started, ended, seconds, correct_lines, wrong_lines, "
                 "memory_seconds, outline, result, drawn_by, hand, " +
-                mistakeColumnList() + " FROM play WHERE player = ? ORDER BY started, rowid")
+                mistakeColumnList() +
+                ", size, contrast, motion FROM play WHERE player = ? ORDER BY started, rowid")
                    .c_str());
         ++statements_;
         if (q) {
@@ -387,9 +452,16 @@ std::optional<PlayerFile> GameStore::exportPlayer(const std::string& name, std::
                 p.drawnBy = q.str(11);
                 p.hand = q.str(12);
                 p.mistakes = mistakesFrom(q.s, 13);
+                p.size = q.str(13 + kMistakeColumns);
+                p.contrast = q.str(14 + kMistakeColumns);
+                p.motion = q.str(15 + kMistakeColumns);
                 f.plays.push_back(std::move(play));
             }
         }
+    }
+    if (rc == SQLITE_DONE) {
+        f.needs = needs(name);
+        f.goals = goals(name);
     }
     sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr);
     noteBusy(rc);
@@ -462,8 +534,8 @@ GameStore::ImportResult GameStore::importPlayer(const PlayerFile& file, const st
                ("INSERT INTO play (player, kind, puzzle, started, ended, seconds, correct_lines, "
                 "wrong_lines, memory_seconds, outline, result, uid, drawn_by, hand, " +
                 mistakeColumnList() +
-                ") VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, "
-                "?, ?, ?, ?) ON CONFLICT (uid) DO NOTHING")
+                ", size, contrast, motion) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, "
+                "?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) ON CONFLICT (uid) DO NOTHING")
                    .c_str());
         ++statements_;
         if (rc == SQLITE_OK && !q) rc = sqlite3_errcode(db_);
@@ -490,10 +562,52 @@ GameStore::ImportResult GameStore::importPlayer(const PlayerFile& file, const st
                 else
                     sqlite3_bind_null(q.s, 15 + c);
             }
+            // Not known (a play from before they were kept, or a file of an earlier version).
+            const std::string* seeing[] = {&p.size, &p.contrast, &p.motion};
+            for (int c = 0; c < 3; ++c) {
+                if (seeing[c]->empty())
+                    sqlite3_bind_null(q.s, 15 + kMistakeColumns + c);
+                else
+                    q.text(15 + kMistakeColumns + c, *seeing[c]);
+            }
             if (sqlite3_step(q.s) != SQLITE_DONE)
                 rc = sqlite3_extended_errcode(db_);
             else if (sqlite3_changes(db_) > 0)
                 ++out.newPlays;
+        }
+    }
+    // The file's needs only where none were set here: an adult's choice on this device stays.
+    if (rc == SQLITE_OK && file.needs && *file.needs != PlayerNeeds{} &&
+        needs(into) == PlayerNeeds{})
+        rc = upsertNeeds(into, *file.needs);
+    if (rc == SQLITE_OK && !file.goals.empty()) {
+        std::vector<Goal> have = goals(into);
+        std::vector<Goal> fromFile = file.goals;
+        std::stable_sort(fromFile.begin(), fromFile.end(), [](const Goal& a, const Goal& b) {
+            return a.since != b.since ? a.since < b.since : a.id < b.id;
+        });
+        // A goal this device has, under any player, is left as it is: the id is never moved to
+        // another child, and terms changed here are not undone.
+        Stmt q(db_,
+               "INSERT INTO goal (id, player, kind, accuracy, times, since) VALUES (?, ?, ?, ?, "
+               "?, ?) ON CONFLICT (id) DO NOTHING");
+        ++statements_;
+        if (!q) rc = sqlite3_errcode(db_);
+        size_t count = have.size();
+        for (size_t i = 0; rc == SQLITE_OK && i < fromFile.size(); ++i) {
+            if (count >= static_cast<size_t>(kGoalsPerChild)) break;
+            const Goal& g = fromFile[i];
+            sqlite3_reset(q.s);
+            q.text(1, g.id);
+            q.text(2, into);
+            q.text(3, g.kind);
+            sqlite3_bind_int64(q.s, 4, g.accuracy);
+            sqlite3_bind_int64(q.s, 5, g.times);
+            q.text(6, g.since);
+            if (sqlite3_step(q.s) != SQLITE_DONE)
+                rc = sqlite3_extended_errcode(db_);
+            else if (sqlite3_changes(db_) > 0)
+                ++count;
         }
     }
     long long added = 0;

@@ -16,6 +16,7 @@
 #include "platform/files.h"
 #include "screens/information_scene.h"
 #include "screens/player_scene.h"
+#include "store/goals.h"
 #include "tests/test_support.h"
 
 namespace qv {
@@ -186,7 +187,10 @@ TEST(PlayerTransfer, HostileAndDamagedFilesAreRefusedWithAReason) {
     home.store.addPlayer("Ann");
     home.play("Ann", 5);
     home.play("Ann", 0, 2);
+    home.store.setGoal(Goal{newPlayId(), "Ann", "DOT 3x3", 80, 3, "2026-11-01T09:00:00Z"});
     const PlayerFile good = home.exported("Ann");
+    ASSERT_TRUE(good.needs);
+    ASSERT_EQ(good.goals.size(), 1u);
     const std::string text = writePlayerFile(good);
     auto with = [&](std::function<void(PlayerFile&)> change) {
         PlayerFile f = good;
@@ -233,6 +237,40 @@ TEST(PlayerTransfer, HostileAndDamagedFilesAreRefusedWithAReason) {
         {"an id that is no id", with([](PlayerFile& f) { f.plays[0].uid = "1' OR '1'='1"; }),
          "damaged"},
         {"a device that is no id", with([](PlayerFile& f) { f.device = "../../etc"; }), "damaged"},
+        {"needs in a file of a version before them",
+         [&] {
+             std::string t = text.substr(0, text.rfind("end\t"));
+             t.replace(0, t.find('\n'), "quorvel player 2");
+             return sealed(t + "needs\tdrag\tright\tnormal\tnormal\tnormal\t0\t0\tall\n");
+         }(),
+         "damaged"},
+        {"a way of drawing of 100,000 characters",
+         with([](PlayerFile& f) { f.needs->drawing = "tap " + std::string(100000, 'x'); }),
+         "damaged"},
+        {"a line end in the rewards", with([](PlayerFile& f) { f.needs->rewards = "all\nplay"; }),
+         "damaged"},
+        {"a study time below nothing", with([](PlayerFile& f) { f.needs->study = -5; }), "damaged"},
+        {"needs twice",
+         [&] {
+             std::string t = text.substr(0, text.rfind("end\t"));
+             size_t at = t.find("\nneeds\t") + 1;
+             return sealed(t + t.substr(at, t.find('\n', at) + 1 - at));
+         }(),
+         "damaged"},
+        {"a goal id that is no id", with([](PlayerFile& f) { f.goals[0].id = "x' OR '1'='1"; }),
+         "damaged"},
+        {"a goal twice", with([](PlayerFile& f) { f.goals.push_back(f.goals[0]); }), "damaged"},
+        {"a goal of no kind", with([](PlayerFile& f) { f.goals[0].kind.clear(); }), "damaged"},
+        {"a goal's kind with a tab", with([](PlayerFile& f) { f.goals[0].kind = "BOX\t4x4"; }),
+         "damaged"},
+        {"an accuracy over 100", with([](PlayerFile& f) { f.goals[0].accuracy = 101; }), "damaged"},
+        {"a goal of no times", with([](PlayerFile& f) { f.goals[0].times = 0; }), "damaged"},
+        {"a goal set at no time", with([](PlayerFile& f) { f.goals[0].since = "soon"; }),
+         "damaged"},
+        {"a size with a control character",
+         with([](PlayerFile& f) { f.plays[0].record.size = "larger\x07"; }), "damaged"},
+        {"a contrast of 100,000 characters",
+         with([](PlayerFile& f) { f.plays[0].record.contrast.assign(100000, 'h'); }), "damaged"},
         {"a record of an unknown kind",
          [&] {
              std::string t = text.substr(0, text.rfind("end\t"));
@@ -350,6 +388,143 @@ TEST(PlayerTransfer, EachPlaysMistakesWayOfDrawingAndHandTravelAndOlderFilesStil
         EXPECT_FALSE(readPlayerFile(c.bytes, &why));
         EXPECT_NE(why.find("damaged"), std::string::npos) << why;
     }
+}
+
+// The child's needs, each play's seeing options and the goals travel with the record. What an
+// adult set on the receiving device is never undone by a file: needs apply only where none were
+// set, a goal already here by its id keeps its terms here, and no more goals join than the
+// goals screen shows.
+TEST(PlayerTransfer, NeedsSeeingOptionsAndGoalsTravelWithoutUndoingWhatWasSetHere) {
+    Device home, clinic;
+    home.store.addPlayer("Ann");
+    PlayerNeeds ann;
+    ann.drawing = "dwell";
+    ann.dwellSeconds = 2.5;
+    ann.hand = "left";
+    ann.size = "largest";
+    ann.contrast = "high";
+    ann.motion = "less";
+    ann.study = 30;
+    ann.ready = true;
+    ann.rewards = "none";
+    home.store.setNeeds("Ann", ann);
+    PlayRecord dwelt{
+        "Ann", "BOX 4x4", 3,          "2026-12-01T10:00:00Z", "2026-12-01T10:01:00Z", 60, 9, 1,
+        30,    true,      "completed"};
+    dwelt.drawnBy = "dwell";  // a way of drawing the file once refused
+    dwelt.hand = "left";
+    dwelt.size = "largest";
+    dwelt.contrast = "high";
+    dwelt.motion = "less";
+    home.store.addCompletion(dwelt, 5);
+    PlayRecord older = dwelt;  // recorded before the seeing options were kept
+    older.started = "2026-11-01T10:00:00Z";
+    older.ended = "2026-11-01T10:01:00Z";
+    older.drawnBy = "scan";
+    older.size = older.contrast = older.motion = "";
+    home.store.recordPlay(older);
+    const Goal boxes{newPlayId(), "Ann", "BOX 4x4", 80, 3, "2026-11-20T09:00:00Z"};
+    const Goal dots{newPlayId(), "Ann", "DOT 3x3", 90, 2, "2026-11-25T09:00:00Z"};
+    home.store.setGoal(boxes);
+    home.store.setGoal(dots);
+
+    const PlayerFile fromHome = home.exported("Ann");
+    clinic.take(fromHome);
+    EXPECT_EQ(clinic.store.needs("Ann"), ann);
+    EXPECT_EQ(clinic.store.goals("Ann"), (std::vector<Goal>{boxes, dots}));
+    auto arrived = clinic.store.plays("Ann");
+    ASSERT_EQ(arrived.size(), 2u);
+    for (const auto& [got, sent] : {std::pair{arrived[0], older}, {arrived[1], dwelt}}) {
+        SCOPED_TRACE(sent.started);
+        EXPECT_EQ(got.drawnBy, sent.drawnBy);
+        EXPECT_EQ(std::vector<std::string>({got.size, got.contrast, got.motion}),
+                  std::vector<std::string>({sent.size, sent.contrast, sent.motion}));
+    }
+
+    // The clinic's adult changes the needs and a goal; home changes both too and sends them
+    // again: the clinic's stay, and so does the same file twice.
+    PlayerNeeds atClinic = ann;
+    atClinic.size = "larger";
+    clinic.store.setNeeds("Ann", atClinic);
+    Goal harder = boxes;
+    harder.accuracy = 95;
+    clinic.store.setGoal(harder);
+    PlayerNeeds atHome = ann;
+    atHome.rewards = "all";
+    home.store.setNeeds("Ann", atHome);
+    const Goal third{newPlayId(), "Ann", "DOT 4x4", 70, 1, "2026-12-02T09:00:00Z"};
+    home.store.setGoal(third);
+    const PlayerFile again = home.exported("Ann");
+    clinic.take(again);
+    const std::string before = bytesOf(clinic.save());
+    clinic.take(again);
+    clinic.take(fromHome);
+    EXPECT_EQ(bytesOf(clinic.save()), before);
+    EXPECT_EQ(clinic.store.needs("Ann"), atClinic);
+    EXPECT_EQ(clinic.store.goals("Ann"), (std::vector<Goal>{harder, dots, third}));
+
+    // Imported into a differently named child, the goals are not moved away from Ann; a child
+    // with every goal the screen shows takes no more.
+    clinic.store.addPlayer("Bo");
+    for (int i = 0; i < kGoalsPerChild; ++i)
+        clinic.store.setGoal(Goal{newPlayId(), "Bo", "DOT 3x3", 60, i + 1,
+                                  "2026-10-0" + std::to_string(i + 1) + "T09:00:00Z"});
+    clinic.take(again, "Bo");
+    EXPECT_EQ(clinic.store.goals("Ann").size(), 3u);
+    EXPECT_EQ(clinic.store.goals("Bo").size(), static_cast<size_t>(kGoalsPerChild));
+    EXPECT_EQ(clinic.store.needs("Bo"), atHome);  // none were set for Bo here
+}
+
+// A file of the version before needs and goals still imports: its plays' seeing options are
+// not known, and the device's needs and goals are left alone. In a file of this version, a word
+// this game does not know (as a later version may write) reads as the default.
+TEST(PlayerTransfer, AnEarlierFileStillImportsAndUnknownWordsReadAsDefaults) {
+    Device clinic;
+    clinic.store.addPlayer("Bo");
+    PlayerNeeds set;
+    set.contrast = "high";
+    clinic.store.setNeeds("Bo", set);
+    const std::string id = "0123456789abcdef0123456789abcdef";
+    const std::string head = "device\t" + id +
+                             "\nexported\t2026-12-02T09:00:00Z\nplayer\tBo\nscore\t4\npoints\t" +
+                             id + "\t4\n";
+    std::string mistakes;
+    for (int i = 0; i < kMistakeColumns; ++i) mistakes += "\t" + std::to_string(i % 3);
+    const std::string play =
+        "play\tfedcba9876543210fedcba9876543210\tDOT 4x4\t3\t"
+        "2026-12-02T08:00:00Z\t2026-12-02T08:00:40Z\t40\t7\t3\t0\t1\t"
+        "completed\ttap\tleft" +
+        mistakes;
+    std::string why;
+    auto second = readPlayerFile(sealed("quorvel player 2\n" + head + play + "\n"), &why);
+    ASSERT_TRUE(second) << why;
+    EXPECT_FALSE(second->needs);
+    clinic.take(*second);
+    auto bo = clinic.store.plays("Bo");
+    ASSERT_EQ(bo.size(), 1u);
+    EXPECT_EQ(bo[0].drawnBy, "tap");
+    EXPECT_EQ(bo[0].mistakes->missing, (kMistakeColumns - 1) % 3);
+    EXPECT_EQ(bo[0].size, "");
+    EXPECT_EQ(clinic.store.needs("Bo"), set);
+    EXPECT_EQ(clinic.score("Bo"), 4);
+
+    auto third =
+        readPlayerFile(sealed("quorvel player 3\n" + head + play + "\thuge\thigh\tstill\n" +
+                              "needs\tpaint time=9\tup\tlargest\tneon\tless\t500\t1\tstickers\n" +
+                              "goal\t" + id + "\tSTAR 5x5\t75\t4\t2026-12-01T00:00:00Z\n"),
+                       &why);
+    ASSERT_TRUE(third) << why;
+    ASSERT_EQ(third->plays.size(), 1u);
+    const PlayRecord& p = third->plays[0].record;
+    EXPECT_EQ(std::vector<std::string>({p.size, p.contrast, p.motion}),
+              std::vector<std::string>({"normal", "high", "normal"}));
+    PlayerNeeds expected;
+    expected.size = "largest";
+    expected.motion = "less";
+    expected.ready = true;
+    EXPECT_EQ(third->needs, expected);
+    EXPECT_EQ(third->goals,
+              (std::vector<Goal>{{id, "Bo", "STAR 5x5", 75, 4, "2026-12-01T00:00:00Z"}}));
 }
 
 TEST(PlayerTransfer, TheExportFileNameHoldsOnlyPlainLettersOfTheName) {

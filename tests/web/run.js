@@ -1251,7 +1251,7 @@ test('a player exported as a download and imported with the file picker on anoth
     await shot(page, 'player-exported-web');
     atHome = await sql(page, ways);
   });
-  check(fs.readFileSync(file, 'utf8').startsWith('quorvel player 2\n'), 'the download is no export');
+  check(fs.readFileSync(file, 'utf8').startsWith('quorvel player 3\n'), 'the download is no export');
   await inBrowser('import-clinic', async (page) => {
     await click(page, 160, 200);
     await click(page, 230, 279);
