@@ -17,6 +17,7 @@ void qvSceneShown(const char* name);
 int qvReducedMotion();
 void qvDownload(const char* name, const void* bytes, int size);
 void qvPickFile(const char* path, double maxBytes);
+void qvPrint(const char* what, const char* json);
 }
 
 namespace qv::web {
@@ -78,6 +79,10 @@ void sceneShown(const std::string& name) {
 
 namespace {
 std::function<void(const std::string&, const std::string&)> picked;
+}
+
+void print(const std::string& what, const std::string& json) {
+    qvPrint(what.c_str(), json.c_str());
 }
 
 void download(const std::string& fileName, const std::string& bytes) {

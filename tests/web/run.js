@@ -6,6 +6,7 @@
 'use strict';
 const { chromium } = require('playwright-core');
 const { execFileSync } = require('child_process');
+const crypto = require('crypto');
 const fs = require('fs');
 const http = require('http');
 const net = require('net');
@@ -105,7 +106,7 @@ async function launch(profile, options = {}) {
     viewport: options.viewport || { width: 960, height: 640 },
     deviceScaleFactor: options.scale || 1, hasTouch: options.touch !== false,
     isMobile: !!options.mobile, serviceWorkers: options.serviceWorkers || 'allow',
-    reducedMotion: options.reducedMotion || 'no-preference',
+    reducedMotion: options.reducedMotion || 'no-preference', locale: options.locale,
   });
   if (options.initScript) await context.addInitScript(options.initScript);
   return context;
@@ -1062,6 +1063,144 @@ test('a player exported as a download and imported with the file picker on anoth
     check(arrived === atHome && !arrived.includes('NULL'),
       'the play arrived as ' + arrived + ', not as at home: ' + atHome);
   });
+});
+
+// ---- the adult's report and worksheets, printed from the browser ----
+
+// A player file as another device exports it: n plays of DOT 3x3 over the last three weeks,
+// every fifth one left with a wrong line, every fourth in visual memory.
+function playerFile(name, n, now = Date.now()) {
+  const hex = (i, salt) => (salt + i.toString(16)).padStart(32, '0');
+  const iso = (ms) => new Date(ms).toISOString().replace(/\.\d+Z$/, 'Z');
+  let body = 'quorvel player 2\ndevice\t' + hex(1, 'd') + '\nexported\t' + iso(now) + '\nplayer\t' + name +
+    '\nscore\t' + n + '\npoints\t' + hex(1, 'd') + '\t' + n + '\n';
+  for (let i = 0; i < n; i++) {
+    const start = now - 21 * 86400000 + Math.floor(i * 21 * 86400000 / n);
+    const left = i % 5 === 4;
+    const mistakes = left ? [1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 2] : new Array(13).fill(0);
+    body += ['play', crypto.createHash('md5').update(name + '/' + i).digest('hex'), 'DOT 3x3', 1 + i % 40, iso(start), iso(start + 30000), '30.5',
+      left ? 2 : 4, left ? 1 : 0, i % 4 === 3 ? 10 : 0, 1, left ? 'left' : 'completed', 'drag', 'right',
+      ...mistakes].join('\t') + '\n';
+  }
+  let h = 1469598103934665603n;  // the game's own starting value
+  for (const b of Buffer.from(body, 'utf8')) h = BigInt.asUintN(64, (h ^ BigInt(b)) * 0x100000001b3n);
+  const lines = body.split('\n').length - 1;
+  return body + 'end\t' + lines + '\t' + h.toString(16).padStart(16, '0') + '\n';
+}
+async function importPlayer(page, name, n) {
+  const file = path.join(work, name.replace(/\W/g, '_') + '.quorvel-player');
+  fs.writeFileSync(file, playerFile(name, n));
+  await click(page, 160, 200);
+  await click(page, 230, 279);
+  const [chooser] = await Promise.all([page.waitForEvent('filechooser'), click(page, 230, 300)]);
+  await chooser.setFiles(file);
+  await page.waitForTimeout(500);
+  await shot(page, 'web-report-import');
+  await click(page, 175, 194);  // Import
+  await saved(page);
+  await shot(page, 'web-report-imported');
+  await backToMenu(page);
+}
+// The menu's LeaderBoard, then its chart: the progress screen.
+async function openProgress(page) {
+  await click(page, 300, 200);
+  await click(page, 452, 288);
+  check(await page.evaluate(() => Module.qvSceneName) === 'progress', 'the progress screen did not open');
+}
+// The document laid out for printing, once it is there.
+async function printed(page, count = 1) {
+  await page.waitForFunction((n) => Module.qvPrints && Module.qvPrints.length >= n, count, { timeout: 20000 });
+  const made = await page.evaluate(() => Module.qvPrints[Module.qvPrints.length - 1]);
+  check(!made.error, 'the print document failed: ' + made.error);
+  return made;
+}
+// The print frame's document as a PDF of its own, read back with poppler's tools.
+async function printedPdf(page, name) {
+  const html = await page.evaluate(() => document.getElementById('print-frame').srcdoc);
+  const other = await page.context().newPage();
+  await other.setContent(html);
+  const file = path.join(screens, name + '.pdf');
+  await other.pdf({ path: file, preferCSSPageSize: true, printBackground: true });
+  await other.close();
+  const info = execFileSync('pdfinfo', [file]).toString();
+  const text = execFileSync('pdftotext', ['-layout', file, '-']).toString();
+  execFileSync('pdftoppm', ['-png', '-r', '40', '-f', '1', '-l', '3', file, path.join(screens, name)]);
+  return { pages: +/Pages:\s+(\d+)/.exec(info)[1], size: /Page size:\s+([\d.]+) x ([\d.]+)/.exec(info).slice(1).map(Number), text };
+}
+// A CSV as a spreadsheet reads it: quoted cells, doubled quotes, CRLF line ends.
+function parseCsv(text) {
+  const rows = [[]];
+  let cell = '', quoted = false;
+  for (let i = 0; i < text.length; i++) {
+    const c = text[i];
+    if (quoted) {
+      if (c === '"' && text[i + 1] === '"') { cell += '"'; i++; } else if (c === '"') quoted = false; else cell += c;
+    } else if (c === '"') quoted = true;
+    else if (c === ',') { rows[rows.length - 1].push(cell); cell = ''; }
+    else if (c === '\r' && text[i + 1] === '\n') { rows[rows.length - 1].push(cell); cell = ''; rows.push([]); i++; }
+    else cell += c;
+  }
+  if (rows[rows.length - 1].length === 0) rows.pop();
+  return rows;
+}
+
+test('the report in the browser: print pages of every figure and a CSV download, the script fetched only when asked', async () => {
+  await inBrowser('report', async (page) => {
+    await importPlayer(page, 'Zoë', 60);
+    await importPlayer(page, '=Łucja', 3);
+    check(!requests.some((r) => r.path === '/print.js'), 'print.js was fetched before a report was asked for');
+    await openProgress(page);
+    await shot(page, 'web-report-progress');
+    // This child, every play: the print pages and the CSV at once.
+    const asked = requests.length;
+    await click(page, 318, 300);  // Report
+    await shot(page, 'web-report-who');
+    await click(page, 146, 194);  // This child
+    const [download] = await Promise.all([page.waitForEvent('download'), click(page, 240, 194)]);  // Every play
+    const made = await printed(page);
+    check(requests.slice(asked).filter((r) => r.path === '/print.js').length === 1,
+      'print.js was not fetched once when the report was asked for');
+    check(/^Quorvel report Zo \d{4}-\d\d-\d\d\.csv$/.test(download.suggestedFilename()),
+      'the CSV is named ' + download.suggestedFilename());
+    const csvFile = path.join(work, 'report.csv');
+    await download.saveAs(csvFile);
+    const bytes = fs.readFileSync(csvFile);
+    check(bytes.subarray(0, 3).equals(Buffer.from([0xef, 0xbb, 0xbf])), 'the CSV has no byte-order mark');
+    const rows = parseCsv(bytes.subarray(3).toString('utf8'));
+    check(rows[0].slice(0, 4).join() === 'player,kind,puzzle,started' && rows[0].length === 29,
+      'the CSV header: ' + rows[0].join());
+    check(rows.length === 61 && rows.slice(1).every((r) => r[0] === 'Zoë' && r.length === 29),
+      'the CSV rows: ' + rows.length + ', the first ' + rows[1]);
+    check(rows.filter((r) => r[9] === 'left').length === 12, 'the left plays in the CSV');
+    const one = await printedPdf(page, 'web-report-child');
+    // The summary, the mistakes (the left plays had wrong lines), the table: 47 rows a page.
+    check(one.pages === 4, 'the report has ' + one.pages + ' pages');
+    check(Math.round(one.size[0]) === 595 && Math.round(one.size[1]) === 842, 'the page is not A4: ' + one.size);
+    for (const words of ['Quorvel progress report', 'Zoë', '60 plays recorded, 48 completed',
+      'Zoë: mistakes per kind', 'Zoë: every play (continued)', 'page 4 of 4', '30 s'])
+      check(one.text.includes(words), 'the report does not say "' + words + '"');
+    check(made.ms < 3000, 'the report took ' + made.ms + ' ms');
+
+    // Every player: the caseload page first, then each one's pages; a name written as a
+    // formula stays text in the CSV.
+    await click(page, 318, 300);
+    await shot(page, 'web-report-who-again');
+    await click(page, 240, 194);  // Everyone
+    const [all] = await Promise.all([page.waitForEvent('download'), click(page, 240, 194)]);
+    await printed(page, 2);
+    await all.saveAs(csvFile);
+    const everyone = parseCsv(fs.readFileSync(csvFile).subarray(3).toString('utf8'));
+    check(everyone.length === 64 && everyone.filter((r) => r[0] === "'=Łucja").length === 3,
+      'the CSV of every player: ' + everyone.map((r) => r[0]).filter((n, i, a) => a.indexOf(n) === i));
+    const both = await printedPdf(page, 'web-report-everyone');
+    check(both.pages === 1 + 4 + 2, 'the report of every player has ' + both.pages + ' pages');
+    check(/Quorvel progress report: every player/.test(both.text) && /=Łucja/.test(both.text) &&
+      /Zoë\s+60\s+/.test(both.text), 'the caseload page: ' + both.text.slice(0, 800));
+    check(!page.lines.some((l) => l.startsWith('page error')), 'page errors: ' + page.lines);
+    // The script is kept for a report made offline.
+    check(await page.evaluate(async () => !!(await caches.match(new URL('print.js', location.href).href))),
+      'print.js is not kept by the service worker');
+  }, { locale: 'en-GB' });
 });
 
 (async () => {

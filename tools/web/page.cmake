@@ -17,7 +17,7 @@ target_link_options(quorvel PRIVATE
     "SHELL:-s EXPORTED_RUNTIME_METHODS=['ccall','FS']"
     "SHELL:--preload-file ${QUORVEL_WEB_RESOURCES}@/resources")
 
-foreach(f index.html manifest.webmanifest page.js)
+foreach(f index.html manifest.webmanifest page.js print.js)
     configure_file(${CMAKE_SOURCE_DIR}/assets/web/${f} ${WEB_OUT}/${f} COPYONLY)
 endforeach()
 file(MAKE_DIRECTORY ${WEB_OUT}/icons)

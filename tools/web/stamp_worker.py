@@ -10,13 +10,16 @@ import sys
 template, out = sys.argv[1], sys.argv[2]
 names = ["index.html", "index.js", "index.wasm", "index.data", "page.js", "manifest.webmanifest",
          "icons/192.png", "icons/512.png", "icons/quorvel.svg"]
+# Fetched only when an adult asks for a report, and kept then.
+later = ["print.js"]
 digest = hashlib.sha256()
-for n in names:
+for n in names + later:
     with open(os.path.join(out, n), "rb") as f:
         digest.update(n.encode() + b"\0" + f.read())
 text = open(template).read()
 text = text.replace("@VERSION@", digest.hexdigest()[:16])
 text = text.replace("@FILES@", json.dumps(["./"] + names))
+text = text.replace("@LATER@", json.dumps(later))
 target = os.path.join(out, "sw.js")
 if not os.path.exists(target) or open(target).read() != text:
     with open(target, "w") as f:
