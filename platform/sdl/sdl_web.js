@@ -472,10 +472,11 @@ mergeInto(LibraryManager.library, {
         document.head.appendChild(s);
       });
     Module.qvPrints = Module.qvPrints || [];
+    var data = JSON.parse(json);
     Module.qvPrintScript.then(function() {
-      return window.qvPrintPages(what, JSON.parse(json));
+      return window.qvPrintPages(what, data);
     }).then(function(frame) {
-      Module.qvPrints.push({what: what, ms: performance.now() - t0, frame: frame});
+      Module.qvPrints.push({what: what, ms: performance.now() - t0, at: performance.now(), data: data});
       frame.contentWindow.print();
     }).catch(function(e) {
       Module.qvPrints.push({what: what, error: String(e)});

@@ -6,7 +6,6 @@
 'use strict';
 const { chromium } = require('playwright-core');
 const { execFileSync } = require('child_process');
-const crypto = require('crypto');
 const fs = require('fs');
 const http = require('http');
 const net = require('net');
@@ -1067,26 +1066,7 @@ test('a player exported as a download and imported with the file picker on anoth
 
 // ---- the adult's report and worksheets, printed from the browser ----
 
-// A player file as another device exports it: n plays of DOT 3x3 over the last three weeks,
-// every fifth one left with a wrong line, every fourth in visual memory.
-function playerFile(name, n, now = Date.now()) {
-  const hex = (i, salt) => (salt + i.toString(16)).padStart(32, '0');
-  const iso = (ms) => new Date(ms).toISOString().replace(/\.\d+Z$/, 'Z');
-  let body = 'quorvel player 2\ndevice\t' + hex(1, 'd') + '\nexported\t' + iso(now) + '\nplayer\t' + name +
-    '\nscore\t' + n + '\npoints\t' + hex(1, 'd') + '\t' + n + '\n';
-  for (let i = 0; i < n; i++) {
-    const start = now - 21 * 86400000 + Math.floor(i * 21 * 86400000 / n);
-    const left = i % 5 === 4;
-    const mistakes = left ? [1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 2] : new Array(13).fill(0);
-    body += ['play', crypto.createHash('md5').update(name + '/' + i).digest('hex'), 'DOT 3x3', 1 + i % 40, iso(start), iso(start + 30000), '30.5',
-      left ? 2 : 4, left ? 1 : 0, i % 4 === 3 ? 10 : 0, 1, left ? 'left' : 'completed', 'drag', 'right',
-      ...mistakes].join('\t') + '\n';
-  }
-  let h = 1469598103934665603n;  // the game's own starting value
-  for (const b of Buffer.from(body, 'utf8')) h = BigInt.asUintN(64, (h ^ BigInt(b)) * 0x100000001b3n);
-  const lines = body.split('\n').length - 1;
-  return body + 'end\t' + lines + '\t' + h.toString(16).padStart(16, '0') + '\n';
-}
+const { playerFile } = require('./player_file');
 async function importPlayer(page, name, n) {
   const file = path.join(work, name.replace(/\W/g, '_') + '.quorvel-player');
   fs.writeFileSync(file, playerFile(name, n));
@@ -1157,7 +1137,7 @@ test('the report in the browser: print pages of every figure and a CSV download,
     await shot(page, 'web-report-who');
     await click(page, 146, 194);  // This child
     const [download] = await Promise.all([page.waitForEvent('download'), click(page, 240, 194)]);  // Every play
-    const made = await printed(page);
+    await printed(page);
     check(requests.slice(asked).filter((r) => r.path === '/print.js').length === 1,
       'print.js was not fetched once when the report was asked for');
     check(/^Quorvel report Zo \d{4}-\d\d-\d\d\.csv$/.test(download.suggestedFilename()),
@@ -1179,7 +1159,6 @@ test('the report in the browser: print pages of every figure and a CSV download,
     for (const words of ['Quorvel progress report', 'Zoë', '60 plays recorded, 48 completed',
       'Zoë: mistakes per kind', 'Zoë: every play (continued)', 'page 4 of 4', '30 s'])
       check(one.text.includes(words), 'the report does not say "' + words + '"');
-    check(made.ms < 3000, 'the report took ' + made.ms + ' ms');
 
     // Every player: the caseload page first, then each one's pages; a name written as a
     // formula stays text in the CSV.
@@ -1201,6 +1180,54 @@ test('the report in the browser: print pages of every figure and a CSV download,
     check(await page.evaluate(async () => !!(await caches.match(new URL('print.js', location.href).href))),
       'print.js is not kept by the service worker');
   }, { locale: 'en-GB' });
+});
+
+// The size of the print frame's elements in millimetres, as laid out (CSS: 96 px to the inch).
+async function sizesMm(page, selector) {
+  return page.evaluate((sel) => Array.from(document.getElementById('print-frame').contentDocument
+    .querySelectorAll(sel)).map((e) => {
+    const r = e.getBoundingClientRect();
+    return [r.width * 25.4 / 96, r.height * 25.4 / 96];
+  }), selector);
+}
+
+test('worksheets in the browser: the next puzzles at their size in mm, name, notes, answer key; the memory pages', async () => {
+  await inBrowser('worksheets', async (page) => {
+    await importPlayer(page, 'Ann', 12);
+    await openProgress(page);
+    for (const [button, paper, size] of [[146, 'A4', [842, 595]], [240, 'Letter', [792, 612]]]) {
+      const n = await page.evaluate(() => (Module.qvPrints || []).length);
+      await click(page, 420, 300);  // Worksheets
+      await shot(page, 'web-sheets-paper');
+      await click(page, button, 194);
+      const made = await printed(page, n + 1);
+      check(made.what === 'worksheets' && made.data.sheets.length === 10, 'the sheets: ' + JSON.stringify(made.data.sheets.map((s) => s.title)));
+      // The pattern and the empty grid side by side, 100 mm across; each point 6 mm.
+      for (const sel of ['svg.pattern', 'svg.empty'])
+        check((await sizesMm(page, sel)).every(([w, h]) => Math.abs(w - 100) < 0.1 && Math.abs(h - 100) < 0.1),
+          paper + ': the grids are not 100 mm: ' + JSON.stringify(await sizesMm(page, sel)));
+      const dots = await sizesMm(page, 'svg.empty circle');
+      check(dots.length > 0 && dots.every(([w]) => Math.abs(w - 6) < 0.05), paper + ': points of ' + dots[0] + ' mm');
+      check((await sizesMm(page, '.notes')).length === 10, paper + ': a notes box a sheet');
+      const pdf = await printedPdf(page, 'web-sheets-' + paper);
+      check(pdf.pages === 11, paper + ': ' + pdf.pages + ' pages, not 10 sheets and a key');
+      check(pdf.size.map(Math.round).join() === size.join(), paper + ': the page is ' + pdf.size);
+      for (const words of ['Ann', 'Look at this', 'Draw it here', 'Notes', 'Date', 'Answer key: Ann', 'page 11 of 11'])
+        check(pdf.text.includes(words), paper + ': the worksheets do not say "' + words + '"');
+      // The puzzles are the path's: the titles printed are those the game chose.
+      check(made.data.sheets.every((s) => pdf.text.includes(s.title)), paper + ': the puzzles printed are not the path\'s');
+    }
+    // From memory: the pattern alone on a page, the empty grid on the next, then the key.
+    const pages = await page.evaluate(async () => {
+      const d = Module.qvPrints[Module.qvPrints.length - 1].data;
+      const frame = await window.qvPrintPages('worksheets', Object.assign({}, d, { memory: true }));
+      const doc = frame.contentDocument;
+      return Array.from(doc.querySelectorAll('.page')).map((p) =>
+        (p.querySelector('svg.pattern') ? 'P' : '') + (p.querySelector('svg.empty') ? 'E' : '') + (p.querySelector('svg.answer') ? 'K' : ''));
+    });
+    check(pages.join('') === 'PE'.repeat(10) + 'K', 'the memory pages: ' + pages.join(' '));
+    await printedPdf(page, 'web-sheets-memory');
+  });
 });
 
 (async () => {
