@@ -190,9 +190,6 @@ std::string quotedName(const std::string& name) {
 
 #ifdef __EMSCRIPTEN__
 namespace {
-// In the browser there is no report program and no documents folder: the report is laid out
-// as print pages beside the game and offered to the browser's print dialog, the CSV comes as a
-// download, both from the save the page has open.
 // The document with the name its PDF is saved under (the file names are made of plain letters
 // and digits, nothing to escape): the print dialog offers the page's title.
 std::string named(const std::string& file, const std::string& json) {
@@ -201,7 +198,10 @@ std::string named(const std::string& file, const std::string& json) {
     return "{\"file\":\"" + stem + "\"," + json.substr(1);
 }
 
-void printInBrowser(Runtime& rt, AppGlobals& g, const std::vector<std::string>& players,
+// In the browser there is no report program and no documents folder: the report is laid out
+// as print pages beside the game and offered to the browser's print dialog, the CSV comes as a
+// download, both from the save the page has open.
+void printInBrowser(AppGlobals& g, const std::vector<std::string>& players,
                     const ReportOrder& order) {
     const std::int64_t now = g.wallClockMs ? g.wallClockMs() : 0;
     const std::string day = localDay(now);
@@ -229,7 +229,6 @@ void printInBrowser(Runtime& rt, AppGlobals& g, const std::vector<std::string>& 
             if (order.from.empty() || (ms && *ms >= fromMs)) rows.push_back(std::move(r));
         }
     web::download(files.back().substr(files.back().rfind('/') + 1), reportCsv(rows));
-    (void)rt;
 }
 }  // namespace
 #endif
@@ -288,7 +287,7 @@ void ProgressScene::onWorksheetsTapped() {
 
 void ProgressScene::startReport(const ReportOrder& order) {
 #ifdef __EMSCRIPTEN__
-    return printInBrowser(rt(), g_, players_, order);
+    return printInBrowser(g_, players_, order);
 #endif
     auto refuse = [this](const std::string& why) {
         Alert::show(rt(), "Quorvel", "Nothing was saved: " + why + ".", {"OK"});
