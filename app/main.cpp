@@ -44,6 +44,17 @@ struct Page {
 };
 Page* page = nullptr;
 
+// The parts of the page's download a screen needs beyond the first (tools/web/parts.txt): the
+// menu comes with the first; the bird games have their own pictures and sounds. The fallback
+// fonts are waited for by no screen.
+const char* partsFor(const std::string& scene) {
+    if (scene == qv::scene::menu) return "";
+    if (scene == qv::scene::cageGame || scene == qv::scene::wormGame ||
+        scene == qv::scene::knockGame)
+        return "art,birds";
+    return "art";
+}
+
 // Every write reaches the browser's storage soon after it happens.
 void syncWrites() {
     if (long long n = page->store.changeCount(); n != page->saved) {
@@ -56,6 +67,8 @@ void frame(void*) {
     if (page->ended) return;
     if (!page->started) {
         if (qv::web::saveState() == 0) return;  // the save folder is still being read back
+        page->rt.scenes().setReady(
+            [](const std::string& s) { return qv::web::partsReady(partsFor(s)); });
         qv::startUp(page->g);
         page->window.begin(page->rt);
         page->started = true;
@@ -105,6 +118,12 @@ extern "C" EMSCRIPTEN_KEEPALIVE void qv_web_flush() {
         page->rt.frame(page->rt.now());
     }
     syncWrites();
+}
+
+// The whole fonts have arrived in place of the first screens' cut ones: texts from here on are
+// set with them (and with the fallback for other scripts).
+extern "C" EMSCRIPTEN_KEEPALIVE void qv_web_fonts_arrived() {
+    if (page != nullptr) page->fonts.reopen();
 }
 
 extern "C" EMSCRIPTEN_KEEPALIVE void qv_web_key(int key) {

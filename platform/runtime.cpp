@@ -51,8 +51,13 @@ void SceneManager::flush() {
     if (flushing_ || rt_.depth_ > 0) return;
     flushing_ = true;
     rt_.depth_++;
+    waiting_ = false;
     while (!pending_.empty()) {
         auto [isGoto, name] = pending_.front();
+        if (isGoto && ready_ && name != current_ && !ready_(name)) {
+            waiting_ = true;
+            break;
+        }
         pending_.erase(pending_.begin());
         if (isGoto)
             applyGoto(name);
@@ -122,6 +127,7 @@ Runtime::Runtime(TextMeasurer& text, Audio& audio)
 
 void SceneManager::clear() {
     pending_.clear();
+    waiting_ = false;
     live_.clear();
     current_.clear();
 }
@@ -139,6 +145,7 @@ bool Runtime::busy() const {
 }
 
 double Runtime::wakeAt() const {
+    if (scenes_.waiting()) return now_;  // asks again each frame whether the scene can come
     for (const auto& [_, tw] : tweens_)
         if (tw.pausedAt < 0 && alive(tw.owner, tw.owned)) return now_;
     if (!sprites_.empty()) return now_;
@@ -170,6 +177,7 @@ void Runtime::advance(double ms) {
 void Runtime::frame(double t) {
     now_ = std::max(now_, t);
     ++frames_;
+    if (scenes_.waiting()) scenes_.flush();
     handler([&] {
         // Timers in due order; one may cancel another.
         auto& due = dueScratch_;

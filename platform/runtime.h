@@ -121,6 +121,11 @@ class SceneManager {
     void clear();
     // Called once each scene change has been made (the game applies the player's needs).
     std::function<void()> onEntered;
+    // A scene whose files are not all there yet (a page still downloading them) is entered only
+    // once ready(name) says so; the changes queued after it wait with it.
+    void setReady(std::function<bool(const std::string&)> ready) { ready_ = std::move(ready); }
+    // Whether a change waits for ready(); the runtime asks again each frame.
+    bool waiting() const { return waiting_; }
 
   private:
     void applyGoto(const std::string& name);
@@ -131,7 +136,9 @@ class SceneManager {
     std::vector<std::pair<bool, std::string>> pending_;  // (goto?, name)
     std::string current_;
     std::vector<std::string> visited_;
+    std::function<bool(const std::string&)> ready_;
     bool flushing_ = false;
+    bool waiting_ = false;
 };
 
 class Runtime {

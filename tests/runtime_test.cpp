@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <set>
 
 #include "platform/alert.h"
 #include "platform/switch.h"
@@ -190,6 +191,34 @@ TEST_F(RuntimeTest, SceneLifecycleOrderDeferredChangesAndTimersDieWithTheScene) 
     rt.scenes().removeScene("a");
     rt.advance(2000);
     EXPECT_EQ(log, (std::vector<std::string>{"a.destroy", "b.timer"}));
+}
+
+// A page still downloading a scene's files holds the change (and the ones queued after it)
+// until they are there; the scene on screen goes on meanwhile, and nothing is created early.
+TEST_F(RuntimeTest, ASceneWhoseFilesAreNotThereYetIsEnteredOnceTheyAre) {
+    for (const char* id : {"m", "c", "d"})
+        rt.scenes().add(id, [this, id] { return std::make_unique<LoggingScene>(log, id); });
+    std::set<std::string> arrived = {"m"};
+    rt.scenes().setReady([&](const std::string& name) { return arrived.count(name) > 0; });
+    rt.scenes().gotoScene("m");
+    rt.scenes().gotoScene("c");
+    rt.scenes().gotoScene("d");
+    rt.scenes().removeScene("m");
+    arrived.insert("d");  // a later scene ready first still waits its turn
+    rt.advance(3000);
+    EXPECT_EQ(rt.scenes().current(), "m");
+    EXPECT_TRUE(rt.scenes().waiting());
+    EXPECT_EQ(rt.wakeAt(), rt.now());  // a loop that sleeps while nothing is due still asks
+    EXPECT_EQ(log, (std::vector<std::string>{"m.create", "m.show.will", "m.show.did", "m.timer"}));
+    log.clear();
+    arrived.insert("c");
+    rt.advance(Runtime::kFrameMs);
+    EXPECT_FALSE(rt.scenes().waiting());
+    EXPECT_EQ(rt.scenes().current(), "d");
+    EXPECT_EQ(rt.scenes().visited(), (std::vector<std::string>{"m", "c", "d"}));
+    EXPECT_EQ(log, (std::vector<std::string>{"c.create", "m.hide.will", "c.show.will", "m.hide.did",
+                                             "c.show.did", "d.create", "c.hide.will", "d.show.will",
+                                             "c.hide.did", "d.show.did", "m.destroy"}));
 }
 
 TEST_F(RuntimeTest, SpritesStepThroughTheirFramesAndStopAfterTheirPasses) {

@@ -45,6 +45,8 @@ var TEXTS = {
   turn: 'Please turn the tablet on its side',
   update: 'new version: tap to update',
   updating: 'Updating…',
+  waiting: 'Getting the pictures ready… ',
+  waitingOffline: 'Waiting for the internet to get the pictures…',
 };
 
 var Module = {
@@ -184,12 +186,96 @@ document.addEventListener('gesturestart', function (e) { e.preventDefault(); });
 
 // The game's files are fetched by the page, side by side: their progress is shown, a
 // download that fails or stops is said on screen with a retry, and a retry goes on from where
-// the cut came when the server allows it (else it starts that file again).
+// the cut came when the server allows it (else it starts that file again). The code is
+// compiled while it arrives. Only what the first screens need comes first; the other parts
+// follow in the background once the game runs, and a screen that needs one waits for it.
+var sizes = (function () {
+  try {
+    return JSON.parse(document.querySelector('meta[name=quorvel-sizes]').content);
+  } catch (e) {
+    return {};  // a page that was not stamped: the servers' lengths instead
+  }
+})();
+
+// One file's download: its bytes so far survive a failed try, so that the next goes on from
+// them. each(chunk), when given, hears every chunk as it comes, the ones kept included.
+function fetchFile(f, each) {
+  var headers = {};
+  if (f.loaded && f.validator) {
+    headers['Range'] = 'bytes=' + f.loaded + '-';
+    headers['If-Range'] = f.validator;
+  }
+  var controller = typeof AbortController === 'function' ? new AbortController() : null;
+  var last = Date.now(), stalled = false;
+  var stallMs = window.qvStallMs || 20000;
+  var watch = setInterval(function () {
+    if (Date.now() - last > stallMs && controller) { stalled = true; controller.abort(); }
+  }, 250);
+  return fetch(f.name, { headers: headers, signal: controller && controller.signal })
+    .then(function (r) {
+      if (r.status === 206 && new RegExp('^bytes ' + f.loaded + '-').test(r.headers.get('Content-Range') || '')) {
+        // Goes on from the cut.
+      } else if (r.ok) {
+        f.chunks = []; f.loaded = 0;
+      } else {
+        throw new Error(f.name + ': ' + r.status);
+      }
+      // Only a whole, unencoded file can be asked for again from the middle.
+      var plain = !r.headers.get('Content-Encoding');
+      f.validator = plain && (r.headers.get('ETag') || r.headers.get('Last-Modified'));
+      var length = Number(r.headers.get('Content-Length')) || 0;
+      f.total = sizes[f.name] || (plain && length ? f.loaded + length : 0);
+      if (f.began) f.began(r);
+      if (each) f.chunks.forEach(each);
+      var reader = r.body.getReader();
+      return (function next() {
+        return reader.read().then(function (part) {
+          last = Date.now();
+          if (part.done) return;
+          f.chunks.push(part.value);
+          f.loaded += part.value.length;
+          if (each) each(part.value);
+          if (f.progress) f.progress();
+          return next();
+        });
+      })();
+    })
+    .then(function () {
+      clearInterval(watch);
+      var all = new Uint8Array(f.loaded), at = 0;
+      f.chunks.forEach(function (c) { all.set(c, at); at += c.length; });
+      f.chunks = [];
+      f.bytes = all.buffer;
+      f.done = true;
+    }, function (e) {
+      clearInterval(watch);
+      throw new Error(f.name + (stalled ? ': no data for ' + stallMs + ' ms' : ': ' + e.message));
+    });
+}
+// Each file's size is known before any answer, so that the progress counts against the whole
+// download from the first byte, not against the files that happened to answer first.
+function newFile(name) {
+  return { name: name, chunks: [], loaded: 0, total: sizes[name] || 0, done: false };
+}
+
+// Once the game's files are all in, or the first download has failed: the service worker waits
+// for that, so that its own fetching (every file, for offline play) never takes the slow
+// connection from the files the child is waiting for; they are in the browser's cache by then.
+var settled = false, settledHooks = [];
+function whenSettled(fn) {
+  if (settled) fn(); else settledHooks.push(fn);
+}
+function settle() {
+  if (settled) return;
+  settled = true;
+  settledHooks.splice(0).forEach(function (fn) { fn(); });
+}
+
 var download = (function () {
   var status = document.getElementById('status');
-  var files = [{ name: 'index.data' }, { name: 'index.wasm' }, { name: 'index.js' }];
-  var failed = false, retryButton = null;
-  files.forEach(function (f) { f.chunks = []; f.loaded = 0; f.total = 0; f.done = false; });
+  var data = newFile('index.data'), wasm = newFile('index.wasm'), code = newFile('index.js');
+  var files = [data, wasm, code];
+  var failed = false, retryButton = null, compiled = null;
   function show() {
     if (failed || Module.qvFailed) return;
     var loaded = 0, total = 0;
@@ -197,55 +283,30 @@ var download = (function () {
     var pct = total ? Math.min(99, Math.floor(100 * loaded / total)) : 0;
     status.textContent = TEXTS.loading + pct + '%';
   }
-  function fetchFile(f) {
-    var headers = {};
-    if (f.loaded && f.validator) {
-      headers['Range'] = 'bytes=' + f.loaded + '-';
-      headers['If-Range'] = f.validator;
-    }
-    var controller = typeof AbortController === 'function' ? new AbortController() : null;
-    var last = Date.now(), stalled = false;
-    var stallMs = window.qvStallMs || 20000;
-    var watch = setInterval(function () {
-      if (Date.now() - last > stallMs && controller) { stalled = true; controller.abort(); }
-    }, 250);
-    return fetch(f.name, { headers: headers, signal: controller && controller.signal })
-      .then(function (r) {
-        if (r.status === 206 && new RegExp('^bytes ' + f.loaded + '-').test(r.headers.get('Content-Range') || '')) {
-          // Goes on from the cut.
-        } else if (r.ok) {
-          f.chunks = []; f.loaded = 0;
-        } else {
-          throw new Error(f.name + ': ' + r.status);
-        }
-        // Only a whole, unencoded file can be asked for again from the middle.
-        var plain = !r.headers.get('Content-Encoding');
-        f.validator = plain && (r.headers.get('ETag') || r.headers.get('Last-Modified'));
-        var length = Number(r.headers.get('Content-Length')) || 0;
-        if (length) f.total = f.loaded + length;
-        var reader = r.body.getReader();
-        return (function next() {
-          return reader.read().then(function (part) {
-            last = Date.now();
-            if (part.done) return;
-            f.chunks.push(part.value);
-            f.loaded += part.value.length;
-            show();
-            return next();
-          });
-        })();
-      })
-      .then(function () {
-        clearInterval(watch);
-        var all = new Uint8Array(f.loaded), at = 0;
-        f.chunks.forEach(function (c) { all.set(c, at); at += c.length; });
-        f.chunks = [];
-        f.bytes = all.buffer;
-        f.done = true;
-      }, function (e) {
-        clearInterval(watch);
-        throw new Error(f.name + (stalled ? ': no data for ' + stallMs + ' ms' : ': ' + e.message));
-      });
+  files.forEach(function (f) { f.progress = show; });
+  // The code is compiled from the stream as it arrives where the server says it is WebAssembly
+  // (a compiler that needs the whole file gets it at the end): a try that is cut off compiles
+  // again from the bytes kept and the rest.
+  wasm.began = function (r) {
+    wasm.stream = null;
+    if (typeof WebAssembly.compileStreaming !== 'function' || typeof ReadableStream !== 'function' ||
+        !/^application\/wasm\b/.test(r.headers.get('Content-Type') || '')) return;
+    var stream = new ReadableStream({ start: function (c) { wasm.stream = c; } });
+    compiled = WebAssembly.compileStreaming(new Response(stream, {
+      headers: { 'Content-Type': 'application/wasm' } }));
+    compiled.catch(function () { /* said by the download's own failure */ });
+    Module.qvCompiledFromStream = true;
+  };
+  function feed(chunk) { if (wasm.stream) wasm.stream.enqueue(chunk); }
+  function fetchWasm() {
+    return fetchFile(wasm, feed).then(function () {
+      if (wasm.stream) { wasm.stream.close(); wasm.stream = null; }
+      else compiled = WebAssembly.compile(wasm.bytes);
+      wasm.bytes = null;
+    }, function (e) {
+      if (wasm.stream) { wasm.stream.error(e); wasm.stream = null; }
+      throw e;
+    });
   }
   function fail(why) {
     if (failed) return;
@@ -262,31 +323,132 @@ var download = (function () {
     retryButton.textContent = TEXTS.retry;
     retryButton.disabled = false;
     retryButton.hidden = false;
+    settle();  // a worker can keep what came, and fetch the rest
   }
   function runGame() {
     Module.getPreloadedPackage = function (name) {
-      var data = files[0].bytes;
-      files[0].bytes = null;  // handed over: not kept twice
-      return /index\.data$/.test(name) ? data : null;
+      var bytes = data.bytes;
+      data.bytes = null;  // handed over: not kept twice
+      return /index\.data$/.test(name) ? bytes : null;
     };
-    Module.wasmBinary = files[1].bytes;
-    files[1].bytes = null;
+    Module.instantiateWasm = function (imports, receive) {
+      compiled.then(function (m) {
+        return WebAssembly.instantiate(m, imports).then(function (instance) { receive(instance, m); });
+      }).catch(function (e) {
+        console.error('the game could not start: ' + e);
+        Module.onAbort();
+      });
+      return {};  // the exports come with receive
+    };
     var script = document.createElement('script');
-    script.textContent = new TextDecoder().decode(files[2].bytes);
-    files[2].bytes = null;
+    script.textContent = new TextDecoder().decode(code.bytes);
+    code.bytes = null;
     document.body.appendChild(script);
-    Module.wasmBinary = null;  // compiled from here on
+    later.start();
   }
   function start() {
     if (retryButton) { retryButton.disabled = true; retryButton.textContent = TEXTS.retrying; }
     failed = false;
     show();
-    Promise.all(files.map(function (f) { return f.done ? null : fetchFile(f); }))
+    Promise.all([data.done ? null : fetchFile(data), compiled && wasm.done ? null : fetchWasm(),
+      code.done ? null : fetchFile(code)])
+      .then(function () { return compiled; })  // a file that is not code says so here
       .then(runGame, function (e) { fail(e.message); });
   }
   // A connection that comes back tries again by itself.
   window.addEventListener('online', function () { if (failed) start(); });
   return { start: start, fail: fail };
+})();
+
+// The parts the first screens do not need (tools/web/parts.txt): fetched side by side once the
+// game runs, each written into the game's files as it lands. One that fails is tried again,
+// sooner when the connection comes back. A screen that needs a part not there yet waits under
+// a note with the parts' progress (Module.qvPartsReady, asked by the game each frame).
+var later = (function () {
+  var parts = {}, names = [], started = false;
+  Object.keys(sizes).forEach(function (n) {
+    var m = /^(\w+)\.pack$/.exec(n);
+    if (m) { names.push(m[1]); parts[m[1]] = newFile(n); }
+  });
+  var note = document.getElementById('waiting'), noteText = document.getElementById('waiting-status');
+  function unpack(p) {
+    var bytes = new Uint8Array(p.bytes), view = new DataView(p.bytes);
+    if (bytes.length < 8 || String.fromCharCode.apply(null, bytes.subarray(0, 4)) !== 'QVPK')
+      throw new Error(p.name + ': not a pack');
+    var headLength = view.getUint32(4, true), at = 8 + headLength;
+    var index = JSON.parse(new TextDecoder().decode(bytes.subarray(8, at)));
+    index.forEach(function (entry) {
+      var path = '/resources/' + entry[0];
+      FS.mkdirTree(path.replace(/\/[^/]*$/, ''));
+      FS.writeFile(path, bytes.subarray(at, at + entry[1]));
+      at += entry[1];
+    });
+    p.bytes = null;
+  }
+  function fetchPart(name) {
+    var p = parts[name];
+    if (p.done || p.busy) return;
+    p.busy = true;
+    p.progress = showNote;
+    fetchFile(p).then(function () {
+      unpack(p);
+      p.busy = false;
+      p.tries = 0;
+      if (name === 'fonts' && Module._qv_web_fonts_arrived) Module._qv_web_fonts_arrived();
+      showNote();
+      if (names.every(function (n) { return parts[n].done; })) settle();
+    }).catch(function (e) {
+      p.busy = false;
+      if (p.done) {  // whole, but not a pack that could be read: fetched again from the start
+        p.done = false;
+        p.loaded = 0;
+        p.bytes = null;
+        p.validator = null;
+      }
+      p.tries = (p.tries || 0) + 1;
+      console.warn('a part of the game is late: ' + e.message + '; trying again');
+      clearTimeout(p.retry);
+      p.retry = setTimeout(function () { fetchPart(name); }, Math.min(30000, 2000 * p.tries));
+      showNote();
+    });
+  }
+  function start() {
+    if (started) return;
+    started = true;
+    if (!names.length) settle();
+    // The fallback fonts, the largest and the least needed, once the pictures are in.
+    var first = names.filter(function (n) { return n !== 'fonts'; });
+    first.forEach(fetchPart);
+    (function fonts() {
+      if (!parts.fonts) return;
+      if (first.every(function (n) { return parts[n].done; })) fetchPart('fonts');
+      else setTimeout(fonts, 250);
+    })();
+  }
+  window.addEventListener('online', function () {
+    names.forEach(function (n) { if (!parts[n].done) { clearTimeout(parts[n].retry); fetchPart(n); } });
+  });
+  var waitingFor = [];
+  function showNote() {
+    var missing = waitingFor.filter(function (n) { return parts[n] && !parts[n].done; });
+    if (!missing.length) { note.hidden = true; return; }
+    var loaded = 0, total = 0;
+    missing.forEach(function (n) { loaded += parts[n].loaded; total += Math.max(parts[n].total, parts[n].loaded); });
+    // A part whose last try failed waits for the connection (it is tried again by itself).
+    noteText.textContent = missing.some(function (n) { return parts[n].tries && !parts[n].busy; })
+      ? TEXTS.waitingOffline
+      : TEXTS.waiting + (total ? Math.min(99, Math.floor(100 * loaded / total)) : 0) + '%';
+    note.hidden = false;
+  }
+  // Whether every part named (a comma-separated list) is in; the note shows while one is not.
+  Module.qvPartsReady = function (list) {
+    waitingFor = list ? list.split(',') : [];
+    var ready = waitingFor.every(function (n) { return !parts[n] || parts[n].done; });
+    if (ready) note.hidden = true; else showNote();
+    return ready;
+  };
+  Module.qvParts = parts;
+  return { start: start };
 })();
 
 if (typeof WebAssembly !== 'object') Module.onAbort();
@@ -322,7 +484,7 @@ if ('serviceWorker' in navigator && location.protocol !== 'file:') {
     if (served) { updateReady = true; showUpdate(); }
     served = true;
   });
-  window.addEventListener('load', function () {
+  whenSettled(function () {
     sw.register('sw.js').then(function (reg) {
       // A tablet left on all day still hears of a new version.
       var check = function () { reg.update().catch(function () {}); };

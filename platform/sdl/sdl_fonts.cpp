@@ -173,6 +173,14 @@ void SdlFonts::trim() {
     trimmed_ = tick_;
 }
 
+void SdlFonts::reopen() {
+    for (auto& [_, face] : faces_) {
+        for (auto& size : face.sizes) TTF_CloseFont(size.font);
+        release(face.bytes);
+    }
+    faces_.clear();
+}
+
 size_t SdlFonts::openSizes() const {
     size_t n = 0;
     for (const auto& [_, face] : faces_) n += face.sizes.size();

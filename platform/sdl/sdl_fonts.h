@@ -34,6 +34,9 @@ class SdlFonts : public TextMeasurer {
     SDL_Surface* render(const Font& font, int px, const std::string& text, SDL_Color c);
     // Close the sizes not asked for since the last trim (the window calls it when it goes idle).
     void trim();
+    // Let go of every file read so far: the next text reads them again (a page whose whole fonts
+    // have just arrived in place of the first screens' cut ones).
+    void reopen();
     // Sizes open now, over every file (a check for tests).
     size_t openSizes() const;
     static constexpr size_t kSizesPerFile = 6;

@@ -15,6 +15,7 @@ int qvSaveState();
 void qvRequestSync();
 void qvSceneShown(const char* name);
 int qvReducedMotion();
+int qvPartsReady(const char* list);
 void qvDownload(const char* name, const void* bytes, int size);
 void qvPickFile(const char* path, double maxBytes);
 void qvPrint(const char* what, const char* json);
@@ -75,6 +76,10 @@ bool reducedMotion() {
 
 void sceneShown(const std::string& name) {
     qvSceneShown(name.c_str());
+}
+
+bool partsReady(const char* list) {
+    return qvPartsReady(list) != 0;
 }
 
 namespace {

@@ -33,6 +33,9 @@ void requestSync();
 bool reducedMotion();
 // Tell the page which scene is on screen.
 void sceneShown(const std::string& name);
+// Whether the later parts of the page's download named in list (comma-separated) are all in;
+// while they are not, the page shows that the screen is on its way.
+bool partsReady(const char* list);
 
 // An adult's export of one player, offered as a download.
 void download(const std::string& fileName, const std::string& bytes);

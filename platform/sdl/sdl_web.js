@@ -443,6 +443,10 @@ mergeInto(LibraryManager.library, {
 
   qvRequestSync: function () { if (Module.qvSave) Module.qvSave.sync(); },
 
+  qvPartsReady: function (listUtf8) {
+    return !Module.qvPartsReady || Module.qvPartsReady(UTF8ToString(listUtf8)) ? 1 : 0;
+  },
+
   // The scene on screen, for the page's own controls (an update is offered on the menu only).
   // Whether the system asks for reduced motion; the query's answer follows the setting live.
   qvReducedMotion: function() {

@@ -48,8 +48,10 @@ let serverPort = 0;
 let base = '';
 let root = buildDir;
 const cuts = new Map();  // path -> 'cut' (the connection drops at 40%) or 'stall' (stops there)
-let requests = [];       // { path, range } of every request served
+let requests = [];       // { path, range, encoding } of every request served
 const held = new Set();
+let compress = null;     // 'br' or 'gzip': the build's compressed forms sent where accepted
+let wasmType = null;     // another Content-Type for index.wasm
 function serve(req, res) {
   let p = decodeURIComponent(new URL(req.url, 'http://here').pathname);
   if (p.endsWith('/')) p += 'index.html';
@@ -57,13 +59,23 @@ function serve(req, res) {
   let st = null;
   try { st = file.startsWith(root) && fs.statSync(file); } catch (e) { st = null; }
   if (!st || !st.isFile()) { res.writeHead(404); res.end(); return; }
-  requests.push({ path: p, range: req.headers.range || '' });
   const etag = `"${st.size}-${Math.round(st.mtimeMs)}"`;
+  const encoded = compress && !req.headers.range && (req.headers['accept-encoding'] || '').includes(compress) &&
+    fs.existsSync(file + (compress === 'br' ? '.br' : '.gz'));
+  requests.push({ path: p, range: req.headers.range || '', encoding: encoded ? compress : '' });
+  if (encoded) {
+    const body = fs.readFileSync(file + (compress === 'br' ? '.br' : '.gz'));
+    res.writeHead(200, { 'Content-Type': (p === '/index.wasm' && wasmType) || types[path.extname(p)] ||
+      'application/octet-stream', 'Content-Encoding': compress, 'Content-Length': body.length,
+    'ETag': etag, 'Cache-Control': 'no-cache', 'Vary': 'Accept-Encoding' });
+    res.end(body);
+    return;
+  }
   let start = 0;
   const range = /^bytes=(\d+)-$/.exec(req.headers.range || '');
   const ifRange = req.headers['if-range'];
   if (range && (!ifRange || ifRange === etag) && +range[1] < st.size) start = +range[1];
-  const headers = { 'Content-Type': types[path.extname(p)] || 'application/octet-stream',
+  const headers = { 'Content-Type': (p === '/index.wasm' && wasmType) || types[path.extname(p)] || 'application/octet-stream',
     'Content-Length': st.size - start, 'ETag': etag, 'Accept-Ranges': 'bytes', 'Cache-Control': 'no-cache' };
   if (start) headers['Content-Range'] = `bytes ${start}-${st.size - 1}/${st.size}`;
   res.writeHead(start ? 206 : 200, headers);
@@ -601,6 +613,11 @@ test('offline: a visited page comes back with the server gone', async () => {
       await reload(page);
       check(await drawn(page), 'the menu did not come back offline');
       await shot(page, 'menu-offline');
+      // The later parts come from the worker too: a screen that needs them opens.
+      await click(page, 230, 150);
+      await page.waitForFunction(() => Module.qvSceneName === 'puzzleSelect', null, { timeout: 10000 });
+      await page.waitForFunction(() => Object.values(Module.qvParts).every((p) => p.done), null,
+        { timeout: 10000 });
     });
   } finally {
     await startServer();
@@ -906,6 +923,52 @@ test('a cut or stalled first download says so, and a retry starts the game', asy
   }
 });
 
+// Served compressed (the build keeps Brotli and gzip forms), or by a server that does not say
+// the code is WebAssembly: the game starts either way, its progress counts up to the end
+// against the real sizes, and the code is compiled from the stream where the server allows.
+test('compressed files and any type of the code: the game starts, its progress counts up', async () => {
+  const cases = [
+    { encoding: 'br', type: null, streamed: true },
+    { encoding: 'gzip', type: null, streamed: true },
+    { encoding: null, type: 'application/octet-stream', streamed: false },
+  ];
+  // Every percentage the loading screen shows.
+  const initScript = () => {
+    window.qvShownPercents = [];
+    new MutationObserver(() => {
+      const status = document.getElementById('status');
+      const m = status && /(\d+)%/.exec(status.textContent);
+      if (m && m[1] !== String(window.qvShownPercents.slice(-1)[0])) window.qvShownPercents.push(+m[1]);
+    }).observe(document, { subtree: true, childList: true, characterData: true });
+  };
+  for (const { encoding, type, streamed } of cases) {
+    const what = `${encoding || 'plain'}, ${type || 'application/wasm'}`;
+    compress = encoding;
+    wasmType = type;
+    requests = [];
+    try {
+      await inBrowser(`served-${encoding}-${type ? 'other' : 'wasm'}`, async (page) => {
+        check(await drawn(page), what + ': no menu');
+        const sent = requests.filter((r) => /^\/index\.(wasm|data|js)$/.test(r.path));
+        check(sent.length === 3 && sent.every((r) => r.encoding === (encoding || '')),
+          what + ': the first files went ' + JSON.stringify(sent));
+        check(await page.evaluate(() => !!Module.qvCompiledFromStream) === streamed,
+          what + (streamed ? ': not compiled from the stream' : ': streamed though not said to be WebAssembly'));
+        const shown = await page.evaluate(() => window.qvShownPercents);
+        check(shown.length > 1 && shown.every((p, i) => p <= 99 && (i === 0 || p >= shown[i - 1])),
+          what + ': the progress went ' + shown);
+        await page.waitForFunction(() => Object.values(Module.qvParts).every((p) => p.done), null,
+          { timeout: 20000 });
+        await click(page, 230, 150);
+        await page.waitForFunction(() => Module.qvSceneName === 'puzzleSelect', null, { timeout: 5000 });
+      }, { serviceWorkers: 'block', initScript });
+    } finally {
+      compress = null;
+      wasmType = null;
+    }
+  }
+});
+
 test('a service worker that got part of the files serves them and fetches the rest', async () => {
   const context = await launch('partial');
   try {
@@ -935,17 +998,68 @@ test('a service worker that got part of the files serves them and fetches the re
   }
 });
 
+// The first download holds only what the menu needs; the other parts come after it. Held back
+// here, the menu still comes, a screen that needs them waits under a note, and goes on by
+// itself once they are in.
+test('the menu comes before the later parts, and a screen that needs them waits for them', async () => {
+  const context = await launch('later-parts');
+  try {
+    for (const f of ['/art.pack', '/birds.pack', '/fonts.pack']) cuts.set(f, 'stall');
+    const page = context.pages()[0] || await context.newPage();
+    page.lines = [];
+    page.on('console', (m) => page.lines.push(m.text()));
+    await page.goto(base);
+    await shown(page).catch((e) => { throw new Error(e.message + ' ' + page.lines.join('|')); });
+    check(await drawn(page), 'no menu while the later parts are held back');
+    check(await page.evaluate(() => Object.keys(Module.qvParts).length === 3 &&
+      Object.values(Module.qvParts).every((p) => !p.done)), 'a later part was there before the menu');
+    const menu = await picture(page);
+    await click(page, 230, 150);  // Play: the kinds' screen, with pictures of the later parts
+    await page.waitForTimeout(1000);
+    check(await page.evaluate(() => Module.qvSceneName) === 'menu',
+      'the game left the menu for a screen whose pictures are not there');
+    check(await visible(page, '#waiting'), 'no note that the screen is on its way');
+    check(/Getting the pictures ready… \d+%/.test(await page.locator('#waiting').textContent()),
+      'the note says ' + await page.locator('#waiting').textContent());
+    await shot(page, 'waiting-for-pictures');
+    // The connection drops: the note says the game waits for it, and it is tried again.
+    for (const f of ['/art.pack', '/birds.pack', '/fonts.pack']) cuts.set(f, 'cut');
+    for (const s of held) s.destroy();
+    held.clear();
+    await page.locator('#waiting', { hasText: 'Waiting for the internet' }).waitFor({ timeout: 10000 });
+    cuts.clear();
+    await page.waitForFunction(() => Module.qvSceneName === 'puzzleSelect', null, { timeout: 30000 })
+      .catch(async (e) => {
+        throw new Error(e.message + ': ' + await page.evaluate(() => Module.qvSceneName + ' ' +
+          JSON.stringify(Object.values(Module.qvParts).map((p) => [p.name, p.loaded, p.done]))) + ' ' + page.lines.join('|'));
+      });
+    check(!await visible(page, '#waiting'), 'the note stayed after the pictures came');
+    check(difference(menu, await picture(page)) > 0.1, 'the kinds\' screen looks like the menu');
+    await click(page, 160, 125);
+    await click(page, 180, 80);
+    await playPuzzle1(page);
+    await page.waitForFunction(() => Module.qvSceneName === 'levelSelect', null, { timeout: 8000 });
+    await page.waitForFunction(() => Module.qvParts.fonts.done, null, { timeout: 30000 });
+    const missing = page.lines.filter((l) => /missing|unreadable|page error/.test(l));
+    check(!missing.length, 'files were missing: ' + missing);
+  } finally {
+    cuts.clear();
+    await context.close();
+  }
+});
+
 test('a new version is offered on the menu, never mid-puzzle, and keeps the save', async () => {
   // A second build of the same game: another page, hence another worker and cache.
   const second = path.join(work, 'second-build');
   fs.mkdirSync(path.join(second, 'icons'), { recursive: true });
   for (const f of ['index.js', 'index.wasm', 'index.data', 'page.js', 'manifest.webmanifest',
-    'icons/192.png', 'icons/512.png', 'icons/quorvel.svg'])
+    'icons/192.png', 'icons/512.png', 'icons/quorvel.svg'].concat(
+    fs.readdirSync(buildDir).filter((f) => f.endsWith('.pack'))))
     fs.copyFileSync(path.join(buildDir, f), path.join(second, f));
   fs.writeFileSync(path.join(second, 'index.html'), fs.readFileSync(path.join(buildDir, 'index.html'), 'utf8')
     .replace('<title>', '<meta name="quorvel-build" content="second">\n<title>'));
   execFileSync('python3', [path.join(__dirname, '../../tools/web/stamp_worker.py'),
-    path.join(__dirname, '../../assets/web/sw.js'), second]);
+    path.join(__dirname, '../../assets/web/sw.js'), second, path.join(second, 'index.html')]);
   try {
     await inBrowser('update', async (page) => {
       await page.evaluate(() => navigator.serviceWorker.ready);

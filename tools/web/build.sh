@@ -9,6 +9,8 @@ bash "$root/tools/web/setup.sh"
 bash "$root/tools/web/deps.sh" "$out/deps"
 make -C "$root" --no-print-directory build
 bash "$root/tools/web/resources.sh" "$root/${BUILD:-build}/resources" "$out/deps/resources"
+# What the first screens need, packed into index.data; the rest in packs fetched after it.
+python3 "$root/tools/web/parts.py" "$out/deps/resources" "$out/deps/resources-first" "$out"
 source "$root/tools/web/env.sh"
 if [[ ! -e $out/deps/game/Makefile ]]; then
     emcmake cmake -S "$root" -B "$out/deps/game" -DCMAKE_BUILD_TYPE=Release \

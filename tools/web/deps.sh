@@ -57,15 +57,19 @@ have_sources() {
 }
 have_sources || step sources get_sources
 
-# Optimised for speed: the software renderer's blitters are most of a frame's work.
+# SDL is optimised for speed (its blitters are most of a frame's work); the libraries that work
+# only as a file is opened or a glyph first drawn are optimised for size, which is download time
+# on a slow connection. A change of this recipe builds every library again.
 type=Release
-if [[ $(cat "$P/build-type" 2> /dev/null) != "$type" ]]; then
+recipe="$type sized-4"
+if [[ $(cat "$P/build-type" 2> /dev/null) != "$recipe" ]]; then
     rm -rf "$P" "$B"
     mkdir -p "$P" "$B"
-    echo "$type" > "$P/build-type"
+    echo "$recipe" > "$P/build-type"
 fi
 CM=(-DCMAKE_BUILD_TYPE="$type" -DCMAKE_INSTALL_PREFIX="$P" -DCMAKE_FIND_ROOT_PATH="$P"
     -DCMAKE_PREFIX_PATH="$P" -DBUILD_SHARED_LIBS=OFF)
+SIZED=(-DCMAKE_C_FLAGS_RELEASE="-Os -DNDEBUG")
 cmbuild() {  # cmbuild SRC BUILD_DIR cmake-args...
     local s=$1 b=$2
     shift 2
@@ -75,21 +79,48 @@ cmbuild() {  # cmbuild SRC BUILD_DIR cmake-args...
     cmake --install "$b"
 }
 # SDL2 draws nothing itself here (the game hands finished pixels to the canvas); it brings the
-# events, the window's canvas size and Web Audio.
+# events, the window's canvas size and Web Audio. Game controllers, haptics, sensors, the
+# battery and YUV video are never used: left out, they are not downloaded; nor the C library's
+# character set tables (SDL's own conversions do UTF-8 and the others it needs).
 [[ -e $P/lib/libSDL2.a ]] || step sdl2 cmbuild "$(src 'libsdl2-[0-9]*')" "$B/sdl2" \
-    -DSDL_SHARED=OFF -DSDL_STATIC=ON -DSDL_TEST=OFF -DSDL_PTHREADS=OFF
+    -DSDL_SHARED=OFF -DSDL_STATIC=ON -DSDL_TEST=OFF -DSDL_PTHREADS=OFF \
+    -DSDL_JOYSTICK=OFF -DSDL_HAPTIC=OFF -DSDL_HIDAPI=OFF -DSDL_SENSOR=OFF -DSDL_POWER=OFF \
+    -DSDL_SYSTEM_ICONV=OFF \
+    -DCMAKE_C_FLAGS="-DSDL_HAVE_YUV=0"
+# FreeType with the font formats the game ships only (TrueType and OpenType/CFF): the others'
+# drivers are never registered, so the linker leaves them out; nor compressed, variable, SVG,
+# Mac or incremental fonts, nor the table naming glyphs of fonts without a character map.
+mkdir -p "$P/ftconfig"
+sed -E '/^#define (FT_CONFIG_OPTION_(USE_ZLIB|ADOBE_GLYPH_LIST|MAC_FONTS|INCREMENTAL|SVG)|TT_CONFIG_OPTION_(GX_VAR_SUPPORT|BDF))$/d' \
+    "$(src 'freetype-*')/include/freetype/config/ftoption.h" > "$P/ftconfig/qv_ftoption.h"
+cat > "$P/ftconfig/qv_ftmodule.h" << 'EOF2'
+FT_USE_MODULE( FT_Module_Class, autofit_module_class )
+FT_USE_MODULE( FT_Driver_ClassRec, tt_driver_class )
+FT_USE_MODULE( FT_Driver_ClassRec, cff_driver_class )
+FT_USE_MODULE( FT_Module_Class, psaux_module_class )
+FT_USE_MODULE( FT_Module_Class, psnames_module_class )
+FT_USE_MODULE( FT_Module_Class, pshinter_module_class )
+FT_USE_MODULE( FT_Module_Class, sfnt_module_class )
+FT_USE_MODULE( FT_Renderer_Class, ft_smooth_renderer_class )
+FT_USE_MODULE( FT_Renderer_Class, ft_raster1_renderer_class )
+EOF2
 [[ -e $P/lib/libfreetype.a ]] || step freetype cmbuild "$(src 'freetype-*')" "$B/freetype" \
+    "${SIZED[@]}" -DCMAKE_C_FLAGS="-DFT_CONFIG_MODULES_H='\"$P/ftconfig/qv_ftmodule.h\"' -DFT_CONFIG_OPTIONS_H='\"$P/ftconfig/qv_ftoption.h\"'" \
     -DFT_DISABLE_ZLIB=ON -DFT_DISABLE_BZIP2=ON -DFT_DISABLE_PNG=ON -DFT_DISABLE_HARFBUZZ=ON \
     -DFT_DISABLE_BROTLI=ON
-[[ -e $P/lib/libSDL2_ttf.a ]] || step sdl2_ttf cmbuild "$(src 'libsdl2-ttf-*')" "$B/ttf" \
+[[ -e $P/lib/libSDL2_ttf.a ]] || step sdl2_ttf cmbuild "$(src 'libsdl2-ttf-*')" "$B/ttf" "${SIZED[@]}" \
     -DSDL2TTF_SAMPLES=OFF -DSDL2TTF_VENDORED=OFF -DSDL2TTF_HARFBUZZ=OFF
-# PNG (and SVG) through SDL_image's own loaders: no libpng or zlib to build.
+# PNG (and SVG) through SDL_image's own loaders: no libpng or zlib to build, and no loader of
+# a format the game does not ship (IMG_Load would otherwise try each of them).
 [[ -e $P/lib/libSDL2_image.a ]] || step sdl2_image cmbuild "$(src 'libsdl2-image-*')" "$B/image" \
+    "${SIZED[@]}" -DSDL2IMAGE_BMP=OFF -DSDL2IMAGE_GIF=OFF -DSDL2IMAGE_JPG=OFF -DSDL2IMAGE_LBM=OFF \
+    -DSDL2IMAGE_PCX=OFF -DSDL2IMAGE_PNM=OFF -DSDL2IMAGE_QOI=OFF -DSDL2IMAGE_TGA=OFF \
+    -DSDL2IMAGE_XCF=OFF -DSDL2IMAGE_XPM=OFF -DSDL2IMAGE_XV=OFF \
     -DSDL2IMAGE_SAMPLES=OFF -DSDL2IMAGE_VENDORED=OFF -DSDL2IMAGE_DEPS_SHARED=OFF \
     -DSDL2IMAGE_BACKEND_STB=ON -DSDL2IMAGE_AVIF=OFF -DSDL2IMAGE_JXL=OFF -DSDL2IMAGE_TIF=OFF \
     -DSDL2IMAGE_WEBP=OFF
 # WAV and OGG (SDL_mixer's own stb_vorbis); nothing that needs another library.
-[[ -e $P/lib/libSDL2_mixer.a ]] || step sdl2_mixer cmbuild "$(src 'libsdl2-mixer-*')" "$B/mixer" \
+[[ -e $P/lib/libSDL2_mixer.a ]] || step sdl2_mixer cmbuild "$(src 'libsdl2-mixer-*')" "$B/mixer" "${SIZED[@]}" \
     -DSDL2MIXER_SAMPLES=OFF -DSDL2MIXER_VENDORED=OFF -DSDL2MIXER_DEPS_SHARED=OFF \
     -DSDL2MIXER_CMD=OFF -DSDL2MIXER_FLAC=OFF -DSDL2MIXER_MOD=OFF -DSDL2MIXER_MIDI=OFF \
     -DSDL2MIXER_OPUS=OFF -DSDL2MIXER_MP3=OFF -DSDL2MIXER_VORBIS=STB -DSDL2MIXER_WAVE=ON

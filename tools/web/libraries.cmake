@@ -15,11 +15,15 @@ foreach(lib SDL2_image SDL2_mixer SDL2_ttf)
 endforeach()
 set_property(TARGET SDL2_ttf::SDL2_ttf APPEND PROPERTY INTERFACE_LINK_LIBRARIES freetype::freetype)
 
-# SQLite from its amalgamation, single-threaded as a page is.
+# SQLite from its amalgamation, single-threaded as a page is, optimised for size (a save is
+# small: download time counts for more than its queries' speed), without the interfaces the
+# game never calls. None of these changes what a save file holds.
 enable_language(C)
 add_library(sqlite3_web STATIC ${WEB_PREFIX}/sqlite/sqlite3.c)
 target_include_directories(sqlite3_web SYSTEM PUBLIC ${WEB_PREFIX}/sqlite)
 target_compile_definitions(sqlite3_web PRIVATE SQLITE_THREADSAFE=0 SQLITE_OMIT_LOAD_EXTENSION
-    SQLITE_DEFAULT_MEMSTATUS=0 SQLITE_DQS=0)
-target_compile_options(sqlite3_web PRIVATE -w)
+    SQLITE_DEFAULT_MEMSTATUS=0 SQLITE_DQS=0 SQLITE_OMIT_DEPRECATED SQLITE_OMIT_SHARED_CACHE
+    SQLITE_OMIT_PROGRESS_CALLBACK SQLITE_OMIT_UTF16 SQLITE_OMIT_COMPLETE SQLITE_OMIT_DECLTYPE
+    SQLITE_OMIT_TCL_VARIABLE SQLITE_OMIT_GET_TABLE SQLITE_OMIT_JSON)
+target_compile_options(sqlite3_web PRIVATE -w -Os)
 add_library(SQLite::SQLite3 ALIAS sqlite3_web)

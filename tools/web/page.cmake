@@ -1,11 +1,17 @@
-# The page: index.js and index.wasm from the game's own sources, the resources packed into
-# index.data, beside the page's HTML, manifest, icons and service worker.
+# The page: index.js and index.wasm from the game's own sources, the resources the first screens
+# need packed into index.data (the others in packs of their own, tools/web/parts.py), beside the
+# page's HTML, manifest, icons and service worker.
 # QUORVEL_WEB_RESOURCES is the resource folder made for the browser (tools/web/resources.sh);
 # the page goes to QUORVEL_WEB_OUT, which holds nothing else a server should hand out.
 set(WEB_OUT ${QUORVEL_WEB_OUT})
+# Frames are drawn by the runtime and the SDL backend, which stay optimised for speed; the
+# scenes and the store run a little at a tap, and are optimised for the download's size.
+target_compile_options(quorvel_core PRIVATE -Os)
+target_compile_options(quorvel_store PRIVATE -Os)
+set(WEB_FIRST ${QUORVEL_WEB_RESOURCES}-first)
 add_executable(quorvel app/main.cpp)
 set_target_properties(quorvel PROPERTIES OUTPUT_NAME index SUFFIX .js
-    LINK_DEPENDS "${QUORVEL_WEB_RESOURCES}.stamp;${CMAKE_SOURCE_DIR}/platform/sdl/sdl_web.js"
+    LINK_DEPENDS "${WEB_FIRST}.stamp;${CMAKE_SOURCE_DIR}/platform/sdl/sdl_web.js"
     RUNTIME_OUTPUT_DIRECTORY ${WEB_OUT})
 target_link_libraries(quorvel PRIVATE quorvel_core quorvel_sdl)
 target_link_options(quorvel PRIVATE
@@ -15,7 +21,7 @@ target_link_options(quorvel PRIVATE
     # dollar sign, hence a file).
     -sDEFAULT_LIBRARY_FUNCS_TO_INCLUDE=@${CMAKE_SOURCE_DIR}/tools/web/library_funcs.json
     "SHELL:-s EXPORTED_RUNTIME_METHODS=['ccall','FS']"
-    "SHELL:--preload-file ${QUORVEL_WEB_RESOURCES}@/resources")
+    "SHELL:--preload-file ${WEB_FIRST}@/resources")
 
 foreach(f index.html manifest.webmanifest page.js print.js)
     configure_file(${CMAKE_SOURCE_DIR}/assets/web/${f} ${WEB_OUT}/${f} COPYONLY)
@@ -32,10 +38,11 @@ configure_file(${CMAKE_SOURCE_DIR}/assets/desktop/quorvel.svg ${WEB_OUT}/icons/q
 add_custom_target(web_icons ALL DEPENDS ${WEB_ICONS})
 
 # The service worker caches every file of this build under a name made from their contents
-# (written each build: cheap, and only a changed file changes it).
+# (written each build: cheap, and only a changed file changes it); every file is kept beside
+# its Brotli and gzip forms, for a server that sends those.
 add_custom_target(web_worker ALL
     COMMAND python3 ${CMAKE_SOURCE_DIR}/tools/web/stamp_worker.py
-        ${CMAKE_SOURCE_DIR}/assets/web/sw.js ${WEB_OUT}
+        ${CMAKE_SOURCE_DIR}/assets/web/sw.js ${WEB_OUT} ${CMAKE_SOURCE_DIR}/assets/web/index.html
     VERBATIM)
 add_dependencies(web_worker quorvel web_icons)
 
@@ -53,3 +60,5 @@ target_link_options(quorvel_frame PRIVATE
     -sDEFAULT_LIBRARY_FUNCS_TO_INCLUDE=@${CMAKE_SOURCE_DIR}/tools/web/library_funcs.json
     "SHELL:--preload-file ${QUORVEL_WEB_RESOURCES}@/resources")
 configure_file(${CMAKE_SOURCE_DIR}/tools/bench/frame.html ${WEB_OUT}/bench/frame.html COPYONLY)
+# The first visit's floor (tools/bench/first_visit.sh): the same files fetched, nothing run.
+configure_file(${CMAKE_SOURCE_DIR}/tools/bench/fetch_floor.html ${WEB_OUT}/bench/fetch_floor.html COPYONLY)

@@ -1,0 +1,112 @@
+#!/usr/bin/env python3
+"""Splits the browser build's resources into the parts of its download (tools/web/parts.txt):
+FIRST, a folder packed into index.data, and one OUT/NAME.pack for each later part. A pack is
+"QVPK", the length of its index (4 bytes, little-endian), the index as JSON ([path, size] for
+each file, in order) and the files one after the other. FIRST.stamp changes whenever FIRST does.
+    parts.py RESOURCES FIRST OUT"""
+import fnmatch
+import json
+import os
+import shutil
+import struct
+import subprocess
+import sys
+import tempfile
+
+resources, first, out = sys.argv[1], sys.argv[2], sys.argv[3]
+here = os.path.dirname(os.path.abspath(__file__))
+
+# What the first part's cut fonts keep: Latin letters with their accents, the punctuation and
+# signs of the game's own texts. Anything else is drawn once the whole fonts are in.
+LATIN = ("U+0020-007E,U+00A0-017F,U+0218-021B,U+02C6,U+02DC,U+2013-2014,U+2018-201E,U+2022,"
+         "U+2026,U+2039-203A,U+20AC,U+2122")
+
+rules = []
+with open(os.path.join(here, "parts.txt")) as f:
+    for line in f:
+        words = line.split("#", 1)[0].split()
+        if words:
+            rules.append((words[0], words[1:]))
+
+files = []
+for dirpath, _, names in os.walk(resources):
+    for n in names:
+        files.append(os.path.relpath(os.path.join(dirpath, n), resources))
+files.sort()
+
+parts = {}
+for rel in files:
+    for part, patterns in rules:
+        if any(fnmatch.fnmatchcase(rel, p) for p in patterns):
+            parts.setdefault(part, []).append(rel)
+            if part == "subset":  # cut for the first part, whole in a later one
+                continue
+            break
+    else:
+        sys.exit(f"parts.py: {rel} is in no part of tools/web/parts.txt")
+
+
+def write_if_changed(path, data):
+    if os.path.exists(path):
+        with open(path, "rb") as f:
+            if f.read() == data:
+                return False
+    tmp = path + ".tmp"
+    with open(tmp, "wb") as f:
+        f.write(data)
+    os.replace(tmp, path)
+    return True
+
+
+def subset(src):
+    with tempfile.TemporaryDirectory() as tmp:
+        cut = os.path.join(tmp, "cut")
+        subprocess.run(["pyftsubset", src, "--unicodes=" + LATIN, "--layout-features=*",
+                        "--glyph-names", "--notdef-outline", "--name-IDs=*",
+                        "--name-languages=*", "--output-file=" + cut],
+                       check=True, stderr=subprocess.DEVNULL)
+        with open(cut, "rb") as f:
+            return f.read()
+
+
+# The first part as a folder for --preload-file, made again only when something in it changed.
+changed = not os.path.exists(first + ".stamp")
+wanted = set(parts.get("first", [])) | set(parts.get("subset", []))
+for rel in sorted(wanted):
+    src, dst = os.path.join(resources, rel), os.path.join(first, rel)
+    if os.path.exists(dst) and os.path.getmtime(dst) >= os.path.getmtime(src):
+        continue
+    os.makedirs(os.path.dirname(dst), exist_ok=True)
+    if rel in parts.get("subset", []):
+        write_if_changed(dst, subset(src))
+    else:
+        shutil.copyfile(src, dst)
+    changed = True
+for dirpath, _, names in os.walk(first):
+    for n in names:
+        rel = os.path.relpath(os.path.join(dirpath, n), first)
+        if rel not in wanted:
+            os.remove(os.path.join(dirpath, n))
+            changed = True
+if changed:
+    with open(first + ".stamp", "w"):
+        pass
+
+# The later parts, in the order of tools/web/parts.txt.
+made = []
+for part, _ in rules:
+    if part in ("first", "subset") or part in made or part not in parts:
+        continue
+    made.append(part)
+    index, body = [], []
+    for rel in parts[part]:
+        with open(os.path.join(resources, rel), "rb") as f:
+            data = f.read()
+        index.append([rel, len(data)])
+        body.append(data)
+    head = json.dumps(index, separators=(",", ":")).encode()
+    write_if_changed(os.path.join(out, part + ".pack"),
+                     b"QVPK" + struct.pack("<I", len(head)) + head + b"".join(body))
+for n in os.listdir(out):
+    if n.endswith(".pack") and n[:-5] not in made:
+        os.remove(os.path.join(out, n))
