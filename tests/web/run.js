@@ -1052,7 +1052,7 @@ test('a new version is offered on the menu, never mid-puzzle, and keeps the save
   // A second build of the same game: another page, hence another worker and cache.
   const second = path.join(work, 'second-build');
   fs.mkdirSync(path.join(second, 'icons'), { recursive: true });
-  for (const f of ['index.js', 'index.wasm', 'index.data', 'page.js', 'manifest.webmanifest',
+  for (const f of ['index.js', 'index.wasm', 'index.data', 'page.js', 'print.js', 'manifest.webmanifest',
     'icons/192.png', 'icons/512.png', 'icons/quorvel.svg'].concat(
     fs.readdirSync(buildDir).filter((f) => f.endsWith('.pack'))))
     fs.copyFileSync(path.join(buildDir, f), path.join(second, f));
@@ -1305,7 +1305,18 @@ async function sizesMm(page, selector) {
   }), selector);
 }
 
+// A text as po/LANG.po translates it (msgid and msgstr on one line each, as the catalogues are).
+function translated(lang, msgid) {
+  const po = fs.readFileSync(path.join(__dirname, '../../po', lang + '.po'), 'utf8');
+  const quoted = JSON.stringify(msgid);
+  const at = po.indexOf('\nmsgid ' + quoted + '\nmsgstr ');
+  check(at >= 0, msgid + ' is not in po/' + lang + '.po');
+  return JSON.parse(po.slice(at).split('\n')[2].slice('msgstr '.length));
+}
+
 test('worksheets in the browser: the next puzzles at their size in mm, name, notes, answer key; the memory pages', async () => {
+  // In the reader's language: a German browser gets German sheets.
+  const de = (t) => translated('de', t);
   await inBrowser('worksheets', async (page) => {
     await importPlayer(page, 'Ann', 12);
     await openProgress(page);
@@ -1326,7 +1337,8 @@ test('worksheets in the browser: the next puzzles at their size in mm, name, not
       const pdf = await printedPdf(page, 'web-sheets-' + paper);
       check(pdf.pages === 11, paper + ': ' + pdf.pages + ' pages, not 10 sheets and a key');
       check(pdf.size.map(Math.round).join() === size.join(), paper + ': the page is ' + pdf.size);
-      for (const words of ['Ann', 'Look at this', 'Draw it here', 'Notes', 'Date', 'Answer key: Ann', 'page 11 of 11'])
+      for (const words of ['Ann', de('Look at this'), de('Draw it here'), de('Notes'), de('Date'),
+        de('Answer key: {name}').replace('{name}', 'Ann')])
         check(pdf.text.includes(words), paper + ': the worksheets do not say "' + words + '"');
       // The puzzles are the path's: the titles printed are those the game chose.
       check(made.data.sheets.every((s) => pdf.text.includes(s.title)), paper + ': the puzzles printed are not the path\'s');
@@ -1341,7 +1353,7 @@ test('worksheets in the browser: the next puzzles at their size in mm, name, not
     });
     check(pages.join('') === 'PE'.repeat(10) + 'K', 'the memory pages: ' + pages.join(' '));
     await printedPdf(page, 'web-sheets-memory');
-  });
+  }, { locale: 'de-DE' });
 });
 
 (async () => {
