@@ -231,12 +231,15 @@
     const [h, w] = PAPER[d.paper];  // landscape, so two grids of a good size sit side by side
     const top = 36, keyCells = 15;
     const pages = [];
+    // A word and the line to write on after it, the line starting wherever the word ends.
+    const blank = (word, x, width) => '<div class="t" style="left:' + x + 'mm;top:' + MARGIN + 'mm;width:' + width +
+      'mm;display:flex;font-size:13pt;font-weight:bold"><span>' + esc(word) + '</span><span style="flex:1;margin-left:2mm;' +
+      'height:5.5mm;border-bottom:0.3mm solid ' + RULE + '"></span></div>';
     const furniture = (what) => {
       let s = d.player ? text(d.player, MARGIN, MARGIN, 15, {bold: true, max: w / 2 - 45 - MARGIN, cls: 'player'})
-        : text(L.name, MARGIN, MARGIN, 13, {bold: true}) + '<div class="box" style="left:' + (MARGIN + 16) + 'mm;top:' + (MARGIN + 5.5) + 'mm;width:' + (80 - 16) + 'mm;height:0;border-width:0.3mm 0 0 0"></div>';
+        : blank(L.name, MARGIN, 80);
       s += text(what, w / 2, MARGIN, 13, {bold: true, align: 0.5, cls: 'what'});
-      s += text(L.date, w - MARGIN - 58, MARGIN, 13, {bold: true}) +
-        '<div class="box" style="left:' + (w - MARGIN - 45) + 'mm;top:' + (MARGIN + 5.5) + 'mm;width:45mm;height:0;border-width:0.3mm 0 0 0"></div>';
+      s += blank(L.date, w - MARGIN - 58, 58);
       return s;
     };
     const notes = () => '<div class="box notes" style="left:' + MARGIN + 'mm;top:' + (top + GRID + 10) + 'mm;width:' + (w - 2 * MARGIN) +
