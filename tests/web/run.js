@@ -1267,6 +1267,15 @@ test('the report in the browser: print pages of every figure and a CSV download,
       'the CSV rows: ' + rows.length + ', the first ' + rows[1]);
     check(rows.filter((r) => r[9] === 'left').length === 12, 'the left plays in the CSV');
     const one = await printedPdf(page, 'web-report-child');
+    // The desktop's quorvel-report over the same save gives as many pages.
+    const desktop = path.join(__dirname, '../../build/quorvel-report');
+    if (fs.existsSync(desktop)) {
+      await sql(page, 'SELECT 1');  // the save copied out of the page
+      const pdf = path.join(work, 'desktop.pdf');
+      execFileSync(desktop, ['--player', 'Zoë', '--db', path.join(work, 'copy.sqlite'), '--pdf', pdf]);
+      const pages = +/Pages:\s+(\d+)/.exec(execFileSync('pdfinfo', [pdf]).toString())[1];
+      check(pages === one.pages, 'the desktop report has ' + pages + ' pages, the browser\'s ' + one.pages);
+    }
     // The summary, the mistakes (the left plays had wrong lines), the table: 47 rows a page.
     check(one.pages === 4, 'the report has ' + one.pages + ' pages');
     check(Math.round(one.size[0]) === 595 && Math.round(one.size[1]) === 842, 'the page is not A4: ' + one.size);
