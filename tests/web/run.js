@@ -1241,7 +1241,8 @@ function parseCsv(text) {
 test('the report in the browser: print pages of every figure and a CSV download, the script fetched only when asked', async () => {
   await inBrowser('report', async (page) => {
     await importPlayer(page, 'Zoë', 60);
-    await importPlayer(page, '=Łucja', 3);
+    // A name that a spreadsheet would run as a formula, with quotes the JSON and CSV must keep.
+    await importPlayer(page, '=Łucja "Lu" <b>', 3);
     check(!requests.some((r) => r.path === '/print.js'), 'print.js was fetched before a report was asked for');
     await openProgress(page);
     await shot(page, 'web-report-progress');
@@ -1292,11 +1293,11 @@ test('the report in the browser: print pages of every figure and a CSV download,
     await printed(page, 2);
     await all.saveAs(csvFile);
     const everyone = parseCsv(fs.readFileSync(csvFile).subarray(3).toString('utf8'));
-    check(everyone.length === 64 && everyone.filter((r) => r[0] === "'=Łucja").length === 3,
+    check(everyone.length === 64 && everyone.filter((r) => r[0] === '\'=Łucja "Lu" <b>').length === 3,
       'the CSV of every player: ' + everyone.map((r) => r[0]).filter((n, i, a) => a.indexOf(n) === i));
     const both = await printedPdf(page, 'web-report-everyone');
     check(both.pages === 1 + 4 + 2, 'the report of every player has ' + both.pages + ' pages');
-    check(/Quorvel progress report: every player/.test(both.text) && /=Łucja/.test(both.text) &&
+    check(/Quorvel progress report: every player/.test(both.text) && both.text.includes('=Łucja "Lu" <b>') &&
       /Zoë\s+60\s+/.test(both.text), 'the caseload page: ' + both.text.slice(0, 800));
     check(!page.lines.some((l) => l.startsWith('page error')), 'page errors: ' + page.lines);
     // The script is kept for a report made offline.
