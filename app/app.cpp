@@ -22,6 +22,9 @@ bool offFlag(const std::optional<long long>& stored) {
     return !(stored && *stored == 1);
 }
 
+// Every screen made so far made again when next shown; the one on screen too when asked.
+void remakeScreens(AppGlobals& g, bool current);
+
 namespace {
 constexpr double kStoreRetryMs = 500;
 
@@ -68,6 +71,10 @@ void startUp(AppGlobals& g) {
     // A save that was busy at the start is read once it is free: its settings then hold.
     g.db.onOpened = [&g] {
         applySettings(g);
+        // The save's language, now known: the menu shown meanwhile is made again in it.
+        const std::string before = g.language;
+        applyLanguage(g);
+        if (g.language != before) remakeScreens(g, g.rt.scenes().current() == scene::menu);
         if (g.backups) g.backups->request(g.wallClockMs());
     };
     if (g.db.waitingForFile() || g.db.hasKeptWrites()) scheduleStoreRetry(g);
@@ -102,15 +109,20 @@ void applyLanguage(AppGlobals& g) {
     g.language = useLanguage(g.files, code) ? code : "en";
 }
 
-void changeLanguage(AppGlobals& g, const std::string& choice) {
-    g.db.setPreference(kLanguagePreference, choice);
-    applyLanguage(g);
+void remakeScreens(AppGlobals& g, bool current) {
     // Every screen made so far holds its texts: each is made again when next shown.
     auto& scenes = g.rt.scenes();
     const std::string here = scenes.current();
     std::set<std::string> made(scenes.visited().begin(), scenes.visited().end());
-    for (const std::string& name : made) scenes.removeScene(name);
-    if (!here.empty()) scenes.gotoScene(here);
+    for (const std::string& name : made)
+        if (current || name != here) scenes.removeScene(name);
+    if (current && !here.empty()) scenes.gotoScene(here);
+}
+
+void changeLanguage(AppGlobals& g, const std::string& choice) {
+    g.db.setPreference(kLanguagePreference, choice);
+    applyLanguage(g);
+    remakeScreens(g, true);
 }
 
 void shutDown(AppGlobals& g) {

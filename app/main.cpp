@@ -63,10 +63,24 @@ void syncWrites() {
     }
 }
 
+// The browser's own list of languages, most wanted first: its C library has no locale.
+std::vector<std::string> browserLanguages() {
+    std::string list = emscripten_run_script_string(
+        "(navigator.languages || [navigator.language || '']).join(':')");
+    std::vector<std::string> out;
+    for (std::size_t at = 0; at < list.size();) {
+        std::size_t end = std::min(list.find(':', at), list.size());
+        if (end > at) out.push_back(list.substr(at, end - at));
+        at = end + 1;
+    }
+    return out;
+}
+
 void frame(void*) {
     if (page->ended) return;
     if (!page->started) {
         if (qv::web::saveState() == 0) return;  // the save folder is still being read back
+        page->g.systemLanguages = browserLanguages;
         page->rt.scenes().setReady(
             [](const std::string& s) { return qv::web::partsReady(partsFor(s)); });
         qv::startUp(page->g);

@@ -86,10 +86,15 @@ void hide(const GroupPtr& g) {
 }
 
 // Rows of targets in reading order: by the height of their middles, then left to right.
+// A stable sort by key: a screen holds a few dozen controls, and this costs little code.
+template <class Key>
+void sortBy(std::vector<AccessTarget>& ts, Key key) {
+    for (size_t i = 1; i < ts.size(); ++i)
+        for (size_t j = i; j > 0 && key(ts[j]) < key(ts[j - 1]); --j) std::swap(ts[j], ts[j - 1]);
+}
+
 std::vector<std::vector<AccessTarget>> rowsOf(std::vector<AccessTarget> ts) {
-    std::stable_sort(ts.begin(), ts.end(), [](const AccessTarget& a, const AccessTarget& b) {
-        return middle(a.box).y < middle(b.box).y;
-    });
+    sortBy(ts, [](const AccessTarget& t) { return middle(t.box).y; });
     std::vector<std::vector<AccessTarget>> rows;
     float rowY = 0;
     for (auto& t : ts) {
@@ -100,10 +105,7 @@ std::vector<std::vector<AccessTarget>> rowsOf(std::vector<AccessTarget> ts) {
         }
         rows.back().push_back(t);
     }
-    for (auto& r : rows)
-        std::stable_sort(r.begin(), r.end(), [](const AccessTarget& a, const AccessTarget& b) {
-            return middle(a.box).x < middle(b.box).x;
-        });
+    for (auto& r : rows) sortBy(r, [](const AccessTarget& t) { return middle(t.box).x; });
     return rows;
 }
 
@@ -128,11 +130,9 @@ bool AccessTarget::same(const AccessTarget& o) const {
 
 // The controls a press can reach now, and the screen's spots; the keyboard's focus leaves the
 // spots to the screen's own keys.
-static std::vector<AccessTarget> targets(
-    Group& stage, const std::function<bool(float, float, const ObjPtr&)>& reaches,
-    const AccessState& a, bool withSpots) {
+std::vector<AccessTarget> Runtime::accessTargets(const AccessState& a, bool withSpots) {
     std::vector<ObjPtr> objs;
-    collectControls(stage, objs);
+    collectControls(*stage_, objs);
     std::vector<Box> spots;
     if (withSpots && a.spots) spots = a.spots();
     std::vector<AccessTarget> out;
@@ -142,7 +142,7 @@ static std::vector<AccessTarget> targets(
         // A layer over the whole screen (a dialog's dimming) is no control.
         if (b.w >= kContentWidth * 0.9f && b.h >= kContentHeight * 0.9f) continue;
         Vec2 m = middle(b);
-        if (!containsOnStage(*o, m.x, m.y) || !reaches(m.x, m.y, o)) continue;
+        if (!containsOnStage(*o, m.x, m.y) || !reachable(m.x, m.y, o)) continue;
         // A control on a spot (a wrong line's close mark on its point) is reached by the spot.
         bool onSpot = false;
         for (const auto& s : spots) onSpot |= s.contains(m.x, m.y);
@@ -218,13 +218,12 @@ bool Runtime::reachable(float x, float y, const ObjPtr& o) {
 
 bool Runtime::accessKey(Key k) {
     AccessState& a = *access_;
-    auto reaches = [this](float px, float py, const ObjPtr& o) { return reachable(px, py, o); };
     // A focus on something gone or covered is dropped.
     if (a.focus) {
         auto o = a.focus->obj.lock();
         Box b = o ? stageBox(*o) : Box{};
         Vec2 m = middle(b);
-        if (!o || !onScreen(o.get()) || !containsOnStage(*o, m.x, m.y) || !reaches(m.x, m.y, o))
+        if (!o || !onScreen(o.get()) || !containsOnStage(*o, m.x, m.y) || !reachable(m.x, m.y, o))
             a.focus.reset();
         else
             a.focus->box = b;
@@ -241,7 +240,7 @@ bool Runtime::accessKey(Key k) {
     }
     auto all = [&] {
         std::vector<AccessTarget> flat;
-        for (auto& r : rowsOf(targets(*stage_, reaches, a, false)))
+        for (auto& r : rowsOf(accessTargets(a, false)))
             for (auto& t : r) flat.push_back(t);
         return flat;
     };
@@ -358,15 +357,14 @@ void Runtime::hover(float x, float y) {
     if (a.mode.pointing != Pointing::Dwell) return;
     ++stir_;
     handler([&] {
-        auto reaches = [this](float px, float py, const ObjPtr& o) { return reachable(px, py, o); };
         std::optional<AccessTarget> under;
-        for (auto& t : targets(*stage_, reaches, a, true)) {
+        for (auto& t : accessTargets(a, true)) {
             if (!t.box.contains(x, y)) continue;
             // A control must be the one a tap at the pointer would reach; a spot lies under
             // every control.
             if (!t.spot) {
                 auto o = t.obj.lock();
-                if (!o || !reaches(x, y, o)) continue;
+                if (!o || !reachable(x, y, o)) continue;
             } else if (under) {
                 continue;
             }
@@ -454,13 +452,12 @@ void Runtime::accessAfterInput() {
     // Looked at again only once something may have changed: input, timers, or the tree.
     if (a.checkedAt == stir_ && a.checkedTree == stage_->treeVersion()) return;
     a.checkedAt = stir_;
-    auto reaches = [this](float px, float py, const ObjPtr& o) { return reachable(px, py, o); };
     if (a.focus) {
         // Where the control is now: it may have moved (a list scrolled), and the ring follows.
         auto o = a.focus->obj.lock();
         Box b = o ? stageBox(*o) : Box{};
         Vec2 m = middle(b);
-        if (o && onScreen(o.get()) && containsOnStage(*o, m.x, m.y) && reaches(m.x, m.y, o)) {
+        if (o && onScreen(o.get()) && containsOnStage(*o, m.x, m.y) && reachable(m.x, m.y, o)) {
             if (b.x != a.focus->box.x || b.y != a.focus->box.y || b.w != a.focus->box.w ||
                 b.h != a.focus->box.h) {
                 a.focus->box = b;
@@ -476,7 +473,7 @@ void Runtime::accessAfterInput() {
     // A new screen or dialog for a child on the keyboard: its first control has the focus,
     // unless the screen takes the arrows itself.
     if (!a.keysUsed || screenKeys_ || a.mode.pointing == Pointing::Scan) return;
-    auto rows = rowsOf(targets(*stage_, reaches, a, false));
+    auto rows = rowsOf(accessTargets(a, false));
     if (rows.empty()) return;
     a.focus = rows.front().front();
     a.focusRing = ring(*overlay_, a.focusRing, a.focus->box, kFocusColour, 3);
@@ -490,8 +487,7 @@ double Runtime::accessWakeAt() const {
 }
 
 std::vector<std::vector<AccessTarget>> Runtime::scanRows() {
-    auto reaches = [this](float px, float py, const ObjPtr& o) { return reachable(px, py, o); };
-    return rowsOf(targets(*stage_, reaches, *access_, true));
+    return rowsOf(accessTargets(*access_, true));
 }
 
 void Runtime::scanShow(const std::vector<std::vector<AccessTarget>>& rows) {

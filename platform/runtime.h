@@ -326,6 +326,8 @@ class Runtime {
     bool dwellStillThere();
     // Scroll what lies under the focus (or mid-screen) by dy, as the wheel does.
     void scrollFor(Vec2 focus, float dy);
+    // The controls a press can reach now, and with spots the screen's spots.
+    std::vector<AccessTarget> accessTargets(const AccessState& a, bool withSpots);
     std::vector<std::vector<AccessTarget>> scanRows();
     void scanShow(const std::vector<std::vector<AccessTarget>>& rows);
     void scanArm();

@@ -14,11 +14,11 @@ class InformationScene : public Scene {
     void create() override;
     ScrollView& scrollView() { return *scrollView_; }
     Group& text() { return *text_; }
+    // The instructions in the current language, paragraph by paragraph.
+    static std::string translated(const std::string& text);
 
   private:
     // The text with where the save is, and how to delete it all, filled in for this platform.
-    // The instructions in the current language, paragraph by paragraph.
-    static std::string translated(const std::string& text);
     std::string withPlaces(std::string text) const;
     AppGlobals& g_;
     std::unique_ptr<ScrollView> scrollView_;

@@ -26,13 +26,36 @@ void languageButton(Group& g, AppGlobals& app) {
     b.image->tag = "language";
 }
 
+namespace {
+// The list holds the screen and the keyboard while it is open, as an alert does: Escape closes
+// it, and no key reaches the settings beneath (whose Back would leave the list over the menu).
+class LanguageList : public Modal {
+  public:
+    explicit LanguageList(Runtime& rt) : rt_(rt) {}
+    void onKey(Key k) override {
+        if (k == Key::Escape) close();
+    }
+    void close() {
+        if (group_) group_->removeSelf();
+        group_.reset();
+        rt_.closeModal(this);  // may free this list: nothing after it
+    }
+    std::shared_ptr<Group> group_;
+
+  private:
+    Runtime& rt_;
+};
+}  // namespace
+
 void openLanguageChooser(AppGlobals& app) {
     Runtime& rt = app.rt;
+    auto modal = std::make_shared<LanguageList>(rt);
     auto list = make<Group>(rt.overlay());
+    modal->group_ = list;
     list->tag = "languages";
-    std::weak_ptr<Group> weak = list;
+    std::weak_ptr<LanguageList> weak = modal;
     auto close = [weak] {
-        if (auto l = weak.lock()) l->removeSelf();
+        if (auto m = weak.lock()) m->close();
     };
     auto dim = make<RectShape>(*list, kContentWidth, kContentHeight);
     dim->setAnchor(0, 0);
@@ -73,6 +96,7 @@ void openLanguageChooser(AppGlobals& app) {
         });
         rt.newText(*list, name, 240, y, Font::bold(), 14)->setColor(furniture::kLabelColor);
     }
+    rt.openModal(modal);
 }
 
 }  // namespace qv

@@ -568,6 +568,74 @@ TEST_F(Played, KeyboardAloneFromTheMenuToAStoredScore) {
     EXPECT_EQ(h.scene(), scene::menu);
 }
 
+// Each kind of control the game has, reached by Tab and pressed by Return or Space on its own
+// screen: a switch, a radio, a page arrow, a button and a list's row.
+TEST_F(Played, EveryKindOfControlIsPressedByKeys) {
+    ASSERT_TRUE(h.store.addPlayer("Bo"));
+    auto tabTo = [&](float x, float y) {
+        for (int i = 0; i < 40; ++i) {
+            if (inBox(h.rt.keyFocusBox(), {x, y})) return true;
+            h.rt.keyInput(Key::Tab);
+        }
+        return false;
+    };
+    struct Press {
+        const char* what;
+        const char* screen;
+        Vec2 at;
+        Key key;
+        std::function<bool()> done;
+    };
+    const bool soundBefore = h.g.soundonoff;
+    float tilesX = 0;
+    const Press presses[] = {
+        {"the sound switch",
+         scene::options,
+         {325, 118},
+         Key::Space,
+         [&] { return h.g.soundonoff != soundBefore; }},
+        {"a radio",
+         scene::needs,
+         {257 + 8, 185},
+         Key::Return,
+         [&] { return h.store.needs("Ann").hand == "left"; }},
+        {"the page arrow",
+         scene::levelSelect,
+         {400, 160},
+         Key::Return,
+         [&] {
+             h.advance(1000);  // the tiles slide
+             auto one = test::texts(h.rt, "1");
+             return !one.empty() && stagePosition(*one[0]).x < tilesX;
+         }},
+        {"Select Player, for the list",
+         scene::player,
+         {230, 150},
+         Key::Return,
+         [&] { return test::showsText(h.rt, "Bo") || test::showsText(h.rt, "Ann"); }},
+    };
+    for (const auto& p : presses) {
+        h.g.player = "Ann";
+        h.rt.scenes().gotoScene(p.screen);
+        h.advance(Runtime::kFrameMs);
+        if (std::string(p.screen) == scene::levelSelect)
+            tilesX = stagePosition(*test::texts(h.rt, "1")[0]).x;
+        ASSERT_TRUE(tabTo(p.at.x, p.at.y)) << p.what;
+        h.rt.keyInput(p.key);
+        h.advance(Runtime::kFrameMs);
+        EXPECT_TRUE(p.done()) << p.what;
+    }
+    // On the list, a row by the arrows; then the alert of a player's choices, by Tab and Space.
+    ASSERT_TRUE(test::showsText(h.rt, "Bo"));
+    auto rowOf = [&](const char* name) { return stagePosition(*test::texts(h.rt, name)[0]); };
+    ASSERT_TRUE(tabTo(rowOf("Ann").x, rowOf("Ann").y));
+    h.rt.keyInput(Key::Down);
+    EXPECT_TRUE(inBox(h.rt.keyFocusBox(), rowOf("Bo")));
+    h.rt.keyInput(Key::Return);
+    EXPECT_EQ(h.scene(), scene::menu);
+    EXPECT_EQ(h.g.player, "Bo");
+}
+
 TEST_F(Played, TheNeedsScreenChoosesDwellAndScanWithTheirTimes) {
     h.g.player = "Ann";
     h.rt.scenes().gotoScene(scene::needs);

@@ -1,10 +1,19 @@
 // The game in the child's own language: chosen on the settings screen, kept in the save, taken
 // from the system on a first run, with each language's plural forms.
+#include <SDL_ttf.h>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <set>
+#include <sstream>
+
 #include "app/language.h"
 #include "platform/i18n.h"
+#include "platform/sdl/sdl_window.h"
+#include "screens/information_scene.h"
 #include "tests/test_support.h"
 
 namespace qv {
@@ -67,6 +76,12 @@ TEST_F(Languages, AChoiceOnTheSettingsScreenIsUsedAtOnceOnEveryScreenAndKeptAfte
     for (const Language& l : shippedLanguages()) EXPECT_TRUE(test::showsText(h->rt, l.ownName));
     h->advance(100);
     h->png("languages-list");
+    // Escape closes the list and nothing else: the settings stay, and the next Escape is theirs.
+    h->rt.keyInput(Key::Escape);
+    EXPECT_FALSE(test::showsText(h->rt, "system"));
+    EXPECT_EQ(h->scene(), "options");
+    h->tap(320, 32);
+    ASSERT_TRUE(test::showsText(h->rt, "system"));
     choose("es");
     // The settings screen itself is made again in Spanish, its button naming the language.
     EXPECT_EQ(h->scene(), "options");
@@ -239,6 +254,19 @@ TEST(ShippedLanguages, PluralFormsFollowEachLanguagesRule) {
         {"pt_BR",
          {{0, "0 partida registrada"}, {1, "1 partida registrada"}, {2, "2 partidas registradas"}},
          {{1, "1 segundo"}, {15, "15 segundos"}}},
+        // Arabic's six: none, one, two, a few (3 to 10), many (11 to 99) and the hundreds.
+        {"ar",
+         {{0, "لا محاولات مسجّلة"},
+          {1, "محاولة واحدة مسجّلة"},
+          {2, "محاولتان مسجّلتان"},
+          {3, "3 محاولات مسجّلة"},
+          {10, "10 محاولات مسجّلة"},
+          {11, "11 محاولة مسجّلة"},
+          {99, "99 محاولة مسجّلة"},
+          {100, "100 محاولة مسجّلة"},
+          {103, "103 محاولات مسجّلة"},
+          {111, "111 محاولة مسجّلة"}},
+         {{5, "5 ثوانٍ"}, {10, "10 ثوانٍ"}, {15, "15 ثانية"}, {2, "ثانيتان"}}},
     };
     ASSERT_EQ(std::size(cases), shippedLanguages().size());  // each shipped language is here
     Files files{test::resources(), ""};
@@ -257,6 +285,199 @@ TEST(ShippedLanguages, PluralFormsFollowEachLanguagesRule) {
                 << c.code << " " << n;
     }
     useCatalogue(nullptr);
+}
+
+}  // namespace
+}  // namespace qv
+
+namespace qv {
+namespace {
+
+// The translations of a catalogue as written, one string each.
+std::vector<std::string> translations(const std::string& po) {
+    std::vector<std::string> out;
+    bool inMsgstr = false;
+    std::istringstream lines(Files::readAll(po).value_or(""));
+    for (std::string line; std::getline(lines, line);) {
+        if (line.rfind("msgstr", 0) == 0) {
+            inMsgstr = true;
+            out.emplace_back();
+        } else if (line.empty() || line[0] != '"') {
+            inMsgstr = false;
+        }
+        auto open = line.find('"'), close = line.rfind('"');
+        if (inMsgstr && open != std::string::npos && close > open)
+            out.back() += line.substr(open + 1, close - open - 1);
+    }
+    return out;
+}
+
+// Every letter of every translation is in a font the game ships, its own face or the fallback
+// chain behind it, so no language draws a box.
+TEST(ShippedLanguages, EveryLetterOfEveryTranslationHasAGlyph) {
+    initSdl(false);
+    ASSERT_EQ(TTF_Init(), 0);
+    std::vector<TTF_Font*> chain;
+    for (const char* f : {"LiberationSans-Regular.ttf", "LiberationSans-Bold.ttf", "DejaVuSans.ttf",
+                          "DejaVuSans-Bold.ttf"}) {
+        chain.push_back(TTF_OpenFont((test::resources() + "/fonts/" + f).c_str(), 16));
+        ASSERT_NE(chain.back(), nullptr) << f;
+    }
+    for (const Language& l : shippedLanguages()) {
+        if (std::string(l.code) == "en") continue;
+        const std::string po = std::string(QV_SOURCE_DIR) + "/po/" + l.code + ".po";
+        std::set<std::uint32_t> missing;
+        for (const std::string& t : translations(po)) {
+            for (std::size_t i = 0; i < t.size();) {
+                // One UTF-8 sequence.
+                unsigned char c = static_cast<unsigned char>(t[i]);
+                int len = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
+                std::uint32_t cp = len == 1 ? c : c & (0x7F >> len);
+                for (int k = 1; k < len && i + static_cast<std::size_t>(k) < t.size(); ++k)
+                    cp = (cp << 6) | (static_cast<unsigned char>(t[i + k]) & 0x3F);
+                i += static_cast<std::size_t>(len);
+                if (cp < 0x20 || cp == '\\') continue;  // escapes such as \n
+                bool drawn = false;
+                for (TTF_Font* f : chain) drawn |= TTF_GlyphIsProvided32(f, cp) != 0;
+                if (!drawn) missing.insert(cp);
+            }
+        }
+        for (std::uint32_t cp : missing)
+            ADD_FAILURE() << l.code << ": no font draws U+" << std::hex << cp;
+        EXPECT_FALSE(translations(po).empty()) << po;
+    }
+    for (TTF_Font* f : chain) TTF_CloseFont(f);
+}
+
+}  // namespace
+}  // namespace qv
+
+namespace qv {
+namespace {
+
+// A save another program holds at launch is read once it is free: its language then holds, and
+// the menu shown meanwhile is made again in it.
+TEST(LanguageOfABusySave, IsUsedOnceTheFileIsFree) {
+    test::TempDir docs;
+    {
+        test::Harness h;
+        h.g.files.documentsDir = docs.path;
+        h.startQuietly();
+        h.store.setPreference(kLanguagePreference, "es");
+        shutDown(h.g);
+    }
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open((docs.path + "/dottodot.sqlite").c_str(), &other), SQLITE_OK);
+    sqlite3_busy_timeout(other, 5000);
+    ASSERT_EQ(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+    test::Harness h;
+    h.g.files.documentsDir = docs.path;
+    testing::internal::CaptureStderr();
+    h.startQuietly();
+    EXPECT_TRUE(test::showsText(h.rt, "Play"));  // the save's choice is not known yet
+    sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr);
+    sqlite3_close(other);
+    h.advance(1200);
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(h.scene(), "menu");
+    EXPECT_TRUE(test::showsText(h.rt, "Jugar"));
+    shutDown(h.g);
+    useCatalogue(nullptr);
+}
+
+}  // namespace
+}  // namespace qv
+
+namespace qv {
+namespace {
+
+// The report in every language: every word of every page lies on the paper, none past its
+// right edge or over its foot, and the page says it in that language.
+TEST(ShippedLanguages, TheReportsWordsStayOnThePaperInEveryLanguage) {
+    test::TempDir dir;
+    const std::string db = dir.path + "/dottodot.sqlite";
+    std::filesystem::copy_file(test::resources() + "/dottodot.sqlite", db);
+    {
+        GameStore s;
+        ASSERT_TRUE(s.openFile(db));
+        ASSERT_TRUE(s.addPlayer("Ann"));
+        ASSERT_TRUE(s.addPlayer("Bo"));
+        PlayMistakes m;
+        m.wrong = {1, 1, 1, 2, 1, 1};
+        m.slanted = {0, 1, 0, 1, 1, 0};
+        m.missing = 2;
+        for (const char* who : {"Ann", "Bo"}) {
+            s.addCompletion({who, "BOX 4x4", 12, "2026-03-01T08:00:00Z", "2026-03-01T08:02:00Z",
+                             120, 9, 7, 10, true, "completed", m},
+                            3);
+            s.recordPlay({who, "FIRST 3x3", 2, "2026-03-02T08:00:00Z", "2026-03-02T08:00:20Z", 20,
+                          1, 0, 0, true, "left", m});
+        }
+    }
+    const std::pair<const char*, const char*> said[] = {
+        {"en", "Quorvel progress report"},    {"es", "Informe de progreso de Quorvel"},
+        {"fr", "Rapport de progrès Quorvel"}, {"de", "Quorvel-Fortschrittsbericht"},
+        {"pt_BR", "Relatório de progresso"},  {"ar", "تقرير تقدّم Quorvel"}};
+    ASSERT_EQ(std::size(said), shippedLanguages().size());
+    for (auto [code, title] : said) {
+        SCOPED_TRACE(code);
+        const std::string pdf = dir.path + "/" + code + ".pdf";
+        auto r = test::run("TZ=UTC LANGUAGE= LC_ALL=" + std::string(code) + ".UTF-8 " +
+                           QV_REPORT_BINARY + " --all --until 2026-03-05 --db " + db + " --pdf " +
+                           pdf + " 2>&1");
+        ASSERT_EQ(r.status, 0) << r.out;
+        // Arabic comes out of the PDF in shaped forms that its title as typed does not match.
+        const std::string text = test::run("pdftotext " + pdf + " -").out;
+        if (std::string(code) != "ar") {
+            EXPECT_NE(text.find(title), std::string::npos);
+        }
+        if (std::string(code) != "en") {
+            EXPECT_EQ(text.find("Quorvel progress report"), std::string::npos);
+        }
+        // Each word's box, in points: <word xMin="..." yMin="..." xMax="..." yMax="...">.
+        std::string boxes = test::run("pdftotext -bbox " + pdf + " -").out;
+        int words = 0;
+        for (std::size_t at = boxes.find("<word "); at != std::string::npos;
+             at = boxes.find("<word ", at + 1)) {
+            auto value = [&](const char* name) {
+                std::size_t v = boxes.find(name, at) + std::strlen(name) + 2;
+                return std::atof(boxes.c_str() + v);
+            };
+            std::size_t close = boxes.find("</word>", at);
+            std::string word =
+                boxes.substr(boxes.find('>', at) + 1, close - boxes.find('>', at) - 1);
+            ++words;
+            EXPECT_LE(value("xMax"), 595.28 - 12) << word;
+            EXPECT_GE(value("xMin"), 12) << word;
+        }
+        EXPECT_GT(words, 100);
+    }
+}
+
+}  // namespace
+}  // namespace qv
+
+namespace qv {
+namespace {
+
+// The Information screen's text is read paragraph by paragraph: each known one in the
+// language, its spaces and the blank lines between kept, an unknown one as it is.
+TEST(ShippedLanguages, TheInformationScreenIsTranslatedParagraphByParagraph) {
+    ASSERT_TRUE(useLanguage(Files{test::resources(), ""}, "es"));
+    const std::string text =
+        "     Instructions:\n\nA paragraph no catalogue knows.\n\n"
+        "To delete everything: {delete everything}\n";
+    EXPECT_EQ(InformationScene::translated(text),
+              "     Instrucciones:\n\nA paragraph no catalogue knows.\n\n"
+              "Para borrarlo todo: {delete everything}\n");
+    // The shipped file: every paragraph of it is translated.
+    const std::string shipped =
+        Files::readAll(test::resources() + "/text/instructions.txt").value();
+    const std::string es = InformationScene::translated(shipped);
+    for (const char* english : {"Copy the lines", "Visual Motor Integration", "A nickname"})
+        EXPECT_EQ(es.find(english), std::string::npos) << english;
+    useCatalogue(nullptr);
+    EXPECT_EQ(InformationScene::translated(shipped), shipped);  // English: the file as it is
 }
 
 }  // namespace

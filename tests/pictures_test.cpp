@@ -86,6 +86,43 @@ TEST(Pictures, SizesNoLongerDrawnAreNeverRasterised) {
     }
 }
 
+// While a window edge is dragged, no raster is asked for: each size is drawn from the PNGs,
+// and only the size the window ends at, once it has held for a moment, is rasterised; the
+// drawing then ends as a fresh one.
+TEST(Pictures, AWindowBeingResizedAsksForRastersOnceItsSizeHolds) {
+    test::Harness h;
+    h.startQuietly();
+    h.rt.scenes().gotoScene("menu");
+    h.advance(600);
+    RasterQueue queue(false);  // made only when pumped: what is asked for stays to be seen
+    test::Canvas win(1200, 800);
+    win.draw->setProgressive(&queue);
+    std::vector<SDL_Rect> changed;
+    win.draw->drawChanged(h.rt.stage(), 1111, 777, false, changed);
+    ASSERT_TRUE(queue.pump()) << "the first drawing asks for its rasters at once";
+    const int sizes[][2] = {{900, 600}, {1000, 650}, {1050, 700}, {1200, 740}, {1150, 777}};
+    for (const auto& sz : sizes) win.draw->drawChanged(h.rt.stage(), sz[0], sz[1], false, changed);
+    const long madeInTheStorm = queue.made();
+    EXPECT_FALSE(queue.pump()) << "a size dragged through asked for rasters";
+    EXPECT_TRUE(win.draw->rasterising()) << "the loop must come back to ask for them";
+    for (int i = 0; i < 3000 && win.draw->rasterising(); ++i) {
+        if (!queue.pump()) SDL_Delay(2);
+        win.draw->drawChanged(h.rt.stage(), 1150, 777, false, changed);
+    }
+    ASSERT_FALSE(win.draw->rasterising());
+    EXPECT_GT(queue.made(), madeInTheStorm) << "the size it ended at was never rasterised";
+    win.draw->drawChanged(h.rt.stage(), 1150, 777, false, changed);
+    const auto fresh = test::freshDrawing(h.rt.stage(), 1150, 777);
+    const auto all = win.pixels();
+    int diff = 0;
+    for (int y = 0; y < 777; ++y)
+        for (int x = 0; x < 1150; ++x)
+            diff +=
+                all[static_cast<size_t>(y * 1200 + x)] != fresh[static_cast<size_t>(y * 1150 + x)];
+    EXPECT_EQ(diff, 0);
+    win.draw->setProgressive(nullptr);
+}
+
 // A big picture kept in tiles, each rasterised on its own, shows what one raster of the whole
 // picture at that size shows: no seam at the tiles' edges, none on the picture's last row and
 // column (whole tiles and cut ones).

@@ -9,7 +9,7 @@ mkdir -p "$build"
 build=$(cd "$build" && pwd)
 cmake -S "$root/tests/fuzz" -B "$build" -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=Debug >/dev/null
 cmake --build "$build" -j "$(nproc)"
-for t in puzzle_set:puzzle wrap:wrap; do
+for t in puzzle_set:puzzle wrap:wrap catalogue:catalogue; do
     target=${t%%:*} corpus=${t##*:}
     work="$build/corpus-$corpus"
     mkdir -p "$work"
@@ -22,4 +22,4 @@ for t in puzzle_set:puzzle wrap:wrap; do
     }
     tail -n 1 "$build/fuzz_$target.log"
 done
-echo "fuzz: 2 passed, 0 failed"
+echo "fuzz: 3 passed, 0 failed"

@@ -3,51 +3,83 @@
 // that keeps the game playable offline and brings new versions.
 'use strict';
 
+// Marks a text for the catalogues (po/); it is translated where the page starts.
+function N_(text) { return text; }
+
 // Every English text the page itself shows, in one place for translation.
 var TEXTS = {
-  loading: 'Loading… ',
-  noWasm: 'Quorvel could not start in this browser. Please try an up-to-date browser.',
-  cut: 'Quorvel could not start: the download was cut off. Check the internet connection, then try again.',
-  retry: 'Try again',
-  retrying: 'Trying again…',
+  loading: N_('Loading… '),
+  noWasm: N_('Quorvel could not start in this browser. Please try an up-to-date browser.'),
+  cut: N_('Quorvel could not start: the download was cut off. Check the internet connection, then try again.'),
+  retry: N_('Try again'),
+  retrying: N_('Trying again…'),
   elsewhere: {
-    title: 'Quorvel is already open',
-    body: 'It is open in another tab or window on this device. Only one of them can keep the ' +
-        'players and scores. Play here instead? The other one saves everything first.',
-    button: 'Play here instead',
-    busy: 'One moment…',
+    title: N_('Quorvel is already open'),
+    body: N_('It is open in another tab or window on this device. Only one of them can keep the ' +
+        'players and scores. Play here instead? The other one saves everything first.'),
+    button: N_('Play here instead'),
+    busy: N_('One moment…'),
   },
   moved: {
-    title: 'Quorvel moved to another tab',
-    body: 'Everything played here is saved, and the game goes on in the other tab or window.',
-    button: 'Play here instead',
+    title: N_('Quorvel moved to another tab'),
+    body: N_('Everything played here is saved, and the game goes on in the other tab or window.'),
+    button: N_('Play here instead'),
   },
   full: {
-    title: 'This device is out of space',
-    body: 'New players, scores and settings are not being saved. Please free some space on ' +
+    title: N_('This device is out of space'),
+    body: N_('New players, scores and settings are not being saved. Please free some space on ' +
         'this device (old photos, videos or apps). Quorvel keeps trying, and saves them as ' +
-        'soon as there is room, as long as this page stays open.',
-    button: 'Keep playing',
+        'soon as there is room, as long as this page stays open.'),
+    button: N_('Keep playing'),
   },
   unsaved: {
-    title: 'Quorvel cannot save right now',
-    body: 'New players, scores and settings are not being saved yet. Quorvel keeps trying, ' +
-        'as long as this page stays open.',
-    button: 'Keep playing',
+    title: N_('Quorvel cannot save right now'),
+    body: N_('New players, scores and settings are not being saved yet. Quorvel keeps trying, ' +
+        'as long as this page stays open.'),
+    button: N_('Keep playing'),
   },
   blocked: {
-    title: 'Nothing will be kept on this device',
-    body: 'This browser does not let Quorvel store anything here: site data may be blocked, ' +
+    title: N_('Nothing will be kept on this device'),
+    body: N_('This browser does not let Quorvel store anything here: site data may be blocked, ' +
         'this may be a private window, or the school may have turned storage off. Children ' +
-        'can play, but their names, scores and settings are gone once this page is closed.',
-    button: 'Play without saving',
+        'can play, but their names, scores and settings are gone once this page is closed.'),
+    button: N_('Play without saving'),
   },
-  turn: 'Please turn the tablet on its side',
-  update: 'new version: tap to update',
-  updating: 'Updating…',
-  waiting: 'Getting the pictures ready… ',
-  waitingOffline: 'Waiting for the internet to get the pictures…',
+  turn: N_('Please turn the tablet on its side'),
+  update: N_('new version: tap to update'),
+  updating: N_('Updating…'),
+  waiting: N_('Getting the pictures ready… '),
+  waitingOffline: N_('Waiting for the internet to get the pictures…'),
 };
+
+// The page's texts in every language, by language and English text: filled in by the build
+// from the catalogues (tools/web/page_texts.py), as the game reads them from its own.
+var PAGE_TEXTS = {};
+
+// The page speaks the first of the browser's languages that it has, as the game does; English
+// wanted before any of them keeps the source texts.
+(function translatePage() {
+  var wanted = navigator.languages || [navigator.language || 'en'];
+  var chosen = null;
+  for (var i = 0; i < wanted.length && chosen === null; i++) {
+    var parts = String(wanted[i]).split(/[-_]/);
+    var lang = parts[0].toLowerCase(), whole = parts[1] ? lang + '_' + parts[1].toUpperCase() : lang;
+    if (lang === 'en') break;
+    if (PAGE_TEXTS[whole]) { chosen = whole; break; }
+    for (var code in PAGE_TEXTS) if (code.split('_')[0] === lang) { chosen = code; break; }
+  }
+  if (chosen === null) return;
+  var said = PAGE_TEXTS[chosen];
+  (function each(texts) {
+    for (var key in texts) {
+      if (typeof texts[key] === 'string') texts[key] = said[texts[key]] || texts[key];
+      else each(texts[key]);
+    }
+  })(TEXTS);
+  document.documentElement.lang = chosen.replace('_', '-');
+  var status = document.getElementById('status');
+  if (status) status.textContent = TEXTS.loading;
+})();
 
 var Module = {
   canvas: document.getElementById('canvas'),

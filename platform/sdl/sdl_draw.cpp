@@ -66,11 +66,28 @@ bool SdlDraw::takeRasters() {
     return true;
 }
 
+bool SdlDraw::release() {
+    if (!pictures_.released()) return false;
+    // Kept pictures drawn with stand-ins while rasters were held are made again, so that the
+    // pictures in them ask for theirs.
+    for (auto it = groupPictures_.begin(); it != groupPictures_.end();) {
+        if (it->second.standIns.empty()) {
+            ++it;
+            continue;
+        }
+        if (it->second.tex != nullptr) SDL_DestroyTexture(it->second.tex);
+        it = groupPictures_.erase(it);
+    }
+    return true;
+}
+
 void SdlDraw::drawChanged(Group& stage, int outW, int outH, bool everything,
                           std::vector<SDL_Rect>& changed) {
     changed.clear();
-    // Sharper pictures landed: they may lie under anything, so all is drawn again.
+    // Sharper pictures landed, or a resize's size held and its pictures may ask for theirs:
+    // they may lie under anything, so all is drawn again.
     everything |= takeRasters();
+    everything |= release();
     if (!walk_.changes(stage, outW, outH, everything, dirty_)) {
         draw(stage, outW, outH);
         changed.push_back({0, 0, outW, outH});
@@ -99,6 +116,9 @@ void SdlDraw::drawChanged(Group& stage, int outW, int outH, bool everything,
 
 void SdlDraw::draw(Group& stage, int outW, int outH) {
     takeRasters();
+    release();
+    const bool resized = lastW_ != 0 && (outW != lastW_ || outH != lastH_);
+    if (resized) pictures_.holdForResize();
     Target t = begin(outW, outH);
     t.pendingClear = true;  // done before the first drawing, unless an opaque picture covers all
     Xf root;

@@ -70,6 +70,9 @@ class SdlDraw {
     // Rasters that landed: kept pictures holding their stand-ins are made again. True when any
     // landed (they may lie under anything: all is drawn again).
     bool takeRasters();
+    // A resize's size held: rasters held back may be asked for. True when so (all is then
+    // drawn again, kept pictures holding stand-ins made afresh).
+    bool release();
     void drawGroup(Target& t, const Group& g, const Xf& xf);
     // The first child to draw: whatever lies under an opaque picture that covers the whole
     // view cannot be seen.

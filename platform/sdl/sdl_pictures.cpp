@@ -152,8 +152,23 @@ void SdlPictures::setProgressive(RasterQueue* q) {
     client_ = q != nullptr ? q->newClient() : 0;
 }
 
+void SdlPictures::holdForResize() {
+    if (queue_ != nullptr) settleAt_ = SDL_GetTicks64() + DrawTuning::kSettleMs;
+}
+
+bool SdlPictures::holding() {
+    return settleAt_ != 0 && SDL_GetTicks64() < settleAt_;
+}
+
+bool SdlPictures::released() {
+    if (!held_ || holding()) return false;
+    held_ = false;
+    return true;
+}
+
 bool SdlPictures::rasterising() {
     if (queue_ == nullptr) return false;
+    if (held_) return true;  // asked for once the size holds
     bool asking = !pending_.empty();
     for (const auto& [_, t] : tiled_) asking |= t.asked > 0;
     return asking && queue_->busy(client_);
@@ -253,6 +268,11 @@ SdlPictures::Scaled* SdlPictures::scaledCopy(Target& t, SDL_Texture* tex, const 
 SdlPictures::Scaled* SdlPictures::sharp(Target& t, const Ask& a, const SvgSource& svg,
                                         const SDL_FRect& v, bool& failed) {
     auto it = scaled_.find(a.sharpKey);
+    if (it == scaled_.end() && queue_ != nullptr && holding() && !pending_.count(a.sharpKey)) {
+        held_ = true;  // a size being dragged through: its stand-in will do
+        standIn(t, a, t.view());
+        return nullptr;
+    }
     if (it == scaled_.end() && queue_ != nullptr) {
         // Until it lands, the picture is scaled from its PNG.
         auto [pending, fresh] = pending_.try_emplace(a.sharpKey);
@@ -375,7 +395,9 @@ void SdlPictures::fillTile(Tiled& pic, Tile& tile, int index, const SDL_Rect& p,
     const float kx = view.w / static_cast<float>(a.d.w), ky = view.h / static_cast<float>(a.d.h);
     const SDL_FRect tv{view.x + static_cast<float>(p.x) * kx, view.y + static_cast<float>(p.y) * ky,
                        static_cast<float>(p.w) * kx, static_cast<float>(p.h) * ky};
-    if (queue_ != nullptr) {
+    if (queue_ != nullptr && holding()) {
+        held_ = true;  // a size being dragged through: the stand-in will do
+    } else if (queue_ != nullptr) {
         key_ = a.sharpKey + "#" + std::to_string(index);
         tile.request = queue_->ask(client_, key_, svg, tv, p.w, p.h);
         ++pic.asked;

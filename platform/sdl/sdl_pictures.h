@@ -45,6 +45,12 @@ class SdlPictures {
     void takeRasters(std::uint64_t frame, std::set<std::string>& sharp);
     // A new output size: the requests of pictures the last frame did not draw are let go.
     void cancelUnused(std::uint64_t frame);
+    // A new output size is being drawn: no raster is asked for until it has held for
+    // DrawTuning::kSettleMs.
+    void holdForResize();
+    // Whether rasters were held back and may now be asked for (once: the output is then to be
+    // drawn whole, so that every picture asks).
+    bool released();
     // Scaled copies and tiled pictures not drawn since frame `before` go; tiles not drawn since
     // `pixelsBefore` keep only their runs.
     void evict(std::uint64_t before, std::uint64_t pixelsBefore);
@@ -167,6 +173,11 @@ class SdlPictures {
     std::unordered_map<std::string, Tiled> tiled_;
     RasterQueue* queue_ = nullptr;
     int client_ = 0;  // as the queue knows this renderer; 0: rasterise at once
+    // Rasters are held back until then (SDL ticks), while a window is being resized; held_ says
+    // some were.
+    Uint64 settleAt_ = 0;
+    bool held_ = false;
+    bool holding();
     // Scratch, reused so that steady frames allocate nothing.
     std::vector<Uint32> expanded_;
     std::vector<std::pair<std::string, SDL_Surface*>> rasters_;

@@ -32,6 +32,9 @@ struct DrawTuning {
     // Scaled copies, kept pictures and tiles unused for this long go, looked for this often.
     static constexpr std::uint64_t kUnusedAge = 90;
     static constexpr std::uint64_t kEvictEvery = 30;
+    // A window being resized asks for its rasters once its size has held this long (ms), not
+    // at every size an edge is dragged through; its stand-ins are drawn meanwhile.
+    static constexpr Uint64 kSettleMs = 150;
     // Past this many kept texts, those not drawn in the last kTextAge frames go.
     static constexpr size_t kMaxTexts = 600;
     static constexpr std::uint64_t kTextAge = 2;

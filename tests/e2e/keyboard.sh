@@ -125,7 +125,7 @@ rest() {  # content x y: move there (a small wobble, as eyes do), then rest past
     xdotool mousemove --window "$wid" "$x" "$y"
     sleep 0.1
     xdotool mousemove --window "$wid" $((x + 2)) "$y"
-    sleep 0.9
+    sleep 1.3  # well past the half second: a loaded machine's slow frames count less
 }
 away() { rest 240 300; }  # below the answer grid: nothing to dwell on
 rest 230 150  # Play

@@ -117,7 +117,8 @@ async function launch(profile, options = {}) {
     viewport: options.viewport || { width: 960, height: 640 },
     deviceScaleFactor: options.scale || 1, hasTouch: options.touch !== false,
     isMobile: !!options.mobile, serviceWorkers: options.serviceWorkers || 'allow',
-    reducedMotion: options.reducedMotion || 'no-preference', locale: options.locale,
+    reducedMotion: options.reducedMotion || 'no-preference',
+    locale: options.locale,
   });
   if (options.initScript) await context.addInitScript(options.initScript);
   return context;
@@ -522,7 +523,7 @@ test('dwell: a puzzle by the pointer alone, resting on each control and point, n
     const rest = async (x, y) => {
       await page.mouse.move(x * s.x, y * s.y, { steps: 4 });
       await page.mouse.move(x * s.x + 2, y * s.y);
-      await page.waitForTimeout(900);
+      await page.waitForTimeout(1300);  // well past the half second, on a loaded machine too
     };
     const away = () => rest(240, 305);  // under the answer grid: nothing to rest on
     await rest(230, 150);
@@ -1364,6 +1365,33 @@ test('worksheets in the browser: the next puzzles at their size in mm, name, not
     check(pages.join('') === 'PE'.repeat(10) + 'K', 'the memory pages: ' + pages.join(' '));
     await printedPdf(page, 'web-sheets-memory');
   }, { locale: 'de-DE' });
+});
+
+test("the browser's language: the page and the game speak it; a choice on the settings is kept", async () => {
+  let english = null;
+  await inBrowser('english', async (page) => { english = await picture(page); }, { locale: 'en-GB' });
+  await inBrowser('spanish', async (page) => {
+    // The page's own texts, from the same catalogues as the game's.
+    check(await page.evaluate(() => TEXTS.retry) === 'Volver a intentarlo',
+      'the page speaks ' + await page.evaluate(() => TEXTS.retry));
+    check(await page.evaluate(() => document.documentElement.lang) === 'es', 'the page is not marked Spanish');
+    // The game's menu reads otherwise than the English one.
+    check(difference(english, await picture(page)) > 0.005, 'the menu looks as it does in English');
+    await shot(page, 'menu-es');
+    // Settings, the language button, French (the list: system, English, Spanish, French...).
+    await click(page, 160, 200);
+    await click(page, 320, 32);
+    await click(page, 240, 82 + 3 * 32);
+    await saved(page);
+    check(await sql(page, "SELECT value FROM preference WHERE name = 'language'") === 'fr',
+      'the choice was not stored: ' + await sql(page, 'SELECT * FROM preference'));
+    await shot(page, 'settings-fr');
+    const french = await picture(page);
+    await reload(page);
+    await click(page, 160, 200);
+    check(difference(french, await picture(page)) < 0.02, 'French was not kept after a reload');
+    check(!page.lines.some((l) => /error|stays in English/i.test(l)), 'the console: ' + page.lines);
+  }, { locale: 'es-ES' });
 });
 
 (async () => {

@@ -21,10 +21,16 @@ extract() {  # OUT.pot
         --keyword=NC_:1c,2 --add-comments=TRANSLATORS: --sort-by-file --no-wrap \
         --package-name=Quorvel --copyright-holder="the Quorvel developers" \
         -o "$tmp/code.pot"
+    # The page's own texts, shown before the game has loaded (tools/web/page_texts.py).
+    xgettext --language=JavaScript --from-code=UTF-8 --keyword= --keyword=N_ \
+        --add-comments=TRANSLATORS: --no-wrap -o "$tmp/page.pot" assets/web/page.js
     python3 tools/po/text_pot.py paragraphs assets/text/instructions.txt instructions > "$tmp/text.pot"
     python3 tools/po/text_pot.py labels assets/puzzles/kinds.txt "puzzle kind" > "$tmp/kinds.pot"
+    # The desktop entry and the AppStream data, merged back by msgfmt --desktop and --xml.
+    xgettext --from-code=UTF-8 --no-wrap -o "$tmp/desktop.pot" \
+        assets/desktop/org.quorvel.Quorvel.desktop assets/desktop/org.quorvel.Quorvel.metainfo.xml
     # xgettext writes nothing where the sources hold no text to translate.
-    local parts=("$tmp/text.pot" "$tmp/kinds.pot")
+    local parts=("$tmp/page.pot" "$tmp/text.pot" "$tmp/kinds.pot" "$tmp/desktop.pot")
     [[ -e $tmp/code.pot ]] && parts=("$tmp/code.pot" "${parts[@]}")
     msgcat --use-first --no-wrap -o "$tmp/all.pot" "${parts[@]}"
     # xgettext leaves the charset for the translator to set: ours is UTF-8 throughout.

@@ -58,6 +58,45 @@ class Page {
 
     // Text at (x, y) (its top left), in the report's face, cut short with an ellipsis beyond
     // maxWidth when one is given; returns its height.
+    // A sentence or a heading, wrapped at the page's right margin: a longer language takes
+    // more lines, never a cut. Returns its height.
+    double para(const std::string& s, double x, double y, double size, bool bold = false,
+                Rgb c = kInk) {
+        wrap_ = true;
+        double h = text(s, x, y, size, bold, c, -1, kPageW - kMargin - x);
+        wrap_ = false;
+        return h;
+    }
+    // One line that must stay one line (the summary page is full): a longer language's is set
+    // smaller to fit before the paper's edge, as far as the English one ever ran.
+    double line(const std::string& s, double x, double y, double size, bool bold = false,
+                Rgb c = kInk) {
+        return text(s, x, y, fitted(s, size, bold, kPageW - 14 - x), bold, c);
+    }
+    // The size at which a short label (a kind's name) fits its column, at most size.
+    double fitted(const std::string& s, double size, bool bold, double width) {
+        PangoFontDescription* f = pango_font_description_from_string(
+            (std::string("Liberation Sans") + (bold ? " Bold " : " ") + decimal(size, 1)).c_str());
+        pango_layout_set_font_description(layout_, f);
+        pango_font_description_free(f);
+        pango_layout_set_width(layout_, -1);
+        pango_layout_set_text(layout_, s.c_str(), static_cast<int>(s.size()));
+        // Glyph advances are rounded at each size, so the width is not quite proportional to
+        // it: measured again at the smaller size until it fits.
+        for (int tries = 0; tries < 8; ++tries) {
+            int w = 0, h = 0;
+            pango_layout_get_size(layout_, &w, &h);
+            const double tw = static_cast<double>(w) / PANGO_SCALE;
+            if (tw <= width) break;
+            size *= std::min(0.98, width / tw);
+            PangoFontDescription* smaller = pango_font_description_from_string(
+                (std::string("Liberation Sans") + (bold ? " Bold " : " ") + decimal(size, 1))
+                    .c_str());
+            pango_layout_set_font_description(layout_, smaller);
+            pango_font_description_free(smaller);
+        }
+        return size;
+    }
     double text(const std::string& s, double x, double y, double size, bool bold = false,
                 Rgb c = kInk, double alignRightAt = -1, double maxWidth = -1) {
         PangoFontDescription* f = pango_font_description_from_string(
@@ -66,8 +105,9 @@ class Page {
         pango_font_description_free(f);
         pango_layout_set_width(layout_,
                                maxWidth > 0 ? static_cast<int>(maxWidth * PANGO_SCALE) : -1);
-        pango_layout_set_ellipsize(layout_,
-                                   maxWidth > 0 ? PANGO_ELLIPSIZE_END : PANGO_ELLIPSIZE_NONE);
+        pango_layout_set_ellipsize(
+            layout_, maxWidth > 0 && !wrap_ ? PANGO_ELLIPSIZE_END : PANGO_ELLIPSIZE_NONE);
+        pango_layout_set_wrap(layout_, PANGO_WRAP_WORD_CHAR);
         pango_layout_set_text(layout_, s.c_str(), static_cast<int>(s.size()));
         int w = 0, h = 0;
         pango_layout_get_size(layout_, &w, &h);
@@ -144,6 +184,7 @@ class Page {
     cairo_t* cr_;
     PangoLayout* layout_;
     PangoFont* tableFont_ = nullptr;
+    bool wrap_ = false;  // para(): the text wraps at its width instead of ending in "…"
     std::vector<cairo_glyph_t> glyphs_;
 };
 
@@ -229,7 +270,7 @@ double periodLines(Page& p, const PdfInput& in, const ProgressSummary* s, double
 void summaryPage(Page& p, const PdfInput& in, const PlayerReport& pr) {
     const ProgressSummary& s = pr.summary;
     double y = kMargin;
-    y += p.text(tr("Quorvel progress report"), kMargin, y, 20, true) + 6;
+    y += p.line(tr("Quorvel progress report"), kMargin, y, 20, true) + 6;
     y += p.text(oneLine(pr.player), kMargin, y, 16, true, kInk, -1, kPageW - 2 * kMargin) + 4;
     y = periodLines(p, in, &s, y) + 16;
 
@@ -243,7 +284,8 @@ void summaryPage(Page& p, const PdfInput& in, const PlayerReport& pr) {
     p.text(tr("median drawing"), 0, y - 4, 8.5, false, kMuted, drawAt);
     y += 8;
     for (const auto& k : s.kinds) {
-        p.text(kindName(k.kind), kMargin, y, 10.5);
+        p.text(kindName(k.kind), kMargin, y,
+               p.fitted(kindName(k.kind), 10.5, false, barX - kMargin - 4));
         p.box(barX, y + 2, barW, 11, kTrack, 5.5);
         if (k.completed > 0)
             p.box(barX, y + 2, std::max(11.0, barW * k.completed / kPuzzlesPerKind), 11, kDone,
@@ -258,12 +300,12 @@ void summaryPage(Page& p, const PdfInput& in, const PlayerReport& pr) {
     y += 12;
 
     // Accuracy per day, the last four weeks, with the plays behind each bar.
-    y += p.text(fill(tr("Accuracy per day, four weeks to {day}"),
+    y += p.line(fill(tr("Accuracy per day, four weeks to {day}"),
                      {{"day", s.days.empty() ? "" : s.days.back().day}}),
                 kMargin, y, 13, true) +
          2;
     y +=
-        p.text(tr("plays without visual memory; the number under a bar is how many plays it holds"),
+        p.line(tr("plays without visual memory; the number under a bar is how many plays it holds"),
                kMargin, y, 9, false, kMuted) +
         8;
     const double chartX = kMargin + 30, chartW = kPageW - 2 * kMargin - 30, chartH = 100;
@@ -292,7 +334,7 @@ void summaryPage(Page& p, const PdfInput& in, const PlayerReport& pr) {
     y = base + 26;
     auto r = s.recent.accuracy();
     // TRANSLATORS: {plays} is a number of plays, as "12 plays".
-    y += p.text(r ? fill(trn("{percent} of {n} line right in {plays} without visual memory",
+    y += p.line(r ? fill(trn("{percent} of {n} line right in {plays} without visual memory",
                              "{percent} of {n} lines right in {plays} without visual memory",
                              static_cast<std::uint64_t>(s.recent.drawn)),
                          {{"percent", percentText(*r)},
@@ -303,10 +345,10 @@ void summaryPage(Page& p, const PdfInput& in, const PlayerReport& pr) {
          16;
 
     // Visual memory: accuracy by memory time, the same weeks.
-    y += p.text(tr("Visual memory: accuracy by study time, the same four weeks"), kMargin, y, 13,
+    y += p.line(tr("Visual memory: accuracy by study time, the same four weeks"), kMargin, y, 13,
                 true) +
          2;
-    y += p.text(tr("plays left during the study time with no line drawn are not counted"), kMargin,
+    y += p.line(tr("plays left during the study time with no line drawn are not counted"), kMargin,
                 y, 9, false, kMuted) +
          22;
     const double mBase = y + 62, mH = 56;
@@ -337,7 +379,7 @@ void summaryPage(Page& p, const PdfInput& in, const PlayerReport& pr) {
         N_("Durations are written \"41 s\" or \"1 min 04 s\"; a median is the middle value of the "
            "completed plays."),
     };
-    for (const char* m : meaning) y += p.text(tr(m), kMargin, y, 8.5, false, kMuted) + 1;
+    for (const char* m : meaning) y += p.line(tr(m), kMargin, y, 8.5, false, kMuted) + 1;
 }
 
 // Whether the player's plays have mistakes to say anything of: a page of them follows the summary.
@@ -354,10 +396,10 @@ void mistakePage(Page& p, const PlayerReport& pr) {
     y += p.text(fill(tr("{name}: mistakes per kind"), {{"name", oneLine(pr.player)}}), kMargin, y,
                 12, true, kInk, -1, kPageW - 2 * kMargin) +
          4;
-    y += p.text(tr("Every wrong line of the period's plays, as the kind of mistake it was."),
+    y += p.para(tr("Every wrong line of the period's plays, as the kind of mistake it was."),
                 kMargin, y, 9, false, kMuted) +
          1;
-    y += p.text(tr("Plays recorded before mistakes were counted are left out."), kMargin, y, 9,
+    y += p.para(tr("Plays recorded before mistakes were counted are left out."), kMargin, y, 9,
                 false, kMuted) +
          14;
     for (const auto& k : pr.summary.kinds) {
@@ -365,15 +407,14 @@ void mistakePage(Page& p, const PlayerReport& pr) {
         if (said.empty()) continue;
         int wrong = 0;
         for (int w : k.mistakes.wrong) wrong += w;
-        p.text(kindName(k.kind), kMargin, y, 11, true);
+        p.text(kindName(k.kind), kMargin, y, p.fitted(kindName(k.kind), 11, true, 76), true);
         // TRANSLATORS: {plays} is a number of plays, as "12 plays".
         y += p.text(fill(trn("{n} wrong line in {plays}", "{n} wrong lines in {plays}",
                              static_cast<std::uint64_t>(wrong)),
                          {{"n", std::to_string(wrong)}, {"plays", plays(k.mistakePlays)}}),
                     kMargin + 80, y + 1.5, 9, false, kMuted) +
              5;
-        for (const auto& line : said)
-            y += p.text(line, kMargin + 12, y, 10, false, kInk, -1, kPageW - 2 * kMargin - 12) + 2;
+        for (const auto& line : said) y += p.para(line, kMargin + 12, y, 10, false, kInk) + 2;
         y += 12;
     }
     y += 6;
@@ -393,8 +434,7 @@ void mistakePage(Page& p, const PlayerReport& pr) {
         N_("Lines undrawn: lines of the pattern never drawn in puzzles left before they were "
            "done."),
     };
-    for (const char* m : meaning)
-        y += p.text(tr(m), kMargin, y, 8.5, false, kMuted, -1, kPageW - 2 * kMargin) + 1;
+    for (const char* m : meaning) y += p.para(tr(m), kMargin, y, 8.5, false, kMuted) + 1;
 }
 
 // How a play was made, in the table's last column, short as the legend over the table says:
@@ -531,14 +571,14 @@ void caseloadPages(Doc& doc, const PdfInput& in) {
         doc.newPage(p, tr("Every player"));
         double y = kMargin;
         if (i == 0) {
-            y += p.text(tr("Quorvel progress report: every player"), kMargin, y, 20, true) + 6;
+            y += p.line(tr("Quorvel progress report: every player"), kMargin, y, 20, true) + 6;
             y = periodLines(p, in, nullptr, y) + 4;
-            y += p.text(tr("Puzzles completed per kind (of 40); accuracy: correct lines among all "
+            y += p.line(tr("Puzzles completed per kind (of 40); accuracy: correct lines among all "
                            "lines drawn, every play of the period"),
                         kMargin, y, 8.5, false, kMuted) +
                  12;
         } else {
-            y += p.text(tr("Every player (continued)"), kMargin, y, 12, true) + 12;
+            y += p.line(tr("Every player (continued)"), kMargin, y, 12, true) + 12;
         }
         const double hs = 7.5, rs = 8;  // heading and row sizes
         // TRANSLATORS: the headings of the caseload page's table, in small columns.
@@ -650,9 +690,11 @@ class SaveReader {
     // Empty when read, else why not.
     std::string read(const std::string& path, SaveContents& out) {
         struct stat st {};
+        // TRANSLATORS: the report's reasons a save cannot be read, each said after the save's
+        // path and a colon on the console; {error} is the system's or SQLite's own reason.
         if (::stat(path.c_str(), &st) != 0)
-            return std::string("cannot read it (") + std::strerror(errno) + ")";
-        if (!S_ISREG(st.st_mode)) return "it is not a regular file";
+            return fill(tr("cannot read it ({error})"), {{"error", std::strerror(errno)}});
+        if (!S_ISREG(st.st_mode)) return tr("it is not a regular file");
         int rc = 0;
         std::string problem = readFrom(path, SQLITE_OPEN_READONLY, out, rc);
         int primary = rc & 0xFF;
@@ -685,20 +727,21 @@ class SaveReader {
         std::string dir = std::string(tmpRoot != nullptr && *tmpRoot ? tmpRoot : "/tmp") +
                           "/quorvel-report-XXXXXX";
         if (::mkdtemp(dir.data()) == nullptr)
-            return std::string("a journal left by a crash needs a copy, and none could be made (") +
-                   std::strerror(errno) + "); start the game once to apply it, then try again";
+            return fill(tr("a journal left by a crash needs a copy, and none could be made "
+                           "({error}); start the game once to apply it, then try again"),
+                        {{"error", std::strerror(errno)}});
         copyDir_ = dir;
         for (const char* suffix : {"", "-journal", "-wal"}) {
             auto bytes = Files::readAll(path + suffix);
             if (!bytes) {
                 if (*suffix == '\0')
-                    return std::string("cannot read it (") + std::strerror(errno) + ")";
+                    return fill(tr("cannot read it ({error})"), {{"error", std::strerror(errno)}});
                 continue;
             }
             if (!Files::writeAll(dir + "/save.sqlite" + suffix, *bytes))
-                return "a journal left by a crash needs a copy, and none could be made (" +
-                       std::string(std::strerror(errno)) +
-                       "); start the game once to apply it, then try again";
+                return fill(tr("a journal left by a crash needs a copy, and none could be made "
+                               "({error}); start the game once to apply it, then try again"),
+                            {{"error", std::strerror(errno)}});
         }
         int rc = 0;
         return readFrom(dir + "/save.sqlite", SQLITE_OPEN_READWRITE, out, rc);
@@ -707,13 +750,13 @@ class SaveReader {
     std::string why(int rc) {
         int primary = rc & 0xFF;
         if (primary == SQLITE_BUSY || primary == SQLITE_LOCKED)
-            return "the save is busy (locked by another program); try again";
+            return tr("the save is busy (locked by another program); try again");
         if (primary == SQLITE_CORRUPT)
-            return std::string("the save is damaged (") + sqlite3_errmsg(db_) +
-                   "); its history cannot be reported whole";
+            return fill(tr("the save is damaged ({error}); its history cannot be reported whole"),
+                        {{"error", sqlite3_errmsg(db_)}});
         if (primary == SQLITE_NOTADB)
-            return std::string("it is not a Quorvel save (") + sqlite3_errmsg(db_) + ")";
-        return std::string("cannot read it (") + sqlite3_errmsg(db_) + ")";
+            return fill(tr("it is not a Quorvel save ({error})"), {{"error", sqlite3_errmsg(db_)}});
+        return fill(tr("cannot read it ({error})"), {{"error", sqlite3_errmsg(db_)}});
     }
 
     std::string readFrom(const std::string& file, int flags, SaveContents& out, int& rc) {
@@ -746,7 +789,8 @@ class SaveReader {
                                                      : "");
         }
         if (check != "ok")
-            return "the save is damaged (" + check + "); its history cannot be reported whole";
+            return fill(tr("the save is damaged ({error}); its history cannot be reported whole"),
+                        {{"error", check}});
         int tables = 0, version = 0;
         rc = each(
             "SELECT count(*) FROM sqlite_master WHERE type = 'table' AND lower(name) IN "
@@ -756,10 +800,10 @@ class SaveReader {
             rc = each("PRAGMA user_version",
                       [&](sqlite3_stmt* s) { version = sqlite3_column_int(s, 0); });
         if (rc != SQLITE_OK) return why(rc);
-        if (tables != 2) return "it is not a Quorvel save (no setting and player tables)";
+        if (tables != 2) return tr("it is not a Quorvel save (no setting and player tables)");
         if (version > GameStore::kSchemaVersion)
-            return "it was saved by a newer version of the game (schema " +
-                   std::to_string(version) + ")";
+            return fill(tr("it was saved by a newer version of the game (schema {n})"),
+                        {{"n", std::to_string(version)}});
         rc = each("SELECT name FROM player ORDER BY rowid",
                   [&](sqlite3_stmt* s) { out.players.push_back(text(s, 0)); });
         if (rc != SQLITE_OK) return why(rc);
@@ -843,7 +887,9 @@ class SaveReader {
 // ---- The command line ----
 namespace {
 
-const char* const kUsage =
+// TRANSLATORS: quorvel-report --help: keep the options, the column names and the layout (the
+// descriptions aligned under each other, lines of at most about 90 letters).
+const char* const kUsage = N_(
     "usage: quorvel-report (--player NAME ... | --all) [--db PATH] [--pdf FILE] [--csv FILE]\n"
     "                      [--from DATE] [--until DATE]\n"
     "\n"
@@ -882,7 +928,7 @@ const char* const kUsage =
     "\n"
     "Exit status: 0 when written; 2, with one line saying why and nothing written, for an\n"
     "unknown player, a file that cannot be read, is damaged or is not a Quorvel save, an output\n"
-    "that cannot be written, or a wrong command.\n";
+    "that cannot be written, or a wrong command.\n");
 
 int fail(const std::string& why) {
     std::cerr << "quorvel-report: " << why << "\n";
@@ -904,11 +950,12 @@ std::string outputPlace(const std::string& path, std::string& error) {
     fs::path real = ec ? fs::path() : fs::weakly_canonical(abs, ec);
     fs::path folder = real.parent_path();
     if (ec || path.empty() || real.filename().empty() || !fs::is_directory(folder, ec)) {
-        error = "cannot write " + path + ": no such folder";
+        // TRANSLATORS: the report's refusals, one line on the console each.
+        error = fill(tr("cannot write {file}: no such folder"), {{"file", path}});
         return {};
     }
     if (fs::is_directory(real, ec)) {
-        error = "cannot write " + path + ": it is a folder";
+        error = fill(tr("cannot write {file}: it is a folder"), {{"file", path}});
         return {};
     }
     return real.string();
@@ -953,7 +1000,8 @@ struct PendingFile {
 
 bool parseDate(const std::string& d, std::string& error, const char* option) {
     if (isDay(d)) return true;
-    error = std::string(option) + " takes a date written YYYY-MM-DD that exists, not '" + d + "'";
+    error = fill(tr("{option} takes a date written YYYY-MM-DD that exists, not '{date}'"),
+                 {{"option", option}, {"date", d}});
     return false;
 }
 
@@ -966,7 +1014,7 @@ int run(const std::vector<std::string>& args) {
     for (size_t i = 0; i < args.size(); ++i) {
         std::string a = args[i];
         if (a == "--help" || a == "-h") {
-            std::cout << kUsage;
+            std::cout << tr(kUsage);
             return 0;
         }
         if (a == "--all") {
@@ -979,18 +1027,19 @@ int run(const std::vector<std::string>& args) {
             inlineValue = a.substr(eq + 1);
             a.resize(eq);
         }
-        const char* needs = a == "--player"                   ? "a name"
-                            : a == "--db"                     ? "a path"
-                            : a == "--pdf" || a == "--csv"    ? "a file"
-                            : a == "--from" || a == "--until" ? "a date"
+        const char* needs = a == "--player"                   ? tr("{option} needs a name")
+                            : a == "--db"                     ? tr("{option} needs a path")
+                            : a == "--pdf" || a == "--csv"    ? tr("{option} needs a file")
+                            : a == "--from" || a == "--until" ? tr("{option} needs a date")
                                                               : nullptr;
-        if (needs == nullptr) return fail("'" + a + "' is not understood; see --help");
+        if (needs == nullptr)
+            return fail(fill(tr("'{option}' is not understood; see --help"), {{"option", a}}));
         // An option in a value's place means the value was left out.
         if (!inlineValue &&
             (i + 1 >= args.size() || args[i + 1].empty() || args[i + 1].rfind("--", 0) == 0))
-            return fail(a + " needs " + needs);
+            return fail(fill(needs, {{"option", a}}));
         const std::string v = inlineValue ? *inlineValue : args[++i];
-        if (v.empty()) return fail(a + " needs " + needs);
+        if (v.empty()) return fail(fill(needs, {{"option", a}}));
         if (a == "--player")
             players.push_back(v);
         else
@@ -1000,16 +1049,17 @@ int run(const std::vector<std::string>& args) {
              : a == "--from" ? from
                              : until) = v;
     }
-    if (all && !players.empty()) return fail("give --all or --player NAME, not both");
-    if (!all && players.empty()) return fail("--player NAME is needed (or --all); see --help");
+    if (all && !players.empty()) return fail(tr("give --all or --player NAME, not both"));
+    if (!all && players.empty()) return fail(tr("--player NAME is needed (or --all); see --help"));
     if (pdf.empty() && csvPath.empty())
-        return fail("nothing to write: give --pdf FILE or --csv FILE");
+        return fail(tr("nothing to write: give --pdf FILE or --csv FILE"));
     std::string error;
     if ((!from.empty() && !parseDate(from, error, "--from")) ||
         (!until.empty() && !parseDate(until, error, "--until")))
         return fail(error);
     if (!from.empty() && !until.empty() && from > until)
-        return fail("--from " + from + " is after --until " + until);
+        return fail(
+            fill(tr("--from {from} is after --until {until}"), {{"from", from}, {"until", until}}));
 
     std::string home = Files::dataHome(std::getenv("XDG_DATA_HOME"), std::getenv("HOME"));
     std::string ownSave =
@@ -1032,13 +1082,15 @@ int run(const std::vector<std::string>& args) {
         if (place.empty()) return fail(error);
         for (const auto& save : saves)
             if (gameFile(place, save) || sameFile(place, save))
-                return fail("will not write " + *given + ": it is " +
-                            (place == save || sameFile(place, save) ? "the save file"
-                                                                    : "a file the game uses") +
-                            " (" + save + ")");
+                return fail(
+                    fill(place == save || sameFile(place, save)
+                             ? tr("will not write {file}: it is the save file ({save})")
+                             : tr("will not write {file}: it is a file the game uses ({save})"),
+                         {{"file", *given}, {"save", save}}));
         for (const auto& o : outs)
             if (o.place == place || sameFile(o.place, place))
-                return fail("--pdf and --csv name the same file (" + *given + ")");
+                return fail(
+                    fill(tr("--pdf and --csv name the same file ({file})"), {{"file", *given}}));
         outs.push_back({place, {}});
     }
 
@@ -1056,7 +1108,9 @@ int run(const std::vector<std::string>& args) {
         std::unordered_set<std::string> stored(save.players.begin(), save.players.end()), seen;
         std::vector<std::string> once;
         for (const auto& p : players) {
-            if (stored.count(p) == 0) return fail("no player named \"" + p + "\" in " + db);
+            if (stored.count(p) == 0)
+                return fail(
+                    fill(tr("no player named \"{name}\" in {save}"), {{"name", p}, {"save", db}}));
             if (seen.insert(p).second) once.push_back(p);
         }
         players = once;
@@ -1122,19 +1176,23 @@ int run(const std::vector<std::string>& args) {
     // Everything is made under temporary names first; only then is anything put in place, so
     // that a failure leaves every earlier file as it was.
     for (auto& o : outs)
-        if (!o.make(error)) return fail("cannot write " + o.place + ": " + error);
+        if (!o.make(error))
+            return fail(
+                fill(tr("cannot write {file}: {error}"), {{"file", o.place}, {"error", error}}));
     size_t o = 0;
     if (!csvPath.empty()) {
         for (const auto& r : in.players) rows.insert(rows.end(), r.plays.begin(), r.plays.end());
         if (!Files::writeAll(outs[o].temp, csv(rows)))
-            return fail("cannot write " + csvPath + ": " + std::strerror(errno));
+            return fail(fill(tr("cannot write {file}: {error}"),
+                             {{"file", csvPath}, {"error", std::strerror(errno)}}));
         ++o;
     }
     if (!pdf.empty() && !writePdf(in, outs[o].temp, error))
-        return fail("cannot write " + pdf + ": " + error);
+        return fail(fill(tr("cannot write {file}: {error}"), {{"file", pdf}, {"error", error}}));
     for (auto& out : outs) {
         if (std::rename(out.temp.c_str(), out.place.c_str()) != 0)
-            return fail("cannot write " + out.place + ": " + std::strerror(errno));
+            return fail(fill(tr("cannot write {file}: {error}"),
+                             {{"file", out.place}, {"error", std::strerror(errno)}}));
         out.temp.clear();
     }
     return 0;

@@ -364,33 +364,38 @@ int runWorksheets(const std::vector<std::string>& args) {
                   : a == "--paper"    ? value(paper)
                   : a == "--kind"     ? value(kind)
                                       : false;
-        if (missing) return fail("'" + a + "' needs a value; see --help");
-        if (!ok) return fail("'" + a + "' is not understood with --worksheets; see --help");
+        // TRANSLATORS: the worksheets' refusals, one line on the console each.
+        if (missing) return fail(fill(tr("'{option}' needs a value; see --help"), {{"option", a}}));
+        if (!ok)
+            return fail(fill(tr("'{option}' is not understood with --worksheets; see --help"),
+                             {{"option", a}}));
         if (a == "--kind") kindLabels.push_back(kind);
     }
-    if (pdf.empty()) return fail("--worksheets needs --pdf FILE to write");
+    if (pdf.empty()) return fail(tr("--worksheets needs --pdf FILE to write"));
     if (sameLabel(paper, "a4"))
         in.paper = Paper::A4;
     else if (sameLabel(paper, "letter"))
         in.paper = Paper::Letter;
     else
-        return fail("--paper takes a4 or letter, not '" + paper + "'");
+        return fail(fill(tr("--paper takes a4 or letter, not '{paper}'"), {{"paper", paper}}));
     std::vector<int> chosen = parsePuzzleNumbers(numbers);
     if (chosen.empty())
-        return fail("--puzzles takes numbers from 1 to 40 such as 1-10 or 3,7,12-15, not '" +
-                    numbers + "'");
+        return fail(fill(tr("--puzzles takes numbers from 1 to 40 such as 1-10 or 3,7,12-15, "
+                            "not '{numbers}'"),
+                         {{"numbers", numbers}}));
     // Without --kind the practice path chooses, for a named player: it needs whose path.
     if (kindLabels.empty() && in.player.empty())
         return fail(
-            "--worksheets needs --kind LABEL to choose the puzzles (DOT 3x3 and so on), "
-            "or --player NAME for the child's next puzzles on the path");
+            tr("--worksheets needs --kind LABEL to choose the puzzles (DOT 3x3 and so on), "
+               "or --player NAME for the child's next puzzles on the path"));
     if (kindLabels.empty() && numbersGiven)
-        return fail("--puzzles chooses among a kind's puzzles: give --kind LABEL with it");
+        return fail(tr("--puzzles chooses among a kind's puzzles: give --kind LABEL with it"));
 
     std::string dir = findPuzzleDir();
-    if (dir.empty()) return fail("cannot find the game's puzzles beside this program");
+    if (dir.empty()) return fail(tr("cannot find the game's puzzles beside this program"));
     std::vector<PuzzleKind> kinds = makeKinds(Files::join(dir, "kinds.txt"));
-    if (kinds.empty()) return fail(dir + "/kinds.txt: cannot be read");
+    if (kinds.empty())
+        return fail(fill(tr("{file}: cannot be read"), {{"file", dir + "/kinds.txt"}}));
     loadPuzzleSets(kinds, dir);
     for (const auto& label : kindLabels) {
         auto k = std::find_if(kinds.begin(), kinds.end(),
@@ -398,7 +403,8 @@ int runWorksheets(const std::vector<std::string>& args) {
         if (k == kinds.end()) {
             std::string all;
             for (const auto& x : kinds) all += (all.empty() ? "" : ", ") + x.label;
-            return fail("no puzzle kind \"" + label + "\"; the kinds are " + all);
+            return fail(fill(tr("no puzzle kind \"{kind}\"; the kinds are {kinds}"),
+                             {{"kind", label}, {"kinds", all}}));
         }
         if (!k->playable()) return fail(k->label + ": its puzzle set cannot be read");
         for (int n : chosen) in.puzzles.push_back({&*k, n});
@@ -414,17 +420,19 @@ int runWorksheets(const std::vector<std::string>& args) {
             save = std::filesystem::weakly_canonical(std::filesystem::absolute(db), ec).string(),
             out = std::filesystem::weakly_canonical(std::filesystem::absolute(pdf), ec).string();
         if (out.rfind(save, 0) == 0)
-            return fail("--pdf " + pdf + " is the save or a file the game keeps beside it");
+            return fail(fill(tr("--pdf {file} is the save or a file the game keeps beside it"),
+                             {{"file", pdf}}));
         GameStore store;
         if (std::string problem = store.openReadOnly(db); !problem.empty())
             return fail(db + ": " + problem);
         auto names = store.listPlayers();
         if (std::find(names.begin(), names.end(), in.player) == names.end())
-            return fail("no player named \"" + in.player + "\" in " + db);
+            return fail(fill(tr("no player named \"{name}\" in {save}"),
+                             {{"name", in.player}, {"save", db}}));
         for (const auto& r : pathSheets(kinds, store.plays(in.player),
                                         loadChildPath(store, in.player), kPathSheets))
             in.puzzles.push_back({&kinds[static_cast<size_t>(r.kind)], r.number});
-        if (in.puzzles.empty()) return fail("the game's puzzle sets cannot be read");
+        if (in.puzzles.empty()) return fail(tr("the game's puzzle sets cannot be read"));
     }
     std::int64_t now = std::chrono::duration_cast<std::chrono::milliseconds>(
                            std::chrono::system_clock::now().time_since_epoch())
@@ -435,34 +443,37 @@ int runWorksheets(const std::vector<std::string>& args) {
     std::string error, tmp = pdf + ".part";
     if (!writeWorksheets(in, tmp, error) || std::rename(tmp.c_str(), pdf.c_str()) != 0) {
         std::remove(tmp.c_str());
-        return fail(pdf + ": cannot write (" + (error.empty() ? std::strerror(errno) : error) +
-                    ")");
+        return fail(fill(tr("{file}: cannot write ({error})"),
+                         {{"file", pdf}, {"error", error.empty() ? std::strerror(errno) : error}}));
     }
     return 0;
 }
 
 const char* worksheetsUsage() {
-    return "\n"
-           "usage: quorvel-report --worksheets --kind LABEL --pdf FILE [--puzzles LIST]\n"
-           "                      [--player NAME] [--paper a4|letter] [--memory]\n"
-           "       quorvel-report --worksheets --player NAME --pdf FILE [--db PATH] ...\n"
-           "\n"
-           "Prints puzzles of the game as worksheets to copy with a pencil: on each page the\n"
-           "pattern and an empty grid of the same size side by side (grids 100 mm wide, dots\n"
-           "6 mm across), the child's name, a line for the date and a box for notes; an answer\n"
-           "key at the end. Landscape pages.\n"
-           "\n"
-           "  --kind LABEL    the puzzle kind, as on the game's puzzle select (\"DOT 3x3\");\n"
-           "                  given twice or more, the kinds one after the other\n"
-           "  --puzzles LIST  which of its 40 puzzles: 1-10 (the default), 7, 3,7,12-15\n"
-           "  --player NAME   the name printed on every page; without it a line to write it on.\n"
-           "                  Without --kind: the child's next 10 puzzles on the practice path,\n"
-           "                  as Next on the game's menu would open them, from the save\n"
-           "  --db PATH       the save the path reads (only read); by default the game's own\n"
-           "  --paper SIZE    a4 (the default) or letter\n"
-           "  --memory        for visual memory: the pattern on one page, the empty grid on the\n"
-           "                  next, to be drawn without looking back\n"
-           "  --pdf FILE      where to write the worksheets\n";
+    // TRANSLATORS: the worksheets' part of quorvel-report --help: keep the options and the
+    // layout, as in the report's part above it.
+    return tr(
+        "\n"
+        "usage: quorvel-report --worksheets --kind LABEL --pdf FILE [--puzzles LIST]\n"
+        "                      [--player NAME] [--paper a4|letter] [--memory]\n"
+        "       quorvel-report --worksheets --player NAME --pdf FILE [--db PATH] ...\n"
+        "\n"
+        "Prints puzzles of the game as worksheets to copy with a pencil: on each page the\n"
+        "pattern and an empty grid of the same size side by side (grids 100 mm wide, dots\n"
+        "6 mm across), the child's name, a line for the date and a box for notes; an answer\n"
+        "key at the end. Landscape pages.\n"
+        "\n"
+        "  --kind LABEL    the puzzle kind, as on the game's puzzle select (\"DOT 3x3\");\n"
+        "                  given twice or more, the kinds one after the other\n"
+        "  --puzzles LIST  which of its 40 puzzles: 1-10 (the default), 7, 3,7,12-15\n"
+        "  --player NAME   the name printed on every page; without it a line to write it on.\n"
+        "                  Without --kind: the child's next 10 puzzles on the practice path,\n"
+        "                  as Next on the game's menu would open them, from the save\n"
+        "  --db PATH       the save the path reads (only read); by default the game's own\n"
+        "  --paper SIZE    a4 (the default) or letter\n"
+        "  --memory        for visual memory: the pattern on one page, the empty grid on the\n"
+        "                  next, to be drawn without looking back\n"
+        "  --pdf FILE      where to write the worksheets\n");
 }
 
 }  // namespace qv::report

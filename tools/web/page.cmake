@@ -23,9 +23,17 @@ target_link_options(quorvel PRIVATE
     "SHELL:-s EXPORTED_RUNTIME_METHODS=['ccall','FS']"
     "SHELL:--preload-file ${WEB_FIRST}@/resources")
 
-foreach(f index.html manifest.webmanifest page.js print.js)
+foreach(f index.html manifest.webmanifest print.js)
     configure_file(${CMAKE_SOURCE_DIR}/assets/web/${f} ${WEB_OUT}/${f} COPYONLY)
 endforeach()
+# The page with its own texts in every language, from the same catalogues as the game's.
+file(GLOB PAGE_PO CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/po/*.po)
+add_custom_command(OUTPUT ${WEB_OUT}/page.js
+    COMMAND python3 ${CMAKE_SOURCE_DIR}/tools/web/page_texts.py ${CMAKE_SOURCE_DIR}/assets/web/page.js
+        ${CMAKE_SOURCE_DIR}/po ${WEB_OUT}/page.js
+    DEPENDS ${CMAKE_SOURCE_DIR}/assets/web/page.js ${CMAKE_SOURCE_DIR}/tools/web/page_texts.py ${PAGE_PO}
+    VERBATIM)
+add_custom_target(web_page ALL DEPENDS ${WEB_OUT}/page.js)
 file(MAKE_DIRECTORY ${WEB_OUT}/icons)
 foreach(size 192 512)
     add_custom_command(OUTPUT ${WEB_OUT}/icons/${size}.png
@@ -44,7 +52,7 @@ add_custom_target(web_worker ALL
     COMMAND python3 ${CMAKE_SOURCE_DIR}/tools/web/stamp_worker.py
         ${CMAKE_SOURCE_DIR}/assets/web/sw.js ${WEB_OUT} ${CMAKE_SOURCE_DIR}/assets/web/index.html
     VERBATIM)
-add_dependencies(web_worker quorvel web_icons)
+add_dependencies(web_worker quorvel web_icons web_page)
 
 # The steady-frame benchmark, in a page of its own under bench/ (not part of the game's files).
 add_executable(quorvel_frame tools/bench/frame_main.cpp tools/bench/floor.cpp)
