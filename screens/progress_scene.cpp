@@ -11,9 +11,13 @@
 #include "platform/widgets.h"
 #include "puzzle/child_path.h"
 #include "screens/furniture.h"
+#include "screens/web_report.h"
 #include "store/goals.h"
 #include "store/play_ways.h"
 #include "store/player_transfer.h"
+#ifdef __EMSCRIPTEN__
+#include "platform/sdl/sdl_web.h"
+#endif
 
 namespace qv {
 
@@ -229,25 +233,53 @@ std::string quotedName(const std::string& name) {
 }
 }  // namespace
 
-namespace {
-// Whether the report program can run here; in the browser, says what to do instead.
-bool reportsMadeHere(Runtime& rt) {
 #ifdef __EMSCRIPTEN__
-    Alert::show(rt, "Quorvel",
-                tr("In the browser, reports and worksheets cannot be made yet. Export the player "
-                   "(Settings, Select Player, Rename or Delete) and make them with Quorvel on a "
-                   "computer."),
-                {tr("OK")});
-    return false;
-#else
-    (void)rt;
-    return true;
-#endif
+namespace {
+// The document with the name its PDF is saved under (the file names are made of plain letters
+// and digits, nothing to escape): the print dialog offers the page's title.
+std::string named(const std::string& file, const std::string& json) {
+    std::string stem = file.substr(file.rfind('/') + 1);
+    stem = stem.substr(0, stem.rfind('.'));
+    return "{\"file\":\"" + stem + "\"," + json.substr(1);
+}
+
+// In the browser there is no report program and no documents folder: the report is laid out
+// as print pages beside the game and offered to the browser's print dialog, the CSV comes as a
+// download, both from the save the page has open.
+void printInBrowser(AppGlobals& g, const std::vector<std::string>& players,
+                    const ReportOrder& order) {
+    const std::int64_t now = g.wallClockMs ? g.wallClockMs() : 0;
+    const std::string day = localDay(now);
+    if (order.what == ReportOrder::What::Worksheets) {
+        const ChildPath path = loadChildPath(g.db, order.player);
+        auto sheets = nextSheets(g.kinds, g.db.plays(order.player), path, kSheetsAtOnce);
+        // The sheets are drawn from memory when the path plays the child's puzzles so.
+        web::print("worksheets",
+                   named(reportFiles(order, "", day).front(),
+                         worksheetDocument(g.kinds, order.player, sheets, order.letter,
+                                           path.memorySeconds > 0, day)));
+        return;
+    }
+    std::vector<std::string> kinds;
+    for (const auto& k : g.kinds) kinds.push_back(k.label);
+    const std::vector<std::string> who =
+        order.player.empty() ? players : std::vector<std::string>{order.player};
+    const auto files = reportFiles(order, "", day);
+    web::print("report", named(files.front(), reportDocument(g.db, who, kinds, order.from, now)));
+    std::vector<PlayRecord> rows;
+    const std::int64_t fromMs = order.from.empty() ? INT64_MIN : localDayStartMs(order.from);
+    for (const auto& name : who)
+        for (auto& r : g.db.plays(name)) {
+            auto ms = isoMs(r.started);
+            if (order.from.empty() || (ms && *ms >= fromMs)) rows.push_back(std::move(r));
+        }
+    web::download(files.back().substr(files.back().rfind('/') + 1), reportCsv(rows));
 }
 }  // namespace
+#endif
 
 void ProgressScene::onReportTapped() {
-    if (job_.running() || !reportsMadeHere(rt())) return;
+    if (job_.running()) return;
     if (player_.empty()) {
         Alert::show(rt(), "Quorvel", tr("There is no player to report on yet."), {tr("OK")});
         return;
@@ -283,7 +315,7 @@ void ProgressScene::onReportTapped() {
 }
 
 void ProgressScene::onWorksheetsTapped() {
-    if (job_.running() || !reportsMadeHere(rt())) return;
+    if (job_.running()) return;
     if (player_.empty()) {
         Alert::show(rt(), "Quorvel", tr("Worksheets follow a child's path: add a player first."),
                     {tr("OK")});
@@ -307,6 +339,9 @@ void ProgressScene::onWorksheetsTapped() {
 }
 
 void ProgressScene::startReport(const ReportOrder& order) {
+#ifdef __EMSCRIPTEN__
+    return printInBrowser(g_, players_, order);
+#endif
     auto refuse = [this](const std::string& why) {
         // TRANSLATORS: {why} is one of the reasons below, starting in lower case.
         Alert::show(rt(), "Quorvel", fill(tr("Nothing was saved: {why}."), {{"why", why}}),

@@ -54,7 +54,7 @@ class ReportJob {
   private:
     void drain();
     pid_t pid_ = -1;
-    int err_ = -1;  // the read end of its standard error
+    [[maybe_unused]] int err_ = -1;  // the read end of its standard error (none in a browser)
     std::string said_;
 };
 

@@ -4,7 +4,9 @@
 'use strict';
 const CACHE = 'quorvel-@VERSION@';
 const FILES = @FILES@;
-const OWN = new Set(FILES.map((f) => new URL(f, self.location).href));
+// Files of the build that the first visit does not need: kept once the page asks for them.
+const LATER = @LATER@;
+const OWN = new Set(FILES.concat(LATER).map((f) => new URL(f, self.location).href));
 
 // Files already in this build's cache (from an install that was cut off) are not fetched again.
 // A new version must be whole before it replaces one that works; a first visit keeps what it

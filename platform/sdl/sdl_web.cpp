@@ -20,6 +20,7 @@ int qvReducedMotion();
 int qvPartsReady(const char* list);
 void qvDownload(const char* name, const void* bytes, int size);
 void qvPickFile(const char* path, double maxBytes);
+void qvPrint(const char* what, const char* json);
 }
 
 namespace qv::web {
@@ -102,6 +103,10 @@ bool partsReady(const char* list) {
 
 namespace {
 std::function<void(const std::string&, const std::string&)> picked;
+}
+
+void print(const std::string& what, const std::string& json) {
+    qvPrint(what.c_str(), json.c_str());
 }
 
 void download(const std::string& fileName, const std::string& bytes) {

@@ -39,6 +39,9 @@ bool partsReady(const char* list);
 
 // An adult's export of one player, offered as a download.
 void download(const std::string& fileName, const std::string& bytes);
+// An adult's report or worksheets ("report" or "worksheets", with the document as JSON) laid out
+// as print pages by a script fetched only now, then the browser's print dialog.
+void print(const std::string& what, const std::string& json);
 // The browser's file picker: done(path, why) once the chosen file is in the module's file system
 // at path, or with why it could not be read (one beyond maxBytes is not read); both empty when
 // nothing was chosen.

@@ -463,6 +463,33 @@ mergeInto(LibraryManager.library, {
     if (Module.qvSceneChanged) Module.qvSceneChanged(Module.qvSceneName);
   },
 
+  // The report or worksheets laid out as print pages by print.js, which is fetched only the
+  // first time an adult asks (the service worker keeps it then, for offline use). Module.qvPrints
+  // holds each document made: what it was, how long it took, its frame.
+  qvPrint: function(whatUtf8, jsonUtf8) {
+    var what = UTF8ToString(whatUtf8), json = UTF8ToString(jsonUtf8);
+    var t0 = performance.now();
+    if (!Module.qvPrintScript)
+      Module.qvPrintScript = new Promise(function(resolve, reject) {
+        var s = document.createElement('script');
+        s.src = 'print.js';
+        s.onload = resolve;
+        s.onerror = function() { Module.qvPrintScript = null; reject(new Error('print.js')); };
+        document.head.appendChild(s);
+      });
+    Module.qvPrints = Module.qvPrints || [];
+    var data = JSON.parse(json);
+    Module.qvPrintScript.then(function() {
+      return window.qvPrintPages(what, data);
+    }).then(function(frame) {
+      Module.qvPrints.push({what: what, ms: performance.now() - t0, at: performance.now(), data: data});
+      frame.contentWindow.print();
+    }).catch(function(e) {
+      Module.qvPrints.push({what: what, error: String(e)});
+      console.log('the ' + what + ' could not be laid out: ' + e);
+    });
+  },
+
   // A player's export offered as a download of the given name.
   qvDownload: function(nameUtf8, bytes, size) {
     var name = UTF8ToString(nameUtf8);

@@ -30,57 +30,14 @@
 
 namespace qv::report {
 
-std::string csvField(const std::string& s) {
-    // A cell a spreadsheet would run as a formula is written as text.
-    std::string v = !s.empty() && std::strchr("=+-@\t\r", s[0]) != nullptr ? "'" + s : s;
-    if (v.find_first_of(",\"\r\n") == std::string::npos) return v;
-    std::string out = "\"";
-    for (char c : v) {
-        if (c == '"') out += '"';
-        out += c;
-    }
-    return out + "\"";
-}
-
+// ---- The PDF ----
 namespace {
+
 std::string decimal(double v, int places) {
     char buf[64];
     std::snprintf(buf, sizeof buf, "%.*f", places, v);
-    // snprintf follows the C locale, which this program never changes: a dot, no grouping.
     return buf;
 }
-}  // namespace
-
-std::string csv(const std::vector<PlayRecord>& plays) {
-    // The byte-order mark tells spreadsheets the file is UTF-8, so that "Zoë" opens unbroken.
-    std::string out = "\xEF\xBB\xBF" + std::string(kCsvHeader) + "\r\n";
-    out.reserve(out.size() + plays.size() * 96);
-    for (const auto& p : plays) {
-        out += csvField(p.player) + "," + csvField(p.kind) + "," + std::to_string(p.puzzle) + "," +
-               csvField(p.started) + "," + decimal(p.seconds, 1) + "," +
-               std::to_string(p.correctLines) + "," + std::to_string(p.wrongLines) + "," +
-               std::to_string(p.memorySeconds) + "," + (p.outline ? "1" : "0") + "," +
-               csvField(p.result) + "," + decimal(drawingSeconds(p), 1);
-        // The mistakes, empty cells for a play recorded before they were counted.
-        for (int i = 0; i < kMistakeColumns; ++i) {
-            out += ",";
-            if (!p.mistakes) continue;
-            const auto at = [](int k) { return static_cast<size_t>(k); };
-            out +=
-                std::to_string(i < kMistakeKinds       ? p.mistakes->wrong[at(i)]
-                               : i < 2 * kMistakeKinds ? p.mistakes->slanted[at(i - kMistakeKinds)]
-                                                       : p.mistakes->missing);
-        }
-        out += "," + csvField(p.drawnBy) + "," + csvField(p.hand);
-        // The seeing options, empty cells for a play recorded before they were kept.
-        out += "," + csvField(p.size) + "," + csvField(p.contrast) + "," + csvField(p.motion);
-        out += "\r\n";
-    }
-    return out;
-}
-
-// ---- The PDF ----
-namespace {
 
 constexpr double kPageW = 595.28, kPageH = 841.89, kMargin = 48;  // A4 in points
 struct Rgb {

@@ -337,23 +337,6 @@ bool sameLabel(const std::string& a, const std::string& b) {
 
 }  // namespace
 
-std::vector<PuzzleRef> pathSheets(const std::vector<PuzzleKind>& kinds,
-                                  const std::vector<PlayRecord>& plays, const ChildPath& path,
-                                  int count) {
-    // Each sheet taken as played with nothing yet to say of it: the path stays at the child's
-    // band and moves on to its next puzzle, as the child's next plays there would.
-    Ladder ladder = makeLadder(rankByDifficulty(kinds));
-    std::vector<PathPlay> history = pathPlays(plays, kinds);
-    std::vector<PuzzleRef> out;
-    for (int i = 0; i < count; ++i) {
-        auto next = nextPuzzle(ladder, history, path.rule);
-        if (!next) break;
-        out.push_back(next->puzzle);
-        history.push_back({next->puzzle, std::nullopt});
-    }
-    return out;
-}
-
 int runWorksheets(const std::vector<std::string>& args) {
     std::string pdf, numbers = "1-10", paper = "a4", db;
     bool numbersGiven = false;

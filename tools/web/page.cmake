@@ -23,7 +23,7 @@ target_link_options(quorvel PRIVATE
     "SHELL:-s EXPORTED_RUNTIME_METHODS=['ccall','FS']"
     "SHELL:--preload-file ${WEB_FIRST}@/resources")
 
-foreach(f index.html manifest.webmanifest)
+foreach(f index.html manifest.webmanifest print.js)
     configure_file(${CMAKE_SOURCE_DIR}/assets/web/${f} ${WEB_OUT}/${f} COPYONLY)
 endforeach()
 # The page with its own texts in every language, from the same catalogues as the game's.

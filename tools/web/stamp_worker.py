@@ -33,17 +33,20 @@ write_if_changed(os.path.join(out, "index.html"), page)
 names = ["index.html", "index.js", "index.wasm", "index.data", "page.js", "manifest.webmanifest",
          "icons/192.png", "icons/512.png", "icons/quorvel.svg"]
 names += packs
+# Fetched only when an adult asks for a report, and kept then.
+later = ["print.js"]
 digest = hashlib.sha256()
-for n in names:
+for n in names + later:
     with open(os.path.join(out, n), "rb") as f:
         digest.update(n.encode() + b"\0" + f.read())
 text = open(template, encoding="utf-8").read()
 text = text.replace("@VERSION@", digest.hexdigest()[:16])
 text = text.replace("@FILES@", json.dumps(["./"] + names))
+text = text.replace("@LATER@", json.dumps(later))
 write_if_changed(os.path.join(out, "sw.js"), text)
 
 # Compressed once a build, at the codecs' best; PNG art is compressed already.
-for n in names + ["sw.js"]:
+for n in names + later + ["sw.js"]:
     src = os.path.join(out, n)
     if n.endswith(".png"):
         continue
