@@ -668,7 +668,12 @@ void PuzzleScene::showGoalReached() {
     board->setPosition(0, 0);
     auto star = make<ImageObj>(*ribbon, "images/star.png", 40, 40);
     star->setPosition(-68, 0);
-    auto words = rt().newText(*ribbon, "Goal reached!", 18, 0, Font::bold(), 17);
+    // TRANSLATORS: on a ribbon over the puzzle when a goal an adult set is met; about 14
+    // letters (a longer one is made smaller to fit).
+    const char* said = tr("Goal reached!");
+    float size = 17;
+    while (size > 10 && rt().text().measure(Font::bold(), size, said).w > 132) size -= 0.5f;
+    auto words = rt().newText(*ribbon, said, 18, 0, Font::bold(), size);
     words->setColor({0.11f, 0.21f, 0.34f, 1});
     tween(ribbon, x, y, 600);
 }

@@ -34,6 +34,12 @@ class GoalsScene : public Scene {
                                   Color c, float anchorX = 0);
     // A run of words and tappable values on one line from x: the values in blue.
     float words(const std::string& s, float x, float y, float size);
+    // A whole translated sentence on one line from x, its tappable parts written [like this]
+    // and tapped through taps in their order; smaller where the language needs more room than
+    // maxWidth. The tappable parts, in order.
+    std::vector<std::shared_ptr<TextObj>> sentence(const std::string& s, float x, float y,
+                                                   float size, float maxWidth,
+                                                   const std::vector<std::function<void()>>& taps);
     std::shared_ptr<TextObj> value(const std::string& s, float x, float y, float size,
                                    std::function<void()> onTap);
 

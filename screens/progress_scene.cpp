@@ -364,7 +364,7 @@ void ProgressScene::startReport(const ReportOrder& order) {
     const std::string save = Files::join(g_.files.documentsDir, GameStore::kFileName);
     std::string why;
     if (!job_.start(reportProgram.empty() ? reportProgramBeside() : reportProgram,
-                    reportArguments(order, save, files), why))
+                    reportArguments(order, save, files), why, g_.language))
         return refuse(why);
     // What is said once the files are there, a whole sentence for each kind of order.
     const bool sheets = order.what == ReportOrder::What::Worksheets, all = order.from.empty();

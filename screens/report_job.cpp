@@ -4,8 +4,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstring>
+#include <string_view>
 
 #include "platform/files.h"
 #include "platform/i18n.h"
@@ -101,10 +104,11 @@ ReportJob::~ReportJob() {
 }
 
 bool ReportJob::start(const std::string& program, const std::vector<std::string>& args,
-                      std::string& why) {
+                      std::string& why, const std::string& language) {
 #ifdef __EMSCRIPTEN__
     (void)program;
     (void)args;
+    (void)language;
     // TRANSLATORS: the reasons below follow "Nothing was saved: ", in lower case.
     why = tr("reports are made by the desktop game");
     return false;
@@ -135,8 +139,28 @@ bool ReportJob::start(const std::string& program, const std::vector<std::string>
     std::vector<std::string> copy = args;
     for (auto& a : copy) argv.push_back(a.data());
     argv.push_back(nullptr);
+    // The game's environment, its language said over the system's where the game has one.
+    std::vector<std::string> env;
+    for (char** e = environ; *e != nullptr; ++e) {
+        const std::string_view v(*e);
+        const bool says = v.rfind("LANGUAGE=", 0) == 0 || v.rfind("LC_ALL=", 0) == 0;
+        if (!language.empty() && says) continue;
+        env.emplace_back(v);
+    }
+    // Only a language's code goes in (letters and "_"), never whatever the save held.
+    const bool code = !language.empty() && language.size() < 16 &&
+                      std::all_of(language.begin(), language.end(), [](char c) {
+                          return std::isalpha(static_cast<unsigned char>(c)) || c == '_';
+                      });
+    if (code) {
+        env.push_back("LANGUAGE=" + language);
+        env.push_back("LC_ALL=" + language);
+    }
+    std::vector<char*> envp;
+    for (auto& e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
     pid_t pid = -1;
-    int rc = posix_spawn(&pid, program.c_str(), &fa, nullptr, argv.data(), environ);
+    int rc = posix_spawn(&pid, program.c_str(), &fa, nullptr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&fa);
     ::close(fds[1]);
     if (rc != 0) {

@@ -45,7 +45,10 @@ class ReportJob {
     ReportJob& operator=(const ReportJob&) = delete;
 
     // Start it; false with the reason when it cannot be started.
-    bool start(const std::string& program, const std::vector<std::string>& args, std::string& why);
+    // language, when given, is the game's: the report's words follow it rather than the
+    // system's (the child's environment says it in LANGUAGE and LC_ALL).
+    bool start(const std::string& program, const std::vector<std::string>& args, std::string& why,
+               const std::string& language = "");
     bool running() const { return pid_ > 0; }
     // Nothing while it runs; once it ended, empty when it succeeded, else its own one line
     // saying why (or how it ended).

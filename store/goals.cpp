@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/i18n.h"
 #include "store/progress.h"
 
 namespace qv {
@@ -48,13 +49,25 @@ std::vector<Goal> goalsMetBy(GameStore& db, const PlayRecord& play) {
 }
 
 std::string goalText(const Goal& goal) {
-    return "accuracy of " + std::to_string(goal.accuracy) + " % on " + goal.kind + " puzzles, " +
-           std::to_string(goal.times) + (goal.times == 1 ? " time" : " times");
+    // TRANSLATORS: a goal in the PDF, after a bullet: {accuracy} a number of percent, {kind} a
+    // puzzle kind such as "Shapes", {n} the number of puzzles to complete.
+    // xgettext:no-c-format
+    return fill(trn("accuracy of {accuracy} % on {kind} puzzles, {n} time",
+                    "accuracy of {accuracy} % on {kind} puzzles, {n} times",
+                    static_cast<std::uint64_t>(std::max(goal.times, 0))),
+                {{"accuracy", std::to_string(goal.accuracy)},
+                 {"kind", trc("puzzle kind", goal.kind.c_str())},
+                 {"n", std::to_string(goal.times)}});
 }
 
 std::string goalProgressText(const Goal& goal, const GoalProgress& p) {
-    if (p.metAt) return "met on " + localDayOf(*p.metAt);
-    return std::to_string(p.done) + " of " + std::to_string(goal.times) + " so far";
+    // TRANSLATORS: a goal met; {day} is the day, such as "2026-03-14".
+    if (p.metAt) return fill(tr("met on {day}"), {{"day", localDayOf(*p.metAt)}});
+    // TRANSLATORS: how far a child has come toward a goal: {done} puzzles counted of the {n}
+    // the goal asks for.
+    return fill(trn("{done} of {n} so far", "{done} of {n} so far",
+                    static_cast<std::uint64_t>(std::max(goal.times, 0))),
+                {{"done", std::to_string(p.done)}, {"n", std::to_string(goal.times)}});
 }
 
 }  // namespace qv

@@ -17,9 +17,12 @@
 #include "platform/alert.h"
 #include "platform/i18n.h"
 #include "platform/sdl/sdl_window.h"
+#include "puzzle/puzzle_kind.h"
+#include "puzzle/puzzle_scene.h"
 #include "screens/information_scene.h"
 #include "screens/progress_scene.h"
 #include "store/game_store.h"
+#include "store/goals.h"
 #include "store/play_ways.h"
 #include "tests/test_support.h"
 
@@ -226,6 +229,85 @@ TEST_F(Languages, EveryScreenInEveryLanguageFitsItsTextsAt480x320) {
                 ADD_FAILURE() << l.code << " " << s << ": " << o;
             h->png(std::string("language-") + l.code + "-" + s, 480, 320);
         }
+        h->rt.scenes().gotoScene("menu");
+    }
+}
+
+// The goals screen in every language, with the longest kind's name, a goal met and goals not
+// yet met (one time and many), and the ribbon over the puzzle that meets a goal: each a whole
+// translated sentence that stays on its line and on its ribbon.
+TEST_F(Languages, TheGoalsScreenAndTheGoalReachedRibbonFitInEveryLanguage) {
+    h->store.addPlayer("Ann");
+    const PuzzleKind* kind = kindByScene(h->g.kinds, "level11 3*3");
+    ASSERT_NE(kind, nullptr);
+    std::string longest = kind->label;
+    for (const auto& k : h->g.kinds)
+        if (k.playable() && k.label.size() > longest.size()) longest = k.label;
+    h->g.memoryonoff = true;
+    h->g.timeronoff = true;
+    for (const Language& l : shippedLanguages()) {
+        SCOPED_TRACE(l.code);
+        const std::string code = l.code;
+        openList();
+        choose(l.code);
+        ASSERT_EQ(h->g.language, l.code);
+        for (const auto& g : h->store.goals("Ann")) h->store.removeGoal(g.id);
+        h->store.setGoal({"a-" + code, "Ann", longest, 100, 1, "2026-03-01T09:00:00Z"});
+        h->store.setGoal({"b-" + code, "Ann", longest, 85, 12, "2026-03-01T09:00:00Z"});
+        h->store.setGoal({"c-" + code, "Ann", kind->label, 60, 1, "2099-01-01T09:00:00Z"});
+        h->g.goalsFor = "Ann";
+        h->rt.scenes().gotoScene("goals");
+        h->advance(100);
+        ASSERT_EQ(h->scene(), "goals");
+        if (code != "en") {
+            EXPECT_FALSE(test::showsText(h->rt, "Add a goal"));
+        }
+        for (const std::string& o : overflows(h->rt)) ADD_FAILURE() << "goals: " << o;
+        for (DisplayObject* o : test::onScreen(h->rt))
+            if (o->kind() == DisplayObject::Kind::Text) {
+                const std::string& t = static_cast<TextObj*>(o)->text();
+                EXPECT_EQ(t.find_first_of("[]{}"), std::string::npos) << t;
+                const Box b = onStage(*o);
+                EXPECT_LE(b.x + b.w, 470) << t;  // clear of the screen's right edge
+            }
+        h->png("language-" + code + "-goals", 480, 320);
+
+        // A puzzle that meets a goal of one time.
+        // (a child of its own for each language, whose first play is the one that meets it)
+        h->store.addPlayer("Bo " + code);
+        h->store.setGoal({"d-" + code, "Bo " + code, kind->label, 60, 1, "2026-01-01T00:00:00Z"});
+        h->g.player = "Bo " + code;
+        h->g.puzzleToPlay = kind->sceneName;
+        h->g.puzzleName = kind->label;
+        h->g.levelDiagram = 1;
+        h->rt.scenes().gotoScene(kind->sceneName);
+        h->advance(100);
+        for (const auto& seg : kind->puzzle(1)) {
+            Vec2 p = pointCentre(*kind, seg.a, Side::Answer),
+                 q = pointCentre(*kind, seg.b, Side::Answer);
+            h->drag({p, {(p.x + q.x) / 2, (p.y + q.y) / 2}, q});
+        }
+        h->advance(Runtime::kFrameMs);
+        h->advance(700);
+        auto* puzzle = dynamic_cast<PuzzleScene*>(h->rt.scenes().get(kind->sceneName));
+        ASSERT_TRUE(puzzle != nullptr && puzzle->complete());
+        const Group* ribbon = nullptr;
+        for (DisplayObject* o : test::onScreen(h->rt))
+            if (o->tag == "goal reached") ribbon = static_cast<const Group*>(o);
+        ASSERT_NE(ribbon, nullptr);
+        EXPECT_TRUE(test::showsText(h->rt, tr("Goal reached!")));
+        if (code != "en") {
+            EXPECT_FALSE(test::showsText(h->rt, "Goal reached!"));
+        }
+        // The words between the star's right edge and the ribbon's end.
+        for (DisplayObject* o : test::onScreen(h->rt))
+            if (o->kind() == DisplayObject::Kind::Text && o->parent() == ribbon) {
+                const Box b = o->bounds();
+                EXPECT_GE(b.x, -48) << static_cast<TextObj*>(o)->text();
+                EXPECT_LE(b.x + b.w, 94) << static_cast<TextObj*>(o)->text();
+            }
+        h->png("language-" + code + "-goal-reached", 480, 320);
+        h->advance(4000);
         h->rt.scenes().gotoScene("menu");
     }
 }

@@ -10,7 +10,9 @@
 #include <sstream>
 #include <thread>
 
+#include "app/app.h"
 #include "platform/alert.h"
+#include "platform/i18n.h"
 #include "platform/widgets.h"
 #include "screens/progress_scene.h"
 #include "screens/report_job.h"
@@ -200,6 +202,40 @@ TEST_F(ReportFromGame, TheReportForTheChosenPlayerAndPeriodIsSavedAndItsPathShow
     // The report says the period it covers.
     auto text = test::run("pdftotext '" + out.path + "/Quorvel report Ann 2026-03-01.pdf' -").out;
     EXPECT_NE(text.find("2026-02-02"), std::string::npos) << text;
+}
+
+// The report speaks the language chosen in the game, whatever the system's (here German).
+TEST_F(ReportFromGame, TheReportIsInTheLanguageChosenInTheGame) {
+    struct Env {
+        const char* name;
+        std::string was;
+        bool had;
+    } env[] = {{"LANGUAGE", "", false}, {"LC_ALL", "", false}};
+    for (auto& e : env) {
+        if (const char* v = std::getenv(e.name)) e.was = v, e.had = true;
+        ::setenv(e.name, "de_DE.UTF-8", 1);
+    }
+    addPlays("Ann", 3, 0);
+    changeLanguage(h.g, "fr");
+    ASSERT_EQ(h.g.language, "fr");
+    openProgress("Ann");
+    tapText(tr("Report"));
+    tapText(tr("This child"));
+    tapText(tr("4 weeks"));
+    // The two files are put in place together once written whole.
+    std::string text;
+    for (int i = 0; i < 300 && text.empty(); ++i) {
+        h.advance(100);
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        for (const auto& f : fs::directory_iterator(out.path))
+            if (f.path().extension() == ".pdf")
+                text = test::run("pdftotext '" + f.path().string() + "' -").out;
+    }
+    for (auto& e : env) e.had ? (void)::setenv(e.name, e.was.c_str(), 1) : (void)::unsetenv(e.name);
+    changeLanguage(h.g, "en");
+    useCatalogue(nullptr);
+    EXPECT_NE(text.find("Rapport de progrès Quorvel"), std::string::npos) << text;
+    EXPECT_EQ(text.find("Fortschrittsbericht"), std::string::npos) << text;
 }
 
 // A typed name goes to the report program as one argument: a name that looks like options or
