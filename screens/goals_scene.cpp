@@ -198,7 +198,8 @@ void GoalsScene::build() {
     // Next's visual memory for this child: off (the settings decide), or a study time from a
     // level of the ladder on.
     const ChildPath path = loadChildPath(store_, who);
-    constexpr float kPathLeft = 120, kPathWidth = 470 - kPathLeft;
+    // Beside the back arrow, which a right-to-left language puts in the other corner.
+    const float kPathLeft = rightToLeft() ? 10 : 120, kPathWidth = 350;
     if (path.memorySeconds <= 0) {
         // TRANSLATORS: at the goals screen's foot; [off] is tapped to give a study time.
         auto off = sentence(tr("Next in visual memory: [off]"), kPathLeft, kPathY, 10, kPathWidth,
