@@ -1423,11 +1423,12 @@ test('worksheets in the browser: the next puzzles at their size in mm, name, not
   await inBrowser('worksheets', async (page) => {
     await importPlayer(page, 'Ann', 12);
     await openProgress(page);
+    // The paper's buttons, in the German dialog's four lines of text.
     for (const [button, paper, size] of [[146, 'A4', [842, 595]], [240, 'Letter', [792, 612]]]) {
       const n = await page.evaluate(() => (Module.qvPrints || []).length);
       await click(page, 420, 300);  // Worksheets
       await shot(page, 'web-sheets-paper');
-      await click(page, button, 194);
+      await click(page, button, 211);
       const made = await printed(page, n + 1);
       check(made.what === 'worksheets' && made.data.sheets.length === 10, 'the sheets: ' + JSON.stringify(made.data.sheets.map((s) => s.title)));
       // The pattern and the empty grid side by side, 100 mm across; each point 6 mm.
