@@ -5,8 +5,10 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/runtime.h"
+#include "platform/switch.h"
 
 namespace qv::furniture {
 
@@ -58,6 +60,16 @@ enum class Corner { BottomLeft, TopRight };
 Button backArrow(Group& g, Runtime& rt, Corner corner, std::function<void()> onTap);
 std::shared_ptr<ImageObj> infoIcon(Group& g, float x, float y, float size,
                                    std::function<void()> onTap);
+
+// A row of choices beside radio buttons, placed by their words: each at its usual x unless a
+// longer word before it (another language's) pushes it on, at 14 points, or at 12 where 14 would
+// pass `right`; the first no further left than `start`. A tap on a radio or on its word (the
+// radio alone is a small target) calls onChoose(its index). The radios are appended to `radios`
+// in order.
+void choiceRow(Group& g, Runtime& rt, const std::vector<std::string>& words,
+               const std::vector<float>& usualX, float start, float y, float gap,
+               std::vector<std::unique_ptr<RadioButton>>& radios,
+               const std::function<void(int)>& onChoose, float right = 440);
 
 // Image placed by its centre.
 std::shared_ptr<ImageObj> image(Group& g, const std::string& path, float w, float h, float x,

@@ -119,42 +119,19 @@ void NeedsScene::build() {
         furniture::infoIcon(v, label->x() + label->width() + 16, y, 20, [this, r] {
             Alert::show(rt(), tr(kRows[r].label), tr(kRows[r].help), {tr("Ok")});
         });
-        // The words first, to place the choices by them: the usual places stay, a longer word
-        // (another language's) pushes the next choice on, and a row that would pass the board's
-        // edge closes up its gaps.
-        constexpr float kRadio = 24, kGap = 6, kRight = 440;
-        std::vector<std::shared_ptr<TextObj>> words;
-        std::vector<float> xs;
-        const float start = label->x() + label->width() + 16 + 10 + 6;
-        float end = 0;
-        // At 14 points if the words fit, else at 12 (long words in some languages).
-        for (float size : {14.f, 12.f}) {
-            for (auto& w : words) w->removeSelf();
-            words.clear();
-            xs.clear();
-            end = start;
-            for (int o = 0; o < 4 && row.options[o] != nullptr; ++o) {
-                words.push_back(rt().newText(v, tr(row.options[o]), 0, y, Font::bold(), size));
-                xs.push_back(std::max(r == 0 ? kDrawingX[o] : kOptionX[o], end));
-                end = xs.back() + kRadio + words.back()->width() + kGap;
-            }
-            if (end - kGap <= kRight) break;
+        // The usual places stay; a longer word (another language's) pushes the next choice on.
+        std::vector<std::string> words;
+        std::vector<float> usual;
+        for (int o = 0; o < 4 && row.options[o] != nullptr; ++o) {
+            words.push_back(tr(row.options[o]));
+            usual.push_back(r == 0 ? kDrawingX[o] : kOptionX[o]);
         }
-        for (int o = 0; o < static_cast<int>(words.size()); ++o) {
-            const float x = xs[static_cast<size_t>(o)];
-            radioAt_[r * 4 + o] = radios_.size();
-            radios_.push_back(
-                std::make_unique<RadioButton>(rt(), v, x, y - 8, [this, r, o] { choose(r, o); }));
-            radios_.back()->setChosen(field(needs_, r) == row.values[o]);
-            // The word takes taps too: the radio alone is a small target.
-            auto& t = words[static_cast<size_t>(o)];
-            t->setAnchor(0, 0.5f);
-            t->setX(x + kRadio);
-            t->setColor({0, 0, 0, 1});
-            t->setTapListener([this, r, o](TapEvent&) {
-                choose(r, o);
-                return true;
-            });
+        const size_t first = radios_.size();
+        furniture::choiceRow(v, rt(), words, usual, label->x() + label->width() + 16 + 10 + 6, y, 6,
+                             radios_, [this, r](int o) { choose(r, o); });
+        for (size_t o = 0; o < words.size(); ++o) {
+            radioAt_[r * 4 + static_cast<int>(o)] = first + o;
+            radios_[first + o]->setChosen(field(needs_, r) == row.values[o]);
         }
     }
     buildTimes();

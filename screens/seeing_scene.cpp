@@ -133,40 +133,20 @@ void SeeingScene::build() {
                 });
             continue;
         }
-        // The words first, to place the choices by them: the usual places stay, a longer word
-        // (another language's) pushes the next choice on, and at 12 points if 14 would pass
-        // the board's edge.
-        constexpr float kRadio = 24, kGap = 8, kRight = 440;
-        std::vector<std::shared_ptr<TextObj>> words;
-        std::vector<float> xs;
-        for (float size : {14.f, 12.f}) {
-            for (auto& w : words) w->removeSelf();
-            words.clear();
-            xs.clear();
-            float end = label->x() + label->width() + 14 + 10 + 4;  // past the info icon
-            for (int o = 0; o < 3 && row.options[o] != nullptr; ++o) {
-                words.push_back(
-                    rt().newText(v, trc("seeing", row.options[o]), 0, y, Font::bold(), size));
-                xs.push_back(std::max(kOptionX[o], end));
-                end = xs.back() + kRadio + words.back()->width() + kGap;
-            }
-            if (end - kGap <= kRight) break;
+        // The usual places stay; a longer word (another language's) pushes the next choice on.
+        std::vector<std::string> words;
+        std::vector<float> usual;
+        for (int o = 0; o < 3 && row.options[o] != nullptr; ++o) {
+            words.push_back(trc("seeing", row.options[o]));
+            usual.push_back(kOptionX[o]);
         }
-        for (int o = 0; o < static_cast<int>(words.size()); ++o) {
-            const float x = xs[static_cast<size_t>(o)];
-            radioAt_[r * 3 + o] = radios_.size();
-            radios_.push_back(
-                std::make_unique<RadioButton>(rt(), v, x, y - 8, [this, r, o] { choose(r, o); }));
-            radios_.back()->setChosen(value(needs_, r) == row.values[o]);
-            // The word takes taps too: the radio alone is a small target.
-            auto& t = words[static_cast<size_t>(o)];
-            t->setAnchor(0, 0.5f);
-            t->setX(x + kRadio);
-            t->setColor({0, 0, 0, 1});
-            t->setTapListener([this, r, o](TapEvent&) {
-                choose(r, o);
-                return true;
-            });
+        const size_t first = radios_.size();
+        // Past the info icon.
+        furniture::choiceRow(v, rt(), words, usual, label->x() + label->width() + 14 + 10 + 4, y, 8,
+                             radios_, [this, r](int o) { choose(r, o); });
+        for (size_t o = 0; o < words.size(); ++o) {
+            radioAt_[r * 3 + static_cast<int>(o)] = first + o;
+            radios_[first + o]->setChosen(value(needs_, r) == row.values[o]);
         }
     }
 }

@@ -782,6 +782,7 @@ TEST(AccessNeeds, HeldWhileTheFileIsLockedWithTheirTimesAndWrittenAtTheNextStart
         ASSERT_TRUE(s.addPlayer("Bo"));
         sqlite3* other = nullptr;
         sqlite3_open(save.c_str(), &other);
+        sqlite3_busy_timeout(other, 5000);  // past the game's own backup reading it
         ASSERT_EQ(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
         testing::internal::CaptureStderr();
         s.setNeeds("Ann", dwell);

@@ -124,6 +124,7 @@ TEST_F(GoalStore, TheSaveCountsThePlaysTheSameWay) {
         const bool held = n == 2;
         if (held) {
             ASSERT_EQ(sqlite3_open(save().c_str(), &holder), SQLITE_OK);
+            sqlite3_busy_timeout(holder, 5000);  // past the game's own backup reading it
             ASSERT_EQ(sqlite3_exec(holder, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr),
                       SQLITE_OK);
             testing::internal::CaptureStderr();
@@ -188,6 +189,7 @@ TEST_F(GoalStore, GoalsAreChangedByIdAndFollowTheirPlayer) {
 TEST_F(GoalStore, AGoalSetOnABusyFileIsKeptAndWrittenLater) {
     sqlite3* other = nullptr;
     ASSERT_EQ(sqlite3_open(save().c_str(), &other), SQLITE_OK);
+    sqlite3_busy_timeout(other, 5000);  // past the game's own backup reading it
     ASSERT_EQ(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
     testing::internal::CaptureStderr();
     Goal a = boxGoal();

@@ -341,6 +341,7 @@ TEST_F(Menus, RightToLeftNamesOnTheListsShortenAtTheirEndAndKeepTheirSpaces) {
 TEST_F(Menus, StatsRankEveryPlayerByNumericScoreAndTheInfoAlertOpensOnce) {
     sqlite3* db = nullptr;
     sqlite3_open(h.g.files.document("dottodot.sqlite").c_str(), &db);
+    sqlite3_busy_timeout(db, 5000);  // past the game's own backup of the fresh save
     sqlite3_exec(
         db,
         "INSERT INTO player VALUES ('nine', '9'), ('ten', '10'), ('neg', '-3'), ('F', 'false'), "
@@ -471,6 +472,7 @@ TEST_F(Menus, TheWheelScrollsEveryScrollView) {
 
     sqlite3* db = nullptr;
     sqlite3_open(h.g.files.document("dottodot.sqlite").c_str(), &db);
+    sqlite3_busy_timeout(db, 5000);  // past the game's own backup of the fresh save
     sqlite3_exec(db,
                  "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 40) "
                  "INSERT INTO player SELECT 'p' || i, i FROM n",

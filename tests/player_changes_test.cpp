@@ -119,6 +119,7 @@ TEST_F(PlayerChanges, AChangeThatMeetsABusyFileChangesNothingAndSaysSo) {
     sqlite3* other = nullptr;
     ASSERT_EQ(sqlite3_open((h.g.files.documentsDir + "/dottodot.sqlite").c_str(), &other),
               SQLITE_OK);
+    sqlite3_busy_timeout(other, 5000);  // past the game's own backup reading it
     ASSERT_EQ(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
     tapRow(0);
     tapText("Delete");

@@ -170,6 +170,7 @@ TEST(PlayerTransfer, UnderABusySaveNothingChangesUntilItIsFree) {
     const std::string before = bytesOf(clinic.save());
     sqlite3* other = nullptr;
     sqlite3_open(clinic.save().c_str(), &other);
+    sqlite3_busy_timeout(other, 5000);  // past the game's own backup reading it
     ASSERT_EQ(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
     auto r = clinic.store.importPlayer(f, "Ann");
     EXPECT_FALSE(r.done);
@@ -671,6 +672,7 @@ TEST_F(TransferScreen, ARefusedFileOrABusySaveChangesNothingAndTheAdultIsTold) {
 
     sqlite3* other = nullptr;
     sqlite3_open(save().c_str(), &other);
+    sqlite3_busy_timeout(other, 5000);  // past the game's own backup reading it
     ASSERT_EQ(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
     tapRow(1);
     ASSERT_TRUE(alert());

@@ -660,6 +660,7 @@ TEST_F(Report, DamageLocksAndCrashJournalsAreMetAsTheyAre) {
     {
         sqlite3* other = nullptr;
         sqlite3_open(db.c_str(), &other);
+        sqlite3_busy_timeout(other, 5000);  // past the game's own backup reading it
         ASSERT_EQ(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
         auto r = report(out);
         sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);

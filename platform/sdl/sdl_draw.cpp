@@ -9,21 +9,6 @@
 
 namespace qv {
 
-namespace {
-// Drop the entries not drawn since frame `before`, destroying their textures.
-template <class Map>
-void evictUnused(Map& cache, std::uint64_t before) {
-    for (auto it = cache.begin(); it != cache.end();) {
-        if (it->second.used < before) {
-            if (it->second.tex != nullptr) SDL_DestroyTexture(it->second.tex);
-            it = cache.erase(it);
-        } else {
-            ++it;
-        }
-    }
-}
-}  // namespace
-
 SdlDraw::SdlDraw(SDL_Renderer* r, SdlFonts& fonts, std::string resourceDir)
     : r_(r), fonts_(fonts), pictures_(r, std::move(resourceDir)), painter_(r, fonts, pictures_) {}
 

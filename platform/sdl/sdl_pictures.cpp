@@ -537,21 +537,6 @@ void SdlPictures::cancelUnused(std::uint64_t frame) {
         it = it->second.used < frame && !it->second.failed ? pending_.erase(it) : std::next(it);
 }
 
-namespace {
-// Drop the entries not drawn since frame `before`, destroying their textures.
-template <class Map>
-void evictUnused(Map& cache, std::uint64_t before) {
-    for (auto it = cache.begin(); it != cache.end();) {
-        if (it->second.used < before) {
-            if (it->second.tex != nullptr) SDL_DestroyTexture(it->second.tex);
-            it = cache.erase(it);
-        } else {
-            ++it;
-        }
-    }
-}
-}  // namespace
-
 void SdlPictures::evict(std::uint64_t before, std::uint64_t pixelsBefore) {
     for (auto it = tiled_.begin(); it != tiled_.end();) {
         Tiled& t = it->second;

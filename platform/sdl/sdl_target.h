@@ -85,4 +85,17 @@ void copyInside(const Target& t, SDL_Texture* tex, const SDL_Rect* src, const SD
 // not opaque there.
 SDL_Rect opaqueInterior(const Uint32* px, int w, int h, int pitchPx, Uint32 minAlpha = 0xFF);
 
+// Drop a cache's entries not drawn since frame `before`, destroying their textures.
+template <class Map>
+void evictUnused(Map& cache, std::uint64_t before) {
+    for (auto it = cache.begin(); it != cache.end();) {
+        if (it->second.used < before) {
+            if (it->second.tex != nullptr) SDL_DestroyTexture(it->second.tex);
+            it = cache.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
 }  // namespace qv
