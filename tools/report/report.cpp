@@ -449,19 +449,6 @@ void mistakePage(Page& p, const PlayerReport& pr) {
     for (const char* m : meaning) y += p.para(tr(m), kMargin, y, 8.5, false, kMuted) + 1;
 }
 
-// How a play was made, in the table's last column, short as the legend over the table says:
-// the way of drawing, then L for the left hand, 1.5x or 2x for larger or largest lines and
-// points, HC for high contrast and LM for less motion ("tap L 2x HC LM"); a play made as ever
-// is its way alone.
-std::string howCell(const PlayRecord& r) {
-    std::string out = r.drawnBy.empty() ? "drag" : r.drawnBy;
-    if (r.hand == "left") out += " L";
-    if (r.size == "larger") out += " 1.5x";
-    if (r.size == "largest") out += " 2x";
-    if (r.contrast == "high") out += " HC";
-    if (r.motion == "less") out += " LM";
-    return out;
-}
 // TRANSLATORS: the legend of the PDF's "How" column; the letters are the column's own codes.
 constexpr const char* kHowLegend =
     N_("How: the way drawn; L left hand, 1.5x or 2x lines, HC high contrast, LM less motion");
