@@ -31,8 +31,10 @@ std::shared_ptr<ImageObj> background(Group& g) {
 }
 
 std::shared_ptr<TextObj> titleCloud(Group& g, Runtime& rt, const std::string& title) {
-    image(g, "images/cloud.png", 130, 70, 380, 40);
-    auto t = rt.newText(g, title, 380, 40, Font::regular(), 14);
+    // Where reading ends at the top: across from the back arrow's corner in both directions.
+    const float x = mirrorX(380);
+    image(g, "images/cloud.png", 130, 70, x, 40);
+    auto t = rt.newText(g, title, x, 40, Font::regular(), 14);
     t->setColor(kTitleColor);
     return t;
 }
@@ -76,6 +78,33 @@ float mirrorX(float x) {
 void startAt(TextObj& t, float x, float width) {
     t.setAnchor(mirrored() ? 1.f : 0.f, 0.5f);
     t.setX(mirrored() ? width - x : x);
+}
+
+bool readsFromTheRight() {
+    return mirrored();
+}
+
+float mirrorLeft(float left, float width) {
+    return mirrored() ? kContentWidth - left - width : left;
+}
+
+std::unique_ptr<OnOffSwitch> onOffSwitch(Runtime& rt, Group& g, float left, float top, bool on,
+                                         std::function<void()> onPress) {
+    constexpr float kSwitchW = 50;
+    return std::make_unique<OnOffSwitch>(rt, g, mirrorLeft(left, kSwitchW), top, on,
+                                         std::move(onPress), mirrored());
+}
+
+void switchWords(Group& g, Runtime& rt, const OnOffSwitch& s, float onBefore, float offAfter) {
+    // The centre as a left-to-right screen has it; startAt mirrors from there.
+    const float cx = mirrorX(s.centreX());
+    // TRANSLATORS: either side of a switch: room for about 4 letters.
+    const std::string on = tr("ON"), off = tr("OFF");
+    for (auto [word, x] : {std::pair{on, cx - onBefore}, std::pair{off, cx + offAfter}}) {
+        auto t = rt.newText(g, word, 0, s.centreY(), Font::bold(), 14);
+        startAt(*t, x);
+        t->setColor({0, 0, 0, 1});
+    }
 }
 
 Button backArrow(Group& g, Runtime& rt, Corner corner, std::function<void()> onTap) {
@@ -122,13 +151,13 @@ void choiceRow(Group& g, Runtime& rt, const std::vector<std::string>& words,
         }
         if (end - gap <= right) break;
     }
+    constexpr float kRadioW = 17;  // an open radio's width: mirrored, it keeps its gap to its word
     for (size_t o = 0; o < texts.size(); ++o) {
         const int i = static_cast<int>(o);
-        radios.push_back(
-            std::make_unique<RadioButton>(rt, g, xs[o], y - 8, [onChoose, i] { onChoose(i); }));
+        radios.push_back(std::make_unique<RadioButton>(rt, g, mirrorLeft(xs[o], kRadioW), y - 8,
+                                                       [onChoose, i] { onChoose(i); }));
         auto& t = texts[o];
-        t->setAnchor(0, 0.5f);
-        t->setX(xs[o] + kRadio);
+        startAt(*t, xs[o] + kRadio);
         t->setColor({0, 0, 0, 1});
         t->setTapListener([onChoose, i](TapEvent&) {
             onChoose(i);
