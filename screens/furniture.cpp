@@ -151,18 +151,39 @@ void choiceRow(Group& g, Runtime& rt, const std::vector<std::string>& words,
         }
         if (end - gap <= right) break;
     }
-    constexpr float kRadioW = 17;  // an open radio's width: mirrored, it keeps its gap to its word
     for (size_t o = 0; o < texts.size(); ++o) {
         const int i = static_cast<int>(o);
-        radios.push_back(std::make_unique<RadioButton>(rt, g, mirrorLeft(xs[o], kRadioW), y - 8,
-                                                       [onChoose, i] { onChoose(i); }));
+        radios.push_back(
+            std::make_unique<RadioButton>(rt, g, xs[o], y - 8, [onChoose, i] { onChoose(i); }));
         auto& t = texts[o];
-        startAt(*t, xs[o] + kRadio);
+        t->setAnchor(0, 0.5f);
+        t->setX(xs[o] + kRadio);
         t->setColor({0, 0, 0, 1});
         t->setTapListener([onChoose, i](TapEvent&) {
             onChoose(i);
             return true;
         });
+    }
+}
+
+void choiceRowAsRead(Group& g, Runtime& rt, const std::vector<std::string>& words,
+                     const std::vector<float>& usualX, float start, float y, float gap,
+                     std::vector<std::unique_ptr<RadioButton>>& radios,
+                     const std::function<void(int)>& onChoose, float right) {
+    const size_t before = g.numChildren();
+    choiceRow(g, rt, words, usualX, start, y, gap, radios, onChoose, right);
+    if (!mirrored()) return;
+    // What the row added, each turned about the screen's middle: its words end where they began,
+    // its radios (placed by their top left corners) stand on their words' right.
+    constexpr float kRadioW = 17;  // an open radio's width, so that it keeps its gap to its word
+    for (size_t i = before; i < g.numChildren(); ++i) {
+        DisplayObject& o = *g.children()[i];
+        if (o.kind() == DisplayObject::Kind::Text) {
+            o.setAnchor(1, 0.5f);
+            o.setX(kContentWidth - o.x());
+        } else {
+            o.setX(kContentWidth - o.x() - kRadioW);
+        }
     }
 }
 

@@ -81,12 +81,18 @@ std::shared_ptr<ImageObj> infoIcon(Group& g, float x, float y, float size,
 // longer word before it (another language's) pushes it on, at 14 points, or at 12 where 14 would
 // pass `right`; the first no further left than `start`. A tap on a radio or on its word (the
 // radio alone is a small target) calls onChoose(its index). The radios are appended to `radios`
-// in order. Places are given as a left-to-right screen has them: in a language written right to
-// left the row reads from the right, each radio on its word's right.
+// in order.
 void choiceRow(Group& g, Runtime& rt, const std::vector<std::string>& words,
                const std::vector<float>& usualX, float start, float y, float gap,
                std::vector<std::unique_ptr<RadioButton>>& radios,
                const std::function<void(int)>& onChoose, float right = 440);
+// The same row read as the language is: in one written right to left, turned about the screen's
+// middle so that it reads from the right, each radio on its word's right. Places are given as a
+// left-to-right screen has them.
+void choiceRowAsRead(Group& g, Runtime& rt, const std::vector<std::string>& words,
+                     const std::vector<float>& usualX, float start, float y, float gap,
+                     std::vector<std::unique_ptr<RadioButton>>& radios,
+                     const std::function<void(int)>& onChoose, float right = 440);
 
 // Image placed by its centre.
 std::shared_ptr<ImageObj> image(Group& g, const std::string& path, float w, float h, float x,

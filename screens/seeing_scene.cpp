@@ -147,8 +147,8 @@ void SeeingScene::build() {
         }
         const size_t first = radios_.size();
         // Past the info icon.
-        furniture::choiceRow(v, rt(), words, usual, labelEnd + 14 + 10 + 4, y, 8, radios_,
-                             [this, r](int o) { choose(r, o); });
+        furniture::choiceRowAsRead(v, rt(), words, usual, labelEnd + 14 + 10 + 4, y, 8, radios_,
+                                   [this, r](int o) { choose(r, o); });
         for (size_t o = 0; o < words.size(); ++o) {
             radioAt_[r * 3 + static_cast<int>(o)] = first + o;
             radios_[first + o]->setChosen(value(needs_, r) == row.values[o]);

@@ -563,7 +563,14 @@ TEST_F(Mirrored, SettingRowsReadFromTheRight) {
             }
             EXPECT_EQ(read, want);
         }
-        h.png(std::string("rtl-seeing-rows-") + (arabic ? "ar" : "en"), 480, 320);
+        // To be looked at: build/screens/rtl-rows-SCREEN-LANG.png and -tablet.png.
+        for (const char* scene : {"options", "grownUps", "seeing", "menu"}) {
+            h.rt.scenes().gotoScene(scene);
+            h.advance(600);
+            const std::string name = std::string("rtl-rows-") + scene + (arabic ? "-ar" : "-en");
+            h.png(name, 480, 320);
+            h.png(name + "-tablet", 1440, 960);
+        }
         h.rt.scenes().gotoScene("menu");
         h.advance(600);
     }
