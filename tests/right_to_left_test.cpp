@@ -2,6 +2,7 @@
 // that mix Arabic with Latin and numbers ordered as the bidirectional algorithm says, and the
 // screens mirrored in a right-to-left language while the puzzles stay as they are.
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <algorithm>
 #include <cmath>
@@ -10,10 +11,15 @@
 #include <fstream>
 #include <map>
 
+#include "app/language.h"
 #include "platform/i18n.h"
 #include "screens/furniture.h"
+#include "screens/grown_up_check.h"
+#include "screens/grown_ups_scene.h"
 #include "screens/leaderboard_scene.h"
+#include "screens/options_scene.h"
 #include "screens/player_scene.h"
+#include "store/game_store.h"
 #include "tests/test_support.h"
 
 namespace qv {
@@ -218,6 +224,15 @@ struct Mirrored : ::testing::Test {
     // Arabic from here on, every screen made again when next shown (as the settings do).
     void arabic() {
         useArabic();
+        remake();
+    }
+    // The same with the shipped Arabic catalogue: its own words, of their own widths.
+    void shippedArabic() {
+        ASSERT_TRUE(useLanguage(Files{test::resources(), ""}, "ar"));
+        ASSERT_TRUE(rightToLeft());
+        remake();
+    }
+    void remake() {
         auto& scenes = h.rt.scenes();
         const std::string here = scenes.current();
         const std::vector<std::string> made(scenes.visited().begin(), scenes.visited().end());
@@ -411,6 +426,326 @@ TEST_F(Mirrored, ANameTypedInArabicShowsShapedInThePlayerList) {
     EXPECT_LT(t.width(), apart * 0.9f);
     SDL_FreeSurface(s);
     h.png("rtl-player-ar", 480, 320);
+}
+
+namespace {
+
+// An object's box on the stage: its own box moved and scaled by every group above it.
+Box onStage(const DisplayObject& o) {
+    Box b = o.bounds();
+    for (const Group* p = o.parent(); p != nullptr; p = p->parent())
+        b = {p->x() + b.x * p->xScale(), p->y() + b.y * p->yScale(), b.w * p->xScale(),
+             b.h * p->yScale()};
+    return b;
+}
+
+float middleX(const Box& b) {
+    return b.x + b.w / 2;
+}
+
+bool isImage(const DisplayObject& o, const char* path) {
+    return o.kind() == DisplayObject::Kind::Image && static_cast<const ImageObj&>(o).path() == path;
+}
+
+// What stands on the row of a label: each text and each thing to tap whose middle is level with
+// the label's (the label itself left out), from where the row starts to be read: the left, or the
+// right in a language written right to left.
+std::vector<DisplayObject*> rowOf(Runtime& rt, const TextObj& label) {
+    const Box l = onStage(label);
+    std::vector<DisplayObject*> out;
+    for (DisplayObject* o : test::onScreen(rt)) {
+        const Box b = onStage(*o);
+        if (o == &label || std::abs(b.y + b.h / 2 - (l.y + l.h / 2)) > 10) continue;
+        if (o->kind() == DisplayObject::Kind::Text || o->tapListener()) out.push_back(o);
+    }
+    const bool rtl = rightToLeft();
+    std::stable_sort(out.begin(), out.end(), [rtl](DisplayObject* a, DisplayObject* b) {
+        return rtl ? middleX(onStage(*a)) > middleX(onStage(*b))
+                   : middleX(onStage(*a)) < middleX(onStage(*b));
+    });
+    return out;
+}
+
+// One value from the save file itself, read as another program would.
+std::string fileValue(const std::string& path, const std::string& sql) {
+    sqlite3* db = nullptr;
+    std::string out = "(none)";
+    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        sqlite3_stmt* st = nullptr;
+        sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr);
+        if (st && sqlite3_step(st) == SQLITE_ROW && sqlite3_column_text(st, 0))
+            out = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
+        sqlite3_finalize(st);
+    }
+    sqlite3_close(db);
+    return out;
+}
+
+}  // namespace
+
+// The rows of the settings, the Grown-ups and the Seeing, Time screens: in English a label, its
+// info icon after it, then its control; in Arabic the same read from the right: the label at the
+// right, the icon on its left, the control (a switch with its words, radio choices, the study
+// time's arrows) left of both, the choices themselves read from the right with each radio on
+// its word's right. Texts are the shipped catalogue's, at their own widths.
+TEST_F(Mirrored, SettingRowsReadFromTheRight) {
+    ASSERT_TRUE(h.store.addPlayer("Ann"));
+    struct Row {
+        const char* scene;
+        std::string label;
+        bool info;
+        bool radios;                     // each word a choice, its radio before it
+        std::vector<std::string> words;  // what the row says after its label, in reading order
+    };
+    // Made in the language in use.
+    auto rows = [] {
+        // The switch between its words: the handle's on end first.
+        const std::vector<std::string> onOff = {tr("ON"), "(switch)", tr("OFF")};
+        return std::vector<Row>{
+            {"options", tr("Play Sound Effect"), false, false, onOff},
+            {"options", tr("Visual Memory"), true, false, onOff},
+            {"options", tr("Dot/Block Outline"), true, false, onOff},
+            {"options", tr("Bird Game"), true, false, onOff},
+            {"grownUps", tr("Start with the last player"), true, false, onOff},
+            {"grownUps", tr("Grown-up lock"), true, false, onOff},
+            {"seeing",
+             tr("Contrast"),
+             true,
+             true,
+             {trc("seeing", "As now"), trc("seeing", "High")}},
+            {"seeing", tr("Motion"), true, true, {trc("seeing", "As now"), trc("seeing", "Less")}},
+            // Its arrows: the one towards where the row starts takes a step back.
+            {"seeing", tr("Study time"), true, false, {"(back)", tr("As set ({n} s)"), "(on)"}},
+            {"seeing", tr("Ready button"), true, true, {trc("seeing", "Off"), trc("seeing", "On")}},
+            {"seeing",
+             tr("Bird games"),
+             true,
+             true,
+             {trc("seeing", "All"), trc("seeing", "Untimed"), trc("seeing", "None")}},
+        };
+    };
+    h.g.player = "Ann";
+    for (bool arabic : {false, true}) {
+        if (arabic) shippedArabic();
+        for (const Row& r : rows()) {
+            SCOPED_TRACE(std::string(r.scene) + " " + r.label + (arabic ? " in Arabic" : ""));
+            h.rt.scenes().gotoScene(r.scene);
+            h.advance(600);
+            const auto found = test::texts(h.rt, r.label);
+            ASSERT_EQ(found.size(), 1u);
+            const Box label = onStage(*found[0]);
+            // The label ends the row as it is read from the right: everything else on its left.
+            for (DisplayObject* o : rowOf(h.rt, *found[0])) {
+                const Box b = onStage(*o);
+                if (arabic)
+                    EXPECT_LE(b.x + b.w, label.x + 1) << "something at " << b.x;
+                else
+                    EXPECT_GE(b.x, label.x + label.w - 1) << "something at " << b.x;
+            }
+            // After the label its info icon, then the words in order, each radio before its word.
+            const char* backwards = arabic ? "images/rightArrow.png" : "images/leftArrow.png";
+            const char* onwards = arabic ? "images/leftArrow.png" : "images/rightArrow.png";
+            std::vector<std::string> read;
+            for (DisplayObject* o : rowOf(h.rt, *found[0])) {
+                if (isImage(*o, "images/info.png")) read.push_back("(i)");
+                if (isImage(*o, "radio.png")) read.push_back("(o)");
+                if (isImage(*o, "onoffswitch.png")) read.push_back("(switch)");
+                if (isImage(*o, backwards)) read.push_back("(back)");
+                if (isImage(*o, onwards)) read.push_back("(on)");
+                if (o->kind() == DisplayObject::Kind::Text)
+                    read.push_back(static_cast<TextObj*>(o)->text());
+            }
+            std::vector<std::string> want;
+            if (r.info) want.push_back("(i)");
+            for (const std::string& w : r.words) {
+                if (r.radios) want.push_back("(o)");
+                want.push_back(fill(w, {{"n", std::to_string(h.g.visualTimer)}}));
+            }
+            EXPECT_EQ(read, want);
+        }
+        // To be looked at: build/screens/rtl-rows-SCREEN-LANG.png and -tablet.png.
+        for (const char* scene : {"options", "grownUps", "seeing", "menu"}) {
+            h.rt.scenes().gotoScene(scene);
+            h.advance(600);
+            const std::string name = std::string("rtl-rows-") + scene + (arabic ? "-ar" : "-en");
+            h.png(name, 480, 320);
+            h.png(name + "-tablet", 1440, 960);
+        }
+        h.rt.scenes().gotoScene("menu");
+        h.advance(600);
+    }
+}
+
+// In Arabic each control still answers a tap where it is drawn, and the save keeps what the
+// tap chose: the n-th thing to tap on a label's row, counted from where the row is read.
+TEST_F(Mirrored, MirroredControlsAnswerATapWhereTheyAreDrawn) {
+    ASSERT_TRUE(h.store.addPlayer("Ann"));
+    h.g.player = "Ann";
+    const std::string save = h.docs.path + "/quorvel/" + GameStore::kFileName;
+    shippedArabic();
+    auto need = [](const char* column) {
+        return std::string("SELECT ") + column + " FROM player_need WHERE player = 'Ann'";
+    };
+    auto preference = [](const char* name) {
+        return std::string("SELECT value FROM preference WHERE name = '") + name + "'";
+    };
+    struct Case {
+        const char* scene;
+        const char* label;
+        size_t nth;  // among the row's things to tap, after its info icon
+        std::string sql;
+        const char* want;
+    };
+    const Case cases[] = {
+        // The save keeps these settings' flags as "0" for off.
+        {"options", "Play Sound Effect", 0, "SELECT sound FROM setting", "0"},
+        {"options", "Bird Game", 0, "SELECT timer FROM setting", "0"},
+        {"grownUps", "Grown-up lock", 0, preference(GrownUpCheck::kLockPreference), "1"},
+        {"grownUps", "Start with the last player", 0, preference(GrownUpsScene::kStartWithLast),
+         "1"},
+        {"seeing", "Contrast", 2, need("contrast"), "high"},   // the second radio
+        {"seeing", "Motion", 3, need("motion"), "less"},       // the second word
+        {"seeing", "Study time", 1, need("study"), "45"},      // the arrow onwards
+        {"seeing", "Bird games", 4, need("rewards"), "none"},  // the third radio
+        {"seeing", "Ready button", 3, need("ready"), "1"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.scene) + " " + c.label);
+        h.rt.scenes().gotoScene(c.scene);
+        h.advance(600);
+        const auto found = test::texts(h.rt, tr(c.label));
+        ASSERT_EQ(found.size(), 1u);
+        std::vector<DisplayObject*> taps;
+        for (DisplayObject* o : rowOf(h.rt, *found[0]))
+            if (o->tapListener() && !isImage(*o, "images/info.png")) taps.push_back(o);
+        ASSERT_LT(c.nth, taps.size());
+        ASSERT_NE(fileValue(save, c.sql), c.want);
+        const Box b = onStage(*taps[c.nth]);
+        h.tap(middleX(b), b.y + b.h / 2);
+        h.advance(600);
+        EXPECT_EQ(fileValue(save, c.sql), c.want);
+    }
+    // A switch turned off shows its handle at the end by its "OFF", on at the end by its "ON".
+    h.rt.scenes().gotoScene("options");
+    h.advance(600);
+    auto* options = dynamic_cast<OptionsScene*>(h.rt.scenes().get("options"));
+    ASSERT_TRUE(options);
+    const auto on = test::texts(h.rt, tr("ON")), off = test::texts(h.rt, tr("OFF"));
+    ASSERT_EQ(on.size(), 4u);
+    ASSERT_EQ(off.size(), 4u);
+    const OnOffSwitch& sound = options->switchFor(OptionsScene::kSound);
+    const OnOffSwitch& outline = options->switchFor(OptionsScene::kOutline);
+    ASSERT_FALSE(sound.isOn());
+    ASSERT_TRUE(outline.isOn());
+    auto nearer = [&](const OnOffSwitch& s, TextObj* word, TextObj* other) {
+        return std::abs(s.handleX() - middleX(onStage(*word))) <
+               std::abs(s.handleX() - middleX(onStage(*other)));
+    };
+    EXPECT_TRUE(nearer(sound, off[0], on[0]));
+    EXPECT_TRUE(nearer(outline, on[2], off[2]));
+    h.png("rtl-options-ar", 480, 320);
+    h.png("rtl-options-ar-tablet", 1440, 960);
+}
+
+// The study times of visual memory, over the settings: in Arabic read from the right, the
+// shortest at the top right, each radio on its word's right and each answering a tap there.
+TEST_F(Mirrored, TheStudyTimesReadFromTheRight) {
+    const std::string save = h.docs.path + "/quorvel/" + GameStore::kFileName;
+    h.g.memoryonoff = true;  // the switch shows it off: a tap turns it on and asks for a time
+    for (bool arabic : {false, true}) {
+        SCOPED_TRACE(arabic ? "in Arabic" : "in English");
+        if (arabic) shippedArabic();
+        h.rt.scenes().gotoScene("options");
+        h.advance(600);
+        auto* options = dynamic_cast<OptionsScene*>(h.rt.scenes().get("options"));
+        ASSERT_TRUE(options);
+        const OnOffSwitch& memory = options->switchFor(OptionsScene::kMemory);
+        ASSERT_FALSE(memory.isOn());
+        h.tap(memory.centreX(), memory.centreY());
+        h.advance(600);
+        std::vector<Box> words, radios;
+        for (int s : {5, 10, 15, 20, 30}) {
+            const auto t =
+                test::texts(h.rt, fill(trn("{n} Second", "{n} Seconds", static_cast<unsigned>(s)),
+                                       {{"n", std::to_string(s)}}));
+            ASSERT_EQ(t.size(), 1u) << s;
+            words.push_back(onStage(*t[0]));
+        }
+        for (DisplayObject* o : test::onScreen(h.rt))
+            if (isImage(*o, "radio.png")) radios.push_back(onStage(*o));
+        ASSERT_EQ(radios.size(), 5u);
+        // 5 then 10 on the first line, 20 then 30 on the last, as the line is read.
+        for (auto [first, then] : {std::pair{0, 1}, std::pair{3, 4}}) {
+            EXPECT_EQ(middleX(words[first]) > middleX(words[then]), arabic) << first;
+            EXPECT_EQ(middleX(radios[first]) > middleX(radios[then]), arabic) << first;
+        }
+        for (size_t i = 0; i < 5; ++i) {
+            // Each radio over its word, on the side where its line starts.
+            EXPECT_LT(std::abs(middleX(radios[i]) - middleX(words[i])), 15) << i;
+            EXPECT_EQ(middleX(radios[i]) > middleX(words[i]), arabic) << i;
+            EXPECT_GE(words[i].x, 0) << i;
+            EXPECT_LE(words[i].x + words[i].w, kContentWidth) << i;
+        }
+        h.png(std::string("rtl-study-times-") + (arabic ? "ar" : "en"), 480, 320);
+        const int pick = arabic ? 20 : 10;
+        const Box r = radios[arabic ? 3 : 1];
+        h.tap(middleX(r), r.y + r.h / 2);
+        h.advance(600);
+        EXPECT_EQ(fileValue(save, "SELECT visualtimer FROM setting"), std::to_string(pick));
+        EXPECT_EQ(h.g.visualTimer, pick);
+        h.g.memoryonoff = true;
+        h.rt.scenes().gotoScene("menu");
+        h.advance(600);
+    }
+}
+
+// The title cloud sits across from the back arrow: at the top right in English, at the top left
+// in Arabic, its title on it, and nothing else there but the picture's own sun and clouds.
+TEST_F(Mirrored, TheTitleCloudSitsAtTheTopWhereReadingEnds) {
+    ASSERT_TRUE(h.store.addPlayer("Ann"));
+    h.g.player = "Ann";
+    h.g.puzzleName = h.g.kinds[0].label;
+    const char* screens[] = {"menu",        "grownUps",     "seeing",     "information",
+                             "leaderboard", "puzzleSelect", "levelSelect"};
+    for (bool arabic : {false, true}) {
+        if (arabic) shippedArabic();
+        for (const char* scene : screens) {
+            SCOPED_TRACE(std::string(scene) + (arabic ? " in Arabic" : ""));
+            h.rt.scenes().gotoScene(scene);
+            h.advance(600);
+            const DisplayObject* cloud = nullptr;
+            for (DisplayObject* o : test::onScreen(h.rt))
+                if (isImage(*o, "images/cloud.png")) cloud = o;
+            ASSERT_TRUE(cloud);
+            const Box c = onStage(*cloud);
+            EXPECT_NEAR(middleX(c), arabic ? 100 : 380, 0.01f);
+            int titles = 0;
+            for (DisplayObject* o : test::onScreen(h.rt)) {
+                if (o == cloud || !(o->kind() == DisplayObject::Kind::Text || o->tapListener()))
+                    continue;
+                // A scrolled page (the levels' grid) moves under its window, in both languages
+                // just below the cloud's puffs.
+                bool scrolled = false;
+                for (const Group* p = o->parent(); p != nullptr; p = p->parent())
+                    scrolled |= bool(p->clip());
+                if (scrolled) continue;
+                const Box b = onStage(*o);
+                if (std::abs(middleX(b) - middleX(c)) < 1 &&
+                    std::abs(b.y + b.h / 2 - (c.y + c.h / 2)) < 1) {
+                    ++titles;  // its own title, centred on it
+                    continue;
+                }
+                const bool over =
+                    b.x < c.x + c.w && c.x < b.x + b.w && b.y < c.y + c.h && c.y < b.y + b.h;
+                EXPECT_FALSE(over) << "something at " << b.x << ", " << b.y;
+            }
+            EXPECT_EQ(titles, 1);
+            if (arabic && std::string(scene) != "seeing")
+                h.png(std::string("rtl-cloud-") + scene + "-ar", 480, 320);
+        }
+        h.rt.scenes().gotoScene("menu");
+        h.advance(600);
+    }
 }
 
 }  // namespace qv
