@@ -84,22 +84,22 @@ void choice(Runtime& rt, Group& g, std::vector<std::unique_ptr<RadioButton>>& ra
 }
 
 // A row of choices, each at its usual x unless a longer word before it (another language's)
-// pushes it on, at 14 points, or at 12 where 14 would pass 440; the first no further on than
-// `start`. Places are left-to-right ones, mirrored as the row is read.
+// pushes it on, at the first size, or at 12 where that would pass 440; the first no further on
+// than `start`. Places are left-to-right ones, mirrored as the row is read.
 void choiceRow(Runtime& rt, Group& g, const std::vector<std::string>& words,
                const std::vector<float>& usualX, float start, float y,
                std::vector<std::unique_ptr<RadioButton>>& radios,
-               const std::function<void(int)>& onChoose) {
+               const std::function<void(int)>& onChoose, float size = 14) {
     constexpr float kGap = 6, kEnd = 440;
     std::vector<std::shared_ptr<TextObj>> texts;
     std::vector<float> xs;
-    for (float size : {14.f, 12.f}) {
+    for (float sz : {size, 12.f}) {
         for (auto& t : texts) t->removeSelf();
         texts.clear();
         xs.clear();
         float end = start;
         for (size_t o = 0; o < words.size(); ++o) {
-            texts.push_back(rt.newText(g, words[o], 0, y, Font::bold(), size));
+            texts.push_back(rt.newText(g, words[o], 0, y, Font::bold(), sz));
             xs.push_back(std::max(usualX[o], end));
             end = xs.back() + 24 + texts.back()->width() + kGap;
         }
@@ -199,12 +199,15 @@ void NeedsScene::buildTimes() {
     auto label = rt().newText(v, dwell ? tr("Rest") : tr("Pace"), 0, kTimeY, Font::bold(), 14);
     furniture::startAt(*label, 75);
     label->setColor({0, 0, 0, 1});
-    furniture::infoIcon(v, furniture::mirrorX(75 + label->width() + 16), kTimeY, 20,
+    const float icon = 75 + label->width() + 16;
+    furniture::infoIcon(v, furniture::mirrorX(icon), kTimeY, 20,
                         [this] { Alert::show(rt(), tr("Time"), tr(kTimeHelp), {tr("Ok")}); });
+    // A longer word (another language's) pushes the time and its buttons on.
+    const float shift = std::max(0.f, icon + 10 + 4 + 14 - 155);
     double& secs = dwell ? needs_.dwellSeconds : needs_.scanSeconds;
     // The time between its buttons, less first as the row is read, as a slider's ends are.
-    auto shown =
-        rt().newText(v, secondsText(secs), furniture::mirrorX(188), kTimeY, Font::bold(), 14);
+    auto shown = rt().newText(v, secondsText(secs), furniture::mirrorX(188 + shift), kTimeY,
+                              Font::bold(), 14);
     shown->setColor({0, 0, 0, 1});
     // Round buttons big enough for an unsteady hand, a step of half a second each.
     auto stepper = [&](float x, const char* sign, double step) {
@@ -226,17 +229,15 @@ void NeedsScene::buildTimes() {
             return true;
         });
     };
-    stepper(155, "\u2212", -0.5);
-    stepper(221, "+", 0.5);
+    stepper(155 + shift, "\u2212", -0.5);
+    stepper(221 + shift, "+", 0.5);
     if (!scan) return;
     // TRANSLATORS: scanning with one switch or two, beside radio buttons; about 10 letters.
     const std::string words[] = {tr("1 switch"), tr("2 switches")};
-    const float xs[] = {243, 328};
-    for (int o = 0; o < 2; ++o) {
-        choice(rt(), v, switchRadios_, rt().newText(v, words[o], 0, kTimeY, Font::bold(), 13),
-               xs[o], kTimeY, [this, o] { chooseSwitches(o + 1); });
-        switchRadios_.back()->setChosen(needs_.switches == o + 1);
-    }
+    choiceRow(
+        rt(), v, {std::begin(words), std::end(words)}, {243 + shift, 328 + shift}, 243 + shift,
+        kTimeY, switchRadios_, [this](int o) { chooseSwitches(o + 1); }, 13);
+    for (int o = 0; o < 2; ++o) switchRadios_[o]->setChosen(needs_.switches == o + 1);
 }
 
 void NeedsScene::chooseSwitches(int n) {

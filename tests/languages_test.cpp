@@ -272,6 +272,7 @@ TEST_F(Languages, TheGoalsScreenAndTheGoalReachedRibbonFitInEveryLanguage) {
                 EXPECT_LE(b.x + b.w, 470) << t;  // clear of the screen's right edge
             }
         h->png("language-" + code + "-goals", 480, 320);
+        h->png("language-" + code + "-goals-tablet", 1024, 768);
 
         // A puzzle that meets a goal of one time.
         // (a child of its own for each language, whose first play is the one that meets it)
