@@ -224,9 +224,9 @@ struct Mirrored : ::testing::Test {
         useArabic();
         remake();
     }
-    // The Arabic the game ships, all of its words.
+    // The same with the shipped Arabic catalogue: its own words, of their own widths.
     void shippedArabic() {
-        ASSERT_TRUE(useLanguage(h.g.files, "ar"));
+        ASSERT_TRUE(useLanguage(Files{test::resources(), ""}, "ar"));
         ASSERT_TRUE(rightToLeft());
         remake();
     }
