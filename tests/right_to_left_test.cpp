@@ -428,7 +428,7 @@ TEST_F(Mirrored, ANameTypedInArabicShowsShapedInThePlayerList) {
 
 namespace {
 // An object's box on the stage (the screens' groups are not scaled).
-Box onStage(const DisplayObject& o) {
+Box drawnBox(const DisplayObject& o) {
     Box b = o.bounds();
     for (const Group* p = o.parent(); p != nullptr; p = p->parent()) b.x += p->x(), b.y += p->y();
     return b;
@@ -482,12 +482,12 @@ TEST_F(Mirrored, TheNeedsRowsReadFromTheRightAndAChoiceIsKeptWhereItIsTapped) {
     int taps = 0;
     for (const Row& row : rows) {
         SCOPED_TRACE(row.label);
-        const Box label = onStage(only(h.rt, tr(row.label)));
+        const Box label = drawnBox(only(h.rt, tr(row.label)));
         const float y = label.y + label.h / 2;
         // Everything else to tap on the row (its info icon, radios, steppers) is left of its name.
         std::vector<Box> radios, controls;
         for (DisplayObject* o : test::onScreen(h.rt)) {
-            const Box b = onStage(*o);
+            const Box b = drawnBox(*o);
             if (!o->tapListener() || std::abs(b.y + b.h / 2 - y) > 6 ||
                 o->kind() == DisplayObject::Kind::Text)
                 continue;
@@ -506,7 +506,7 @@ TEST_F(Mirrored, TheNeedsRowsReadFromTheRightAndAChoiceIsKeptWhereItIsTapped) {
         float before = label.x;
         for (size_t o = 0; o < row.words.size(); ++o) {
             SCOPED_TRACE(row.words[o]);
-            const Box word = onStage(only(h.rt, tr(row.words[o])));
+            const Box word = drawnBox(only(h.rt, tr(row.words[o])));
             // From the right: the first choice's radio, its word, then the next choice.
             EXPECT_LT(radios[o].x + radios[o].w, before);
             EXPECT_LT(word.x + word.w, radios[o].x);
@@ -519,7 +519,7 @@ TEST_F(Mirrored, TheNeedsRowsReadFromTheRightAndAChoiceIsKeptWhereItIsTapped) {
         }
         if (std::string(row.label) == "Pace") {
             // The time between its buttons: less at the right, as the row is read.
-            const Box less = onStage(only(h.rt, "\u2212")), more = onStage(only(h.rt, "+"));
+            const Box less = drawnBox(only(h.rt, "\u2212")), more = drawnBox(only(h.rt, "+"));
             EXPECT_GT(less.x, more.x);
             EXPECT_LT(less.x + less.w, label.x);
             h.tap(centre(more).x, centre(more).y);
@@ -579,7 +579,7 @@ TEST_F(Mirrored, TheProgressPagesReadFromTheRight) {
     float right = kContentWidth;
     std::vector<Box> drawn;
     for (const Tab& t : tabs) {
-        drawn.push_back(onStage(*test::texts(h.rt, trc("progress tab", t.name)).front()));
+        drawn.push_back(drawnBox(*test::texts(h.rt, trc("progress tab", t.name)).front()));
         EXPECT_LT(drawn.back().x + drawn.back().w, right) << t.name;
         right = drawn.back().x;
     }
@@ -588,29 +588,30 @@ TEST_F(Mirrored, TheProgressPagesReadFromTheRight) {
         EXPECT_EQ(progress->page(), tabs[i].page) << tabs[i].name;
         if (tabs[i].page == Page::Accuracy) {
             h.png("rtl-progress-accuracy-ar", 480, 320);
-            EXPECT_GT(onStage(only(h.rt, tr("4 weeks ago"))).x, onStage(only(h.rt, tr("today"))).x);
+            EXPECT_GT(drawnBox(only(h.rt, tr("4 weeks ago"))).x,
+                      drawnBox(only(h.rt, tr("today"))).x);
         }
     }
     ASSERT_EQ(progress->page(), Page::Puzzles);
     h.png("rtl-progress-puzzles-ar", 480, 320);
     h.png("rtl-progress-puzzles-ar-tablet", 1024, 768);
-    const Box kind = onStage(only(h.rt, trc("puzzle kind", "DOT 3x3")));
-    const Box count = onStage(only(h.rt, "10/" + std::to_string(h.g.kinds[0].puzzles)));
+    const Box kind = drawnBox(only(h.rt, trc("puzzle kind", "DOT 3x3")));
+    const Box count = drawnBox(only(h.rt, "10/" + std::to_string(h.g.kinds[0].puzzles)));
     const float y = kind.y + kind.h / 2;
     const RectShape *done = nullptr, *rest = nullptr;
     for (DisplayObject* o : test::onScreen(h.rt))
         if (o->kind() == DisplayObject::Kind::Rect &&
-            std::abs(onStage(*o).y + o->height() / 2 - y) < 1 && o->height() == 12)
+            std::abs(drawnBox(*o).y + o->height() / 2 - y) < 1 && o->height() == 12)
             (static_cast<RectShape*>(o)->fill().g > 0.8f ? rest : done) =
                 static_cast<RectShape*>(o);
     ASSERT_TRUE(done && rest);
-    const Box d = onStage(*done), r = onStage(*rest);
+    const Box d = drawnBox(*done), r = drawnBox(*rest);
     EXPECT_LT(d.x + d.w, kind.x);
     EXPECT_NEAR(r.x + r.w, d.x, 0.01f);  // done from the right
     EXPECT_LT(count.x + count.w, r.x);
 
     // The path's sentence reads from the right, its marks in its order.
-    const Box up = onStage(progress->pathMark(true)), down = onStage(progress->pathMark(false));
+    const Box up = drawnBox(progress->pathMark(true)), down = drawnBox(progress->pathMark(false));
     EXPECT_GT(up.x, down.x + down.w);
     for (bool which : {true, false}) {
         const ChildPath before = loadChildPath(h.store, "Ann");
