@@ -13,12 +13,15 @@
 
 #include "app/language.h"
 #include "platform/i18n.h"
+#include "puzzle/child_path.h"
 #include "screens/furniture.h"
+#include "screens/goals_scene.h"
 #include "screens/grown_up_check.h"
 #include "screens/grown_ups_scene.h"
 #include "screens/leaderboard_scene.h"
 #include "screens/options_scene.h"
 #include "screens/player_scene.h"
+#include "screens/progress_scene.h"
 #include "store/game_store.h"
 #include "tests/test_support.h"
 
@@ -745,6 +748,203 @@ TEST_F(Mirrored, TheTitleCloudSitsAtTheTopWhereReadingEnds) {
         }
         h.rt.scenes().gotoScene("menu");
         h.advance(600);
+    }
+}
+
+namespace {
+// An object's box on the stage (the screens' groups are not scaled).
+Box drawnBox(const DisplayObject& o) {
+    Box b = o.bounds();
+    for (const Group* p = o.parent(); p != nullptr; p = p->parent()) b.x += p->x(), b.y += p->y();
+    return b;
+}
+Vec2 centre(const Box& b) {
+    return {b.x + b.w / 2, b.y + b.h / 2};
+}
+const TextObj& only(Runtime& rt, const std::string& text) {
+    auto all = test::texts(rt, text);
+    EXPECT_EQ(all.size(), 1u) << text;
+    if (all.empty()) throw std::runtime_error("no text " + text);
+    return *all[0];
+}
+}  // namespace
+
+// The Needs screen in Arabic: each row's name at the right, its info icon, then its choices
+// from the right, each radio after its word as read; a tap on a word, on a radio or on a
+// stepper where it is drawn is what is stored.
+TEST_F(Mirrored, TheNeedsRowsReadFromTheRightAndAChoiceIsKeptWhereItIsTapped) {
+    ASSERT_TRUE(h.store.addPlayer("Ann"));
+    h.g.player = "Ann";
+    shippedArabic();
+    h.rt.scenes().gotoScene("needs");
+    h.advance(600);
+    ASSERT_EQ(h.scene(), "needs");
+    const PlayerNeeds usual;
+    auto stored = [&] { return h.store.needs("Ann"); };
+    struct Row {
+        const char* label;
+        std::vector<const char*> words;  // in their order
+        std::vector<std::string> values;
+        std::function<std::string(const PlayerNeeds&)> field;
+    };
+    // The way of drawing ends on scan, which brings the time row with its switches (scanning
+    // itself starts on the next screen).
+    const Row rows[] = {
+        {"Hand", {"Right", "Left"}, {"right", "left"}, [](const PlayerNeeds& n) { return n.hand; }},
+        {"Size",
+         {"As now", "Larger", "Largest"},
+         {"normal", "larger", "largest"},
+         [](const PlayerNeeds& n) { return n.size; }},
+        {"Drawing",
+         {"Drag", "Tap", "Dwell", "Scan"},
+         {"drag", "tap", "dwell", "scan"},
+         [](const PlayerNeeds& n) { return n.drawing; }},
+        {"Pace",
+         {"1 switch", "2 switches"},
+         {"1", "2"},
+         [](const PlayerNeeds& n) { return std::to_string(n.switches); }},
+    };
+    int taps = 0;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.label);
+        const Box label = drawnBox(only(h.rt, tr(row.label)));
+        const float y = label.y + label.h / 2;
+        // Everything else to tap on the row (its info icon, radios, steppers) is left of its name.
+        std::vector<Box> radios, controls;
+        for (DisplayObject* o : test::onScreen(h.rt)) {
+            const Box b = drawnBox(*o);
+            if (!o->tapListener() || std::abs(b.y + b.h / 2 - y) > 6 ||
+                o->kind() == DisplayObject::Kind::Text)
+                continue;
+            EXPECT_LT(b.x + b.w, label.x) << "something to tap right of its row's name";
+            // ... and none over another.
+            for (const Box& c : controls)
+                EXPECT_FALSE(b.x < c.x + c.w && c.x < b.x + b.w) << b.x << " and " << c.x;
+            controls.push_back(b);
+            if (o->kind() == DisplayObject::Kind::Image &&
+                static_cast<ImageObj*>(o)->path() == "radio.png")
+                radios.push_back(b);
+        }
+        std::sort(radios.begin(), radios.end(),
+                  [](const Box& a, const Box& b) { return a.x > b.x; });
+        ASSERT_EQ(radios.size(), row.words.size());
+        float before = label.x;
+        for (size_t o = 0; o < row.words.size(); ++o) {
+            SCOPED_TRACE(row.words[o]);
+            const Box word = drawnBox(only(h.rt, tr(row.words[o])));
+            // From the right: the first choice's radio, its word, then the next choice.
+            EXPECT_LT(radios[o].x + radios[o].w, before);
+            EXPECT_LT(word.x + word.w, radios[o].x);
+            EXPECT_GT(word.x + word.w, radios[o].x - 8);
+            before = word.x;
+            // A tap on the word, or on its radio, every other time.
+            const Vec2 at = centre(taps++ % 2 ? word : radios[o]);
+            h.tap(at.x, at.y);
+            EXPECT_EQ(row.field(stored()), row.values[o]);
+        }
+        if (std::string(row.label) == "Pace") {
+            // The time between its buttons: less at the right, as the row is read.
+            const Box less = drawnBox(only(h.rt, "\u2212")), more = drawnBox(only(h.rt, "+"));
+            EXPECT_GT(less.x, more.x);
+            EXPECT_LT(less.x + less.w, label.x);
+            h.tap(centre(more).x, centre(more).y);
+            EXPECT_DOUBLE_EQ(stored().scanSeconds, usual.scanSeconds + 0.5);
+            h.tap(centre(less).x, centre(less).y);
+            h.tap(centre(less).x, centre(less).y);
+            EXPECT_DOUBLE_EQ(stored().scanSeconds, usual.scanSeconds - 0.5);
+            h.png("rtl-needs-scan-ar", 480, 320);
+            h.png("rtl-needs-scan-ar-tablet", 1024, 768);
+        }
+    }
+}
+
+// The progress screen in Arabic: its tabs read from the right and each opens its page where it
+// is drawn; a kind's name, then its bar (done from the right), its count; the days from four
+// weeks ago at the right to today at the left; the previous player's arrow at the right; the
+// path's marks in the sentence's order, each stored when tapped.
+TEST_F(Mirrored, TheProgressPagesReadFromTheRight) {
+    const std::int64_t now = 1772355600000;  // 2026-03-01T09:00:00Z
+    h.g.wallClockMs = [now] { return now; };
+    ASSERT_TRUE(h.store.addPlayer("Ann"));
+    ASSERT_TRUE(h.store.addPlayer("Bo"));
+    for (int day = 10; day < 20; ++day)
+        h.store.recordPlay({"Ann", "DOT 3x3", day - 9,
+                            "2026-02-" + std::to_string(day) + "T09:00:00Z", "", 64, 7, 3, 0, true,
+                            "completed"});
+    h.g.player = "Bo";
+    shippedArabic();
+    h.rt.scenes().gotoScene("progress");
+    h.advance(600);
+    auto* progress = dynamic_cast<ProgressScene*>(h.rt.scenes().get("progress"));
+    ASSERT_NE(progress, nullptr);
+    ASSERT_EQ(progress->shownPlayer(), "Bo");
+    // The arrow on the right, where reading starts, goes back to the previous child.
+    std::vector<const ImageObj*> arrows;
+    for (DisplayObject* o : test::onScreen(h.rt))
+        if (o->kind() == DisplayObject::Kind::Image && o->tapListener() && o->y() < 60 &&
+            o->tag != DisplayObject::kBackTag)
+            arrows.push_back(static_cast<const ImageObj*>(o));
+    ASSERT_EQ(arrows.size(), 2u);
+    if (arrows[0]->x() < arrows[1]->x()) std::swap(arrows[0], arrows[1]);
+    EXPECT_EQ(arrows[0]->path(), "images/rightArrow.png");
+    h.tap(arrows[0]->x(), arrows[0]->y());
+    EXPECT_EQ(progress->shownPlayer(), "Ann");
+
+    using Page = ProgressScene::Page;
+    struct Tab {
+        const char* name;
+        Page page;
+    };
+    const Tab tabs[] = {{"Puzzles", Page::Puzzles},
+                        {"Accuracy", Page::Accuracy},
+                        {"Memory", Page::Memory},
+                        {"Mistakes", Page::Mistakes},
+                        {"How", Page::Ways}};
+    // Tapped from the last to the first, each where it is drawn.
+    float right = kContentWidth;
+    std::vector<Box> drawn;
+    for (const Tab& t : tabs) {
+        drawn.push_back(drawnBox(*test::texts(h.rt, trc("progress tab", t.name)).front()));
+        EXPECT_LT(drawn.back().x + drawn.back().w, right) << t.name;
+        right = drawn.back().x;
+    }
+    for (size_t i = std::size(tabs); i-- > 0;) {
+        h.tap(centre(drawn[i]).x, centre(drawn[i]).y);
+        EXPECT_EQ(progress->page(), tabs[i].page) << tabs[i].name;
+        if (tabs[i].page == Page::Accuracy) {
+            h.png("rtl-progress-accuracy-ar", 480, 320);
+            EXPECT_GT(drawnBox(only(h.rt, tr("4 weeks ago"))).x,
+                      drawnBox(only(h.rt, tr("today"))).x);
+        }
+    }
+    ASSERT_EQ(progress->page(), Page::Puzzles);
+    h.png("rtl-progress-puzzles-ar", 480, 320);
+    h.png("rtl-progress-puzzles-ar-tablet", 1024, 768);
+    const Box kind = drawnBox(only(h.rt, trc("puzzle kind", "DOT 3x3")));
+    const Box count = drawnBox(only(h.rt, "10/" + std::to_string(h.g.kinds[0].puzzles)));
+    const float y = kind.y + kind.h / 2;
+    const RectShape *done = nullptr, *rest = nullptr;
+    for (DisplayObject* o : test::onScreen(h.rt))
+        if (o->kind() == DisplayObject::Kind::Rect &&
+            std::abs(drawnBox(*o).y + o->height() / 2 - y) < 1 && o->height() == 12)
+            (static_cast<RectShape*>(o)->fill().g > 0.8f ? rest : done) =
+                static_cast<RectShape*>(o);
+    ASSERT_TRUE(done && rest);
+    const Box d = drawnBox(*done), r = drawnBox(*rest);
+    EXPECT_LT(d.x + d.w, kind.x);
+    EXPECT_NEAR(r.x + r.w, d.x, 0.01f);  // done from the right
+    EXPECT_LT(count.x + count.w, r.x);
+
+    // The path's sentence reads from the right, its marks in its order.
+    const Box up = drawnBox(progress->pathMark(true)), down = drawnBox(progress->pathMark(false));
+    EXPECT_GT(up.x, down.x + down.w);
+    for (bool which : {true, false}) {
+        const ChildPath before = loadChildPath(h.store, "Ann");
+        const Box b = which ? up : down;
+        h.tap(centre(b).x, centre(b).y);
+        const ChildPath after = loadChildPath(h.store, "Ann");
+        EXPECT_NE(which ? after.rule.upAt : after.rule.downAt,
+                  which ? before.rule.upAt : before.rule.downAt);
     }
 }
 
