@@ -132,6 +132,71 @@ TEST(Shaping, ArabicIsDrawnJoinedAndMeasuredAsItIsDrawn) {
     SDL_FreeSurface(one);
 }
 
+// A screen draws a text at its true shape: an Arabic word, whose font reaches well above and
+// below the game's own line, keeps the height it has when set alone, rather than squeezed into
+// the line measured for it; a Latin word is drawn as before.
+TEST(Shaping, ATextOnScreenKeepsTheShapeOfItsLetters) {
+    auto& f = test::fonts();
+    struct Case {
+        const char* what;
+        std::string text;
+    };
+    const Case cases[] = {{"an Arabic word", ahmad + " " + ali},
+                          {"Latin and Arabic", "Ann " + ahmad},
+                          {"Latin only", "Player"}};
+    constexpr int px = 40;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        // Its ink, set alone by the fonts.
+        SDL_Surface* alone = f.render(Font::regular(), px, c.text, SDL_Color{0, 0, 0, 255});
+        ASSERT_TRUE(alone);
+        SDL_Surface* argb = SDL_ConvertSurfaceFormat(alone, SDL_PIXELFORMAT_ARGB8888, 0);
+        int top = -1, bottom = -1;
+        for (int y = 0; y < argb->h; ++y)
+            for (int x = 0; x < argb->w; ++x)
+                if ((static_cast<const Uint32*>(argb->pixels)[y * argb->pitch / 4 + x] >> 24) >
+                    128) {
+                    if (top < 0) top = y;
+                    bottom = y;
+                }
+        SDL_FreeSurface(argb);
+        SDL_FreeSurface(alone);
+        // The same text on a screen drawn at its content size.
+        test::Harness h;
+        h.startQuietly();
+        Group stage;
+        auto paper = make<RectShape>(stage, 480.f, 320.f);
+        paper->setAnchor(0, 0);
+        paper->setFill(Color{1, 1, 1, 1});
+        auto t = h.rt.newText(stage, c.text, 240, 160, Font::regular(), px);
+        t->setColor(Color{0, 0, 0, 1});
+        const auto pixels = test::freshDrawing(stage, 480, 320);
+        int drawnTop = -1, drawnBottom = -1;
+        for (int y = 0; y < 320; ++y)
+            for (int x = 0; x < 480; ++x) {
+                const std::uint32_t p = pixels[static_cast<size_t>(y * 480 + x)];
+                if ((p & 0xFF) < 128 && ((p >> 8) & 0xFF) < 128 && ((p >> 16) & 0xFF) < 128) {
+                    if (drawnTop < 0) drawnTop = y;
+                    drawnBottom = y;
+                }
+            }
+        ASSERT_GE(top, 0);
+        ASSERT_GE(drawnTop, 0);
+        EXPECT_NEAR(drawnBottom - drawnTop, bottom - top, 2);
+
+        // What it draws beyond its line is redrawn when it changes: moved and then changed, a
+        // drawing of only what changed is the full drawing, with no ink left behind.
+        test::Canvas inc(480, 320);
+        std::vector<SDL_Rect> changed;
+        inc.draw->drawChanged(stage, 480, 320, false, changed);
+        t->setPosition(240, 150);
+        inc.draw->drawChanged(stage, 480, 320, false, changed);
+        t->setText(c.text + c.text);
+        inc.draw->drawChanged(stage, 480, 320, false, changed);
+        EXPECT_EQ(inc.pixels(), test::freshDrawing(stage, 480, 320));
+    }
+}
+
 // A line is set in the order the bidirectional algorithm gives: a number after Arabic belongs to
 // the Arabic, so in a line that starts in Latin the Arabic words and their number read from the
 // right; in a line that starts in Arabic a Latin name with its number keeps its own order.
