@@ -403,6 +403,42 @@ TEST_F(Mirrored, TheStatsTableReadsFromTheRight) {
     h.png("rtl-leaderboard-names-ar", 480, 320);
 }
 
+// The instructions read from the right in Arabic: each line of the page ends at one right
+// edge, inside the page, as in English each starts at one left edge; a line longer than the page
+// (a folder's path) starts at the left edge and runs on where the page scrolls, as in English.
+TEST_F(Mirrored, TheInstructionsReadFromTheRight) {
+    auto lines = [&] {
+        h.rt.scenes().gotoScene("information");
+        h.advance(600);
+        std::vector<Box> out;
+        for (DisplayObject* o : test::onScreen(h.rt))
+            if (o->kind() == DisplayObject::Kind::Text &&
+                static_cast<const TextObj*>(o)->size() == 13 && o->bounds().w > 0)
+                out.push_back(o->bounds());
+        h.png(rightToLeft() ? "rtl-information-lines-ar" : "rtl-information-lines-en", 480, 320);
+        h.rt.scenes().gotoScene("menu");
+        h.advance(600);
+        return out;
+    };
+    const auto english = lines();
+    ASSERT_GT(english.size(), 5u);
+    for (const Box& b : english) EXPECT_NEAR(b.x, 0, 1.f);
+    shippedArabic();
+    const auto mirrored = lines();
+    ASSERT_GT(mirrored.size(), 5u);
+    constexpr float page = 260;  // the page's width between its margins
+    int ending = 0;
+    for (const Box& b : mirrored) {
+        if (b.w <= page) {
+            EXPECT_NEAR(b.x + b.w, page, 1.f);
+            ++ending;
+        } else {
+            EXPECT_NEAR(b.x, 0, 1.f);
+        }
+    }
+    EXPECT_GT(ending, 5);
+}
+
 // A puzzle in Arabic: its back button goes to the other corner, and the board, its dots and
 // lines, stay exactly where they are in English.
 TEST_F(Mirrored, ThePuzzleBoardDoesNotMove) {
