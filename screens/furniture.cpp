@@ -58,18 +58,10 @@ Button button(Group& g, Runtime& rt, const std::string& label, float w, float x,
 }
 
 namespace {
-int leftToRightLayouts = 0;  // screens are built one at a time, on the loop's thread
 bool mirrored() {
-    return rightToLeft() && leftToRightLayouts == 0;
+    return rightToLeft();
 }
 }  // namespace
-
-LeftToRightLayout::LeftToRightLayout() {
-    ++leftToRightLayouts;
-}
-LeftToRightLayout::~LeftToRightLayout() {
-    --leftToRightLayouts;
-}
 
 float mirrorX(float x) {
     return mirrored() ? kContentWidth - x : x;

@@ -40,23 +40,12 @@ Button button(Group& g, Runtime& rt, const std::string& label, float w, float x,
 // In a language written right to left the screens mirror: what sits at x in a left-to-right
 // screen sits at mirrorX(x). The puzzles themselves do not mirror; only menu furniture does.
 float mirrorX(float x);
-// While one is alive, the furniture keeps its left-to-right places in every language: for a
-// screen whose own rows are not laid out from the right yet, so that it stays whole rather than
-// half mirrored, with a button over its text.
-class LeftToRightLayout {
-  public:
-    LeftToRightLayout();
-    ~LeftToRightLayout();
-    LeftToRightLayout(const LeftToRightLayout&) = delete;
-    LeftToRightLayout& operator=(const LeftToRightLayout&) = delete;
-};
 // A text that starts at x across a box `width` wide (0 is the box's left): its left edge at x
 // in a left-to-right language, its right edge at width - x in a right-to-left one, so that a
 // row's columns read from the right. Centred on its y.
 void startAt(TextObj& t, float x, float width = kContentWidth);
 
-// Whether the screen being built reads from the right: a language written right to left, and no
-// LeftToRightLayout alive.
+// Whether the screen being built reads from the right: a language written right to left.
 bool readsFromTheRight();
 // Where the left edge of a box `width` wide goes that sits at `left` in a left-to-right screen:
 // the box mirrored whole in a right-to-left one.
