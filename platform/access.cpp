@@ -7,6 +7,8 @@
 #include <cmath>
 #include <limits>
 
+#include "platform/i18n.h"
+
 namespace qv {
 
 namespace {
@@ -85,7 +87,8 @@ void hide(const GroupPtr& g) {
     if (g) g->setVisible(false);
 }
 
-// Rows of targets in reading order: by the height of their middles, then left to right.
+// Rows of targets in reading order: by the height of their middles, then left to right, or right
+// to left in a language written that way.
 // A stable sort by key: a screen holds a few dozen controls, and this costs little code.
 template <class Key>
 void sortBy(std::vector<AccessTarget>& ts, Key key) {
@@ -105,7 +108,11 @@ std::vector<std::vector<AccessTarget>> rowsOf(std::vector<AccessTarget> ts) {
         }
         rows.back().push_back(t);
     }
-    for (auto& r : rows) sortBy(r, [](const AccessTarget& t) { return middle(t.box).x; });
+    const bool fromRight = rightToLeft();
+    for (auto& r : rows)
+        sortBy(r, [fromRight](const AccessTarget& t) {
+            return fromRight ? -middle(t.box).x : middle(t.box).x;
+        });
     return rows;
 }
 

@@ -285,6 +285,41 @@ TEST(Shaping, TheLineTheBrowserComparesIsDrawnHere) {
         << out;
 }
 
+// The keyboard's focus and a switch's scan go in reading order: in Arabic each row from the
+// right, the rows still from the top.
+TEST(Shaping, TheFocusGoesInReadingOrder) {
+    struct : TextMeasurer {
+        TextSize measure(const Font&, float size, const std::string& t) override {
+            return {static_cast<float>(t.size()) * size / 2, size};
+        }
+    } m;
+    RecordingAudio audio;
+    Runtime rt{m, audio};
+    Group& g = rt.scenesLayer();
+    for (Vec2 p :
+         {Vec2{100, 100}, Vec2{200, 100}, Vec2{300, 100}, Vec2{150, 200}, Vec2{250, 200}}) {
+        auto r = make<RectShape>(g, 60.f, 30.f);
+        r->setPosition(p.x, p.y);
+        r->setTapListener([](TapEvent&) { return true; });
+    }
+    auto order = [&] {
+        std::vector<float> xs;
+        rt.touch(Phase::Began, 5, 5);  // a touch hides the focus; the next key shows it anew
+        rt.touch(Phase::Ended, 5, 5);
+        rt.keyInput(Key::Tab);  // which shows it on the first control
+        for (int i = 0; i < 5; ++i) {
+            auto b = rt.keyFocusBox();
+            xs.push_back(b ? b->x + b->w / 2 : -1);
+            rt.keyInput(Key::Tab);
+        }
+        return xs;
+    };
+    EXPECT_EQ(order(), (std::vector<float>{100, 200, 300, 150, 250}));
+    useArabic();
+    EXPECT_EQ(order(), (std::vector<float>{300, 200, 100, 250, 150}));
+    useCatalogue(nullptr);
+}
+
 struct Mirrored : ::testing::Test {
     test::Harness h;
     void SetUp() override { h.startQuietly(); }
