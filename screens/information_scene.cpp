@@ -66,6 +66,18 @@ std::string InformationScene::withPlaces(std::string text) const {
     return text;
 }
 
+namespace {
+// The page's lines are 45 bytes at most, which in English is 45 letters. A script whose letters
+// take two bytes each (Arabic) would fill half the page: its lines get as many bytes as its
+// letters take, so that they hold about as many letters.
+int lineBytes(const std::string& text) {
+    size_t letters = 0;
+    for (unsigned char c : text) letters += (c & 0xC0) != 0x80;
+    const double perLetter = letters == 0 ? 1 : static_cast<double>(text.size()) / letters;
+    return perLetter > 1.3 ? static_cast<int>(std::lround(45 * perLetter)) : 45;
+}
+}  // namespace
+
 void InformationScene::create() {
     Group& v = view();
     furniture::background(v);
@@ -75,8 +87,9 @@ void InformationScene::create() {
                                                ScrollView::Options{true, true, 600, 800});
     auto instructions = Files::readAll(g_.resource("text/instructions.txt"));
     if (!instructions) std::cerr << g_.resource("text/instructions.txt") << ": missing\n";
-    text_ = utils::wrappedText(rt(), withPlaces(translated(instructions.value_or(""))), 45, "13",
-                               std::nullopt, Color{0, 0, 0, 1}, std::nullopt, std::nullopt);
+    const std::string text = withPlaces(translated(instructions.value_or("")));
+    text_ = utils::wrappedText(rt(), text, lineBytes(text), "13", std::nullopt, Color{0, 0, 0, 1},
+                               std::nullopt, std::nullopt);
     text_->setPosition(25, 5);
     if (furniture::readsFromTheRight()) {
         // Read from the right: each line ends at the page's right margin, as wide as the left

@@ -462,7 +462,7 @@ TEST_F(Mirrored, TheInstructionsReadFromTheRight) {
     const auto mirrored = lines();
     ASSERT_GT(mirrored.size(), 5u);
     constexpr float page = 260;  // the page's width between its margins
-    int ending = 0;
+    int ending = 0, full = 0;
     for (const Box& b : mirrored) {
         if (b.w <= page) {
             EXPECT_NEAR(b.x + b.w, page, 1.f);
@@ -470,8 +470,12 @@ TEST_F(Mirrored, TheInstructionsReadFromTheRight) {
         } else {
             EXPECT_NEAR(b.x, 0, 1.f);
         }
+        full += b.w > page * 0.7f;
     }
     EXPECT_GT(ending, 5);
+    // And they fill the page as English lines do: Arabic letters take two bytes each, and a
+    // line of 45 bytes would hold half as many letters.
+    EXPECT_GT(full, static_cast<int>(mirrored.size()) / 2);
 }
 
 // A puzzle in Arabic: its back button goes to the other corner, and the board, its dots and
