@@ -62,7 +62,8 @@ SDL_Texture* SdlPainter::disc(int rx, int ry, SDL_Color c) {
     auto it = discs_.find(key);
     if (it != discs_.end()) return it->second;
     int w = 2 * rx + 2, h = 2 * ry + 2;
-    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
+    const Uint32 format = pictures_.pictureFormat();
+    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, format);
     SDL_Texture* t = nullptr;
     if (s != nullptr) {
         float cx = w / 2.f, cy = h / 2.f, edge = static_cast<float>(std::min(rx, ry));
@@ -72,9 +73,8 @@ SDL_Texture* SdlPainter::disc(int rx, int ry, SDL_Color c) {
                 float dx = (x + 0.5f - cx) / rx, dy = (y + 0.5f - cy) / ry;
                 float cover =
                     std::clamp((1 - std::sqrt(dx * dx + dy * dy)) * edge + 0.5f, 0.f, 1.f);
-                auto a = static_cast<Uint32>(cover * c.a + 0.5f);
-                row[x] = (a << 24) | (static_cast<Uint32>(c.r) << 16) |
-                         (static_cast<Uint32>(c.g) << 8) | c.b;
+                auto a = static_cast<Uint8>(cover * c.a + 0.5f);
+                row[x] = packPixel(format, c.r, c.g, c.b, a);
             }
         }
         t = SDL_CreateTextureFromSurface(r_, s);
@@ -241,7 +241,15 @@ void SdlPainter::text(Target& t, const TextObj& text, SDL_FRect dst, float alpha
     auto it = texts_.find(key);
     if (it == texts_.end()) {
         TextTex tt;
-        if (SDL_Surface* s = fonts_.render(f, px, text.text(), c)) {
+        SDL_Surface* s = fonts_.render(f, px, text.text(), c);
+        // Kept in the pictures' format (converted once, here), so that each copy is a plain
+        // blend.
+        if (s != nullptr && s->format->format != pictures_.pictureFormat()) {
+            SDL_Surface* in = SDL_ConvertSurfaceFormat(s, pictures_.pictureFormat(), 0);
+            SDL_FreeSurface(s);
+            s = in;
+        }
+        if (s != nullptr) {
             tt.tex = SDL_CreateTextureFromSurface(r_, s);
             tt.w = s->w;
             tt.h = s->h;
