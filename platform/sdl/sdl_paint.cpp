@@ -182,14 +182,26 @@ void SdlPainter::thickPolyline(Target& t, const std::vector<SDL_FPoint>& pts, fl
         for (auto& p : pts) drawDisc(p.x, p.y, h, h, c);
 }
 
+// An opaque colour is filled in without blending: the pixels are the same, and SDL blends a fill
+// into the browser's byte order through its slow general path, pixel by pixel.
+void SdlPainter::fill(const SDL_FRect* rects, int count, SDL_Color c) {
+    SDL_SetRenderDrawColor(r_, c.r, c.g, c.b, c.a);
+    SDL_BlendMode mode = SDL_BLENDMODE_BLEND;
+    if (c.a == 255) {
+        SDL_GetRenderDrawBlendMode(r_, &mode);
+        SDL_SetRenderDrawBlendMode(r_, SDL_BLENDMODE_NONE);
+    }
+    SDL_RenderFillRectsF(r_, rects, count);
+    if (c.a == 255) SDL_SetRenderDrawBlendMode(r_, mode);
+}
+
 void SdlPainter::rect(Target&, const RectShape& r, const Xf& xf, const SDL_FRect& dst,
                       float alpha) {
     float kx = xf.sx * r.xScale(), ky = xf.sy * r.yScale(), rad = r.cornerRadius();
     if (rad <= 0 && r.strokeWidth() <= 0) {  // a plain rectangle: a fast fill
         SDL_Color col = toSdl(r.fill(), alpha);
         if (col.a == 0) return;
-        SDL_SetRenderDrawColor(r_, col.r, col.g, col.b, col.a);
-        SDL_RenderFillRectF(r_, &dst);
+        fill(&dst, 1, col);
         return;
     }
     if (r.strokeWidth() <= 0 && toSdl(r.fill(), alpha).a == 255) {
@@ -197,11 +209,9 @@ void SdlPainter::rect(Target&, const RectShape& r, const Xf& xf, const SDL_FRect
         // far cheaper than a triangle fan (a chart has dozens of these).
         float rx = std::min(rad * kx, dst.w / 2), ry = std::min(rad * ky, dst.h / 2);
         SDL_Color col = toSdl(r.fill(), alpha);
-        SDL_SetRenderDrawColor(r_, col.r, col.g, col.b, col.a);
-        const SDL_FRect across{dst.x, dst.y + ry, dst.w, dst.h - 2 * ry},
-            down{dst.x + rx, dst.y, dst.w - 2 * rx, dst.h};
-        SDL_RenderFillRectF(r_, &across);
-        SDL_RenderFillRectF(r_, &down);
+        const SDL_FRect both[2] = {{dst.x, dst.y + ry, dst.w, dst.h - 2 * ry},
+                                   {dst.x + rx, dst.y, dst.w - 2 * rx, dst.h}};
+        fill(both, 2, col);
         for (float cx : {dst.x + rx, dst.x + dst.w - rx})
             for (float cy : {dst.y + ry, dst.y + dst.h - ry}) drawDisc(cx, cy, rx, ry, col);
         return;
