@@ -64,26 +64,26 @@ SdlPictures::Png SdlPictures::load(const std::string& file, float density) {
     Png t;
     SDL_Surface* s = IMG_Load(file.c_str());
     if (s == nullptr) return t;
-    SDL_Surface* argb = SDL_ConvertSurfaceFormat(s, pictureFormat_, 0);
+    SDL_Surface* px = SDL_ConvertSurfaceFormat(s, pictureFormat_, 0);
     SDL_FreeSurface(s);
-    if (argb == nullptr) return t;
+    if (px == nullptr) return t;
     // Art without any transparent pixel is copied without blending, which is much cheaper.
     t.opaque = true;
-    for (int y = 0; y < argb->h && t.opaque; ++y) {
-        auto* row = reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(argb->pixels) +
-                                                    y * argb->pitch);
-        for (int x = 0; x < argb->w; ++x)
+    for (int y = 0; y < px->h && t.opaque; ++y) {
+        auto* row =
+            reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(px->pixels) + y * px->pitch);
+        for (int x = 0; x < px->w; ++x)
             if ((row[x] >> 24) != 0xFF) {
                 t.opaque = false;
                 break;
             }
     }
-    t.tex = pixelTexture(argb->pixels, argb->pitch, argb->w, argb->h, t.opaque);
-    t.w = argb->w;
-    t.h = argb->h;
+    t.tex = pixelTexture(px->pixels, px->pitch, px->w, px->h, t.opaque);
+    t.w = px->w;
+    t.h = px->h;
     t.density = density;
     t.file = file;
-    SDL_FreeSurface(argb);
+    SDL_FreeSurface(px);
     return t;
 }
 
@@ -471,16 +471,15 @@ void SdlPictures::makeFlat(Png& png) {
         return;
     png.flatMade = true;
     SDL_Surface* s = IMG_Load(png.file.c_str());
-    SDL_Surface* argb = s != nullptr ? SDL_ConvertSurfaceFormat(s, pictureFormat_, 0) : nullptr;
+    SDL_Surface* px = s != nullptr ? SDL_ConvertSurfaceFormat(s, pictureFormat_, 0) : nullptr;
     SDL_FreeSurface(s);
-    if (argb != nullptr && argb->w == png.w && argb->h == png.h) {
-        png.interior = opaqueInterior(static_cast<const Uint32*>(argb->pixels), argb->w, argb->h,
-                                      argb->pitch / 4);
-        if (png.interior.w > 0)
-            png.flat = pixelTexture(argb->pixels, argb->pitch, argb->w, argb->h, true);
+    if (px != nullptr && px->w == png.w && px->h == png.h) {
+        png.interior =
+            opaqueInterior(static_cast<const Uint32*>(px->pixels), px->w, px->h, px->pitch / 4);
+        if (png.interior.w > 0) png.flat = pixelTexture(px->pixels, px->pitch, px->w, px->h, true);
         if (png.flat != nullptr) SDL_SetTextureScaleMode(png.flat, SDL_ScaleModeLinear);
     }
-    SDL_FreeSurface(argb);
+    SDL_FreeSurface(px);
 }
 
 void SdlPictures::standIn(Target& t, const Ask& a, const SDL_Rect& under) {

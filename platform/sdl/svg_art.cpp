@@ -113,16 +113,16 @@ SDL_Surface* rasteriseSvg(const SvgSource& s, SDL_FRect view, int w, int h, Uint
     SDL_RWclose(rw);
     if (raw == nullptr) return nullptr;
     // The rasteriser's own bytes are R, G, B, A: in the browser's format already.
-    SDL_Surface* argb = raw;
+    SDL_Surface* out = raw;
     if (raw->format->format != format) {
-        argb = SDL_ConvertSurfaceFormat(raw, format, 0);
+        out = SDL_ConvertSurfaceFormat(raw, format, 0);
         SDL_FreeSurface(raw);
     }
-    if (argb != nullptr && (argb->w != w || argb->h != h)) {
-        SDL_FreeSurface(argb);
+    if (out != nullptr && (out->w != w || out->h != h)) {
+        SDL_FreeSurface(out);
         return nullptr;
     }
-    return argb;
+    return out;
 }
 
 }  // namespace qv

@@ -426,13 +426,16 @@ test('the canvas shows, pixel for pixel, what the desktop draws of the same scre
     await page.waitForTimeout(1500);
     await shot(page, 'puzzle-line');
     // The canvas's own pixels, as the page put them there.
-    const web = Buffer.from(await page.evaluate(() => {
+    const [b64, cw, ch] = await page.evaluate(() => {
       const c = Module.canvas;
       const d = c.getContext('2d').getImageData(0, 0, c.width, c.height).data;
       let s = '';
-      for (let i = 0; i < d.length; i += 0x8000) s += String.fromCharCode.apply(null, d.subarray(i, i + 0x8000));
-      return btoa(s) + ' ' + c.width + ' ' + c.height;
-    }).then((r) => { const [b64, cw, ch] = r.split(' '); check(+cw === w && +ch === h, `the canvas is ${cw} x ${ch}, the desktop's drawing ${w} x ${h}`); return b64; }), 'base64');
+      for (let i = 0; i < d.length; i += 0x8000)
+        s += String.fromCharCode.apply(null, d.subarray(i, i + 0x8000));
+      return [btoa(s), c.width, c.height];
+    });
+    check(cw === w && ch === h, `the canvas is ${cw} x ${ch}, the desktop's drawing ${w} x ${h}`);
+    const web = Buffer.from(b64, 'base64');
     // Each pixel's colour within a few steps of the desktop's (blending rounds alike on both
     // but for the desktop's vector instructions), and the whole canvas opaque.
     let differ = 0, seeThrough = 0, worst = 0;
