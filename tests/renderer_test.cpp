@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 
 #include "platform/alert.h"
 #include "platform/sdl/raster_queue.h"
@@ -141,6 +142,104 @@ TEST(Renderer, DrawingOnlyWhatChangedEqualsAFullDrawing) {
         }
     EXPECT_GT(compared, 150);
     EXPECT_GT(partial, 60);  // frames drawn in part, each compared
+}
+
+// The browser's canvas takes R, G, B, A bytes, and the renderer draws for it in that order
+// throughout (pictures, texts, discs, kept pictures, rasters): every screen, and each frame of a
+// stroke drawn only where it changed, is the desktop's drawing with red and blue in each other's
+// places, which the canvas takes without a copy. Nothing is see-through: SDL's blending of a
+// soft edge onto an opaque pixel leaves its alpha a few steps short of 255 (its arithmetic
+// divides by 256), which the canvas, opaque, does not show; a pixel well short of it would.
+TEST(Renderer, TheCanvasByteOrderDrawsWhatTheDesktopDraws) {
+    test::Harness h;
+    h.startQuietly();
+    const int w = 960, hgt = 640;
+    h.g.puzzleToPlay = "level12 3*3";
+    h.g.puzzleName = "DOT 3x3";
+    h.g.levelDiagram = 1;
+    auto compare = [&](const test::Canvas& desk, const test::Canvas& web, const std::string& what) {
+        const auto a = desk.pixels(), b = web.pixels();
+        int differ = 0;
+        Uint32 minAlpha = 255;
+        for (size_t i = 0; i < a.size(); ++i) {
+            const Uint32 p = b[i];
+            const Uint32 asArgb = (p & 0xff00ff00u) | ((p >> 16) & 0xffu) | ((p & 0xffu) << 16);
+            differ += (asArgb & 0xffffffu) != (a[i] & 0xffffffu);
+            minAlpha = std::min(minAlpha, p >> 24);
+        }
+        if (differ != 0)
+            IMG_SavePNG(web.surface,
+                        (std::string(QV_BUILD_DIR) + "/screens/canvas-order.png").c_str());
+        EXPECT_EQ(differ, 0) << what;
+        EXPECT_GE(minAlpha, 250u) << what;
+    };
+    for (const char* name :
+         {"menu", "puzzleSelect", "levelSelect", "options", "player", "leaderboard", "information",
+          "level12 3*3", "level11 5*5", "level2", "level3", "level4", "progress"}) {
+        h.rt.scenes().gotoScene(name);
+        h.advance(600);
+        test::Canvas desk(w, hgt), web(w, hgt, SDL_PIXELFORMAT_ABGR8888);
+        desk.draw->draw(h.rt.stage(), w, hgt);
+        web.draw->draw(h.rt.stage(), w, hgt);
+        compare(desk, web, name);
+    }
+    // A stroke on the puzzle, frame by frame, each drawn only where it changed.
+    h.rt.scenes().gotoScene("level12 3*3");
+    h.advance(600);
+    test::Canvas desk(w, hgt), web(w, hgt, SDL_PIXELFORMAT_ABGR8888);
+    std::vector<SDL_Rect> changed;
+    desk.draw->drawChanged(h.rt.stage(), w, hgt, true, changed);
+    web.draw->drawChanged(h.rt.stage(), w, hgt, true, changed);
+    const PuzzleKind& k = *kindByScene(h.g.kinds, "level12 3*3");
+    const Vec2 a = pointCentre(k, 1, Side::Answer);
+    h.rt.touch(Phase::Began, a.x, a.y);
+    for (int f = 1; f <= 12; ++f) {
+        const float turn = static_cast<float>(f) / 12 * 6.2832f;
+        h.rt.touch(Phase::Moved, 400 + 28 * std::cos(turn), 200 + 28 * std::sin(turn));
+        desk.draw->drawChanged(h.rt.stage(), w, hgt, false, changed);
+        web.draw->drawChanged(h.rt.stage(), w, hgt, false, changed);
+        compare(desk, web, "stroke frame " + std::to_string(f));
+    }
+    h.rt.touch(Phase::Ended, a.x, a.y);
+}
+
+// The screen the browser's tests set their canvas beside, pixel for pixel (written to
+// build/screens/puzzle-line.rgb, "W H" and then R, G, B bytes): DOT 3x3 puzzle 1 opened from
+// the first menu as the guest, its first line drawn by mouse, as the desktop's window shows it.
+TEST(Renderer, TheScreenTheBrowserComparesIsDrawnHere) {
+    test::Harness h;
+    h.startQuietly();
+    for (auto [x, y] : {std::pair{230.f, 150.f}, {160.f, 125.f}, {180.f, 80.f}}) {
+        h.tap(x, y);  // Play, DOT 3x3, its first puzzle
+        h.advance(250);
+    }
+    const PuzzleKind* k = kindByScene(h.g.kinds, h.scene());
+    ASSERT_TRUE(k != nullptr && k->pointCount() == 9) << h.scene();
+    std::ifstream in(test::resources() + "/puzzles/dot3x3.txt");
+    std::string first;
+    while (std::getline(in, first) && (first.empty() || first[0] == '#')) {
+    }
+    int a = 0, b = 0;
+    ASSERT_EQ(std::sscanf(first.c_str(), "%d-%d", &a, &b), 2) << first;
+    const Vec2 pa = pointCentre(*k, a, Side::Answer), pb = pointCentre(*k, b, Side::Answer);
+    std::vector<Vec2> path;
+    for (int i = 0; i <= 8; ++i)
+        path.push_back({pa.x + (pb.x - pa.x) * static_cast<float>(i) / 8,
+                        pa.y + (pb.y - pa.y) * static_cast<float>(i) / 8});
+    h.drag(path);
+    h.advance(1500);
+    const int w = 960, hgt = 640;
+    const auto px = test::freshDrawing(h.rt.stage(), w, hgt);
+    std::string out = std::to_string(w) + " " + std::to_string(hgt) + "\n";
+    out.reserve(out.size() + px.size() * 3);
+    for (Uint32 p : px) {
+        out += static_cast<char>((p >> 16) & 0xff);
+        out += static_cast<char>((p >> 8) & 0xff);
+        out += static_cast<char>(p & 0xff);
+    }
+    fs::create_directories(std::string(QV_BUILD_DIR) + "/screens");
+    std::ofstream(std::string(QV_BUILD_DIR) + "/screens/puzzle-line.rgb", std::ios::binary) << out;
+    h.png("puzzle-line");
 }
 
 // A window rasterises its art off the frame loop: the first frame at a new size does not wait

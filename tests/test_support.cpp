@@ -114,11 +114,12 @@ void Harness::startQuietly() {
     testing::internal::GetCapturedStdout();
 }
 
-Canvas::Canvas(int width, int height) : w(width), h(height) {
+Canvas::Canvas(int width, int height, Uint32 format) : w(width), h(height) {
     initSdl(false);
-    surface = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
+    surface = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, format);
     renderer = SDL_CreateSoftwareRenderer(surface);
     draw = std::make_unique<SdlDraw>(renderer, fonts(), QV_RESOURCES);
+    draw->setOutputFormat(format);
 }
 
 Canvas::~Canvas() {

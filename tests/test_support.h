@@ -71,9 +71,9 @@ bool showsText(Runtime& rt, const std::string& s);
 int countKind(Runtime& rt, DisplayObject::Kind k);
 
 // An output drawn off screen as the window's surface is: SDL's software renderer on an ARGB
-// surface, with the game's renderer over it.
+// surface (or one of `format`, as the browser's canvas is ABGR), with the game's renderer over it.
 struct Canvas {
-    Canvas(int w, int h);
+    Canvas(int w, int h, Uint32 format = SDL_PIXELFORMAT_ARGB8888);
     ~Canvas();
     Canvas(const Canvas&) = delete;
     Canvas& operator=(const Canvas&) = delete;

@@ -36,6 +36,7 @@ struct RasterQueue::Impl : std::enable_shared_from_this<RasterQueue::Impl> {
         SvgSource source;
         SDL_FRect view;
         int w, h;
+        Uint32 format;
     };
     // A job being made, by its number.
     struct Running {
@@ -76,7 +77,7 @@ struct RasterQueue::Impl : std::enable_shared_from_this<RasterQueue::Impl> {
         const long id = ++jobCount;
         running.emplace(id, Running{j.client, j.key, j.source.path, SDL_GetTicks64()});
         lock.unlock();
-        SDL_Surface* s = rasteriseSvg(j.source, j.view, j.w, j.h);
+        SDL_Surface* s = rasteriseSvg(j.source, j.view, j.w, j.h, j.format);
         lock.lock();
         ++made;
         auto r = running.find(id);
@@ -186,14 +187,14 @@ int RasterQueue::newClient() {
 }
 
 RasterRequest RasterQueue::ask(int client, const std::string& key, const SvgSource& s,
-                               SDL_FRect view, int w, int h) {
+                               SDL_FRect view, int w, int h, Uint32 format) {
     Impl& q = *impl_;
     std::lock_guard<std::mutex> lock(q.m);
     if (q.tooSlow.count(s.path) != 0) {
         q.done.push_back({client, {key, nullptr}});
         return RasterRequest(*this, client, key);
     }
-    q.jobs.push_back({client, key, s, view, w, h});
+    q.jobs.push_back({client, key, s, view, w, h, format});
 #ifndef __EMSCRIPTEN__
     if (q.threaded && !q.stop && !q.worker.joinable()) q.startWorker();
     q.wake.notify_one();

@@ -57,10 +57,11 @@ class RasterQueue {
     RasterQueue(const RasterQueue&) = delete;
     RasterQueue& operator=(const RasterQueue&) = delete;
     int newClient();
-    // Ask for the part `view` (picture units) of the drawing at w x h; the request is the
-    // asker's to hold.
+    // Ask for the part `view` (picture units) of the drawing at w x h, in `format`; the request
+    // is the asker's to hold.
     [[nodiscard]] RasterRequest ask(int client, const std::string& key, const SvgSource& s,
-                                    SDL_FRect view, int w, int h);
+                                    SDL_FRect view, int w, int h,
+                                    Uint32 format = SDL_PIXELFORMAT_ARGB8888);
     // Whether any of the client's pictures is still being made or waits to be taken.
     bool busy(int client);
     // The client's finished pictures (the taker frees them; null for one that failed).

@@ -152,7 +152,7 @@ bool SdlDraw::drawCachedGroup(Target& t, const Group& g, const Xf& xf) {
     if (!same) {
         if (pic.tex == nullptr || pic.w != at.w || pic.h != at.h) {
             if (pic.tex != nullptr) SDL_DestroyTexture(pic.tex);
-            pic.tex = SDL_CreateTexture(r_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET,
+            pic.tex = SDL_CreateTexture(r_, pictures_.pictureFormat(), SDL_TEXTUREACCESS_TARGET,
                                         at.w, at.h);
             pic.w = at.w;
             pic.h = at.h;
@@ -193,13 +193,29 @@ void SdlDraw::makePicture(Target& t, GroupPicture& pic, const Group& g, const Xf
     drawGroup(inner, g, inside);
     std::vector<Uint32> px(static_cast<size_t>(at.w) * static_cast<size_t>(at.h));
     pic.interior =
-        SDL_RenderReadPixels(r_, nullptr, SDL_PIXELFORMAT_ARGB8888, px.data(), at.w * 4) == 0
+        SDL_RenderReadPixels(r_, nullptr, pictures_.pictureFormat(), px.data(), at.w * 4) == 0
             // SDL's blending on a target texture leaves some pixels drawn over an opaque board
             // short of full alpha: they are solid all the same.
             ? opaqueInterior(px.data(), at.w, at.h, at.w, 0x80)
             : SDL_Rect{0, 0, 0, 0};
     SDL_SetRenderTarget(r_, prev);
     SDL_RenderSetClipRect(r_, t.clips.empty() ? nullptr : &t.clips.back());
+    // The middle is copied as it is: its pixels short of full alpha are made opaque once, here,
+    // so that an output that keeps alpha (the browser's canvas) stays opaque where they go.
+    const SDL_Rect& in = pic.interior;
+    bool short_ = false;
+    for (int y = in.y; y < in.y + in.h; ++y)
+        for (int x = in.x; x < in.x + in.w; ++x) {
+            Uint32& p =
+                px[static_cast<size_t>(y) * static_cast<size_t>(at.w) + static_cast<size_t>(x)];
+            short_ |= (p >> 24) != 0xff;
+            p |= 0xff000000u;
+        }
+    if (short_)
+        SDL_UpdateTexture(pic.tex, &in,
+                          px.data() + static_cast<size_t>(in.y) * static_cast<size_t>(at.w) +
+                              static_cast<size_t>(in.x),
+                          at.w * 4);
     SDL_SetTextureBlendMode(pic.tex, SDL_BLENDMODE_BLEND);
     pic.sx = xf.sx;
     pic.sy = xf.sy;

@@ -51,7 +51,8 @@ class SdlDraw {
     void setProgressive(RasterQueue* q) { pictures_.setProgressive(q); }
     // Whether rasters asked for are still being made (the window keeps drawing until they land).
     bool rasterising() { return pictures_.rasterising(); }
-    // The pixel format drawn into: opaque pictures are kept in it when it is XRGB.
+    // The pixel format drawn into, set before anything is drawn: every picture, text and kept
+    // copy is made in its byte order (pictureFormatFor).
     void setOutputFormat(Uint32 format) { pictures_.setOutputFormat(format); }
 
   private:

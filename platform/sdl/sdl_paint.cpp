@@ -62,7 +62,8 @@ SDL_Texture* SdlPainter::disc(int rx, int ry, SDL_Color c) {
     auto it = discs_.find(key);
     if (it != discs_.end()) return it->second;
     int w = 2 * rx + 2, h = 2 * ry + 2;
-    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
+    const Uint32 format = pictures_.pictureFormat();
+    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, format);
     SDL_Texture* t = nullptr;
     if (s != nullptr) {
         float cx = w / 2.f, cy = h / 2.f, edge = static_cast<float>(std::min(rx, ry));
@@ -72,9 +73,8 @@ SDL_Texture* SdlPainter::disc(int rx, int ry, SDL_Color c) {
                 float dx = (x + 0.5f - cx) / rx, dy = (y + 0.5f - cy) / ry;
                 float cover =
                     std::clamp((1 - std::sqrt(dx * dx + dy * dy)) * edge + 0.5f, 0.f, 1.f);
-                auto a = static_cast<Uint32>(cover * c.a + 0.5f);
-                row[x] = (a << 24) | (static_cast<Uint32>(c.r) << 16) |
-                         (static_cast<Uint32>(c.g) << 8) | c.b;
+                auto a = static_cast<Uint8>(cover * c.a + 0.5f);
+                row[x] = packPixel(format, c.r, c.g, c.b, a);
             }
         }
         t = SDL_CreateTextureFromSurface(r_, s);
@@ -182,14 +182,26 @@ void SdlPainter::thickPolyline(Target& t, const std::vector<SDL_FPoint>& pts, fl
         for (auto& p : pts) drawDisc(p.x, p.y, h, h, c);
 }
 
+// An opaque colour is filled in without blending: the pixels are the same, and SDL blends a fill
+// into the browser's byte order through its slow general path, pixel by pixel.
+void SdlPainter::fill(const SDL_FRect* rects, int count, SDL_Color c) {
+    SDL_SetRenderDrawColor(r_, c.r, c.g, c.b, c.a);
+    SDL_BlendMode mode = SDL_BLENDMODE_BLEND;
+    if (c.a == 255) {
+        SDL_GetRenderDrawBlendMode(r_, &mode);
+        SDL_SetRenderDrawBlendMode(r_, SDL_BLENDMODE_NONE);
+    }
+    SDL_RenderFillRectsF(r_, rects, count);
+    if (c.a == 255) SDL_SetRenderDrawBlendMode(r_, mode);
+}
+
 void SdlPainter::rect(Target&, const RectShape& r, const Xf& xf, const SDL_FRect& dst,
                       float alpha) {
     float kx = xf.sx * r.xScale(), ky = xf.sy * r.yScale(), rad = r.cornerRadius();
     if (rad <= 0 && r.strokeWidth() <= 0) {  // a plain rectangle: a fast fill
         SDL_Color col = toSdl(r.fill(), alpha);
         if (col.a == 0) return;
-        SDL_SetRenderDrawColor(r_, col.r, col.g, col.b, col.a);
-        SDL_RenderFillRectF(r_, &dst);
+        fill(&dst, 1, col);
         return;
     }
     if (r.strokeWidth() <= 0 && toSdl(r.fill(), alpha).a == 255) {
@@ -197,11 +209,9 @@ void SdlPainter::rect(Target&, const RectShape& r, const Xf& xf, const SDL_FRect
         // far cheaper than a triangle fan (a chart has dozens of these).
         float rx = std::min(rad * kx, dst.w / 2), ry = std::min(rad * ky, dst.h / 2);
         SDL_Color col = toSdl(r.fill(), alpha);
-        SDL_SetRenderDrawColor(r_, col.r, col.g, col.b, col.a);
-        const SDL_FRect across{dst.x, dst.y + ry, dst.w, dst.h - 2 * ry},
-            down{dst.x + rx, dst.y, dst.w - 2 * rx, dst.h};
-        SDL_RenderFillRectF(r_, &across);
-        SDL_RenderFillRectF(r_, &down);
+        const SDL_FRect both[2] = {{dst.x, dst.y + ry, dst.w, dst.h - 2 * ry},
+                                   {dst.x + rx, dst.y, dst.w - 2 * rx, dst.h}};
+        fill(both, 2, col);
         for (float cx : {dst.x + rx, dst.x + dst.w - rx})
             for (float cy : {dst.y + ry, dst.y + dst.h - ry}) drawDisc(cx, cy, rx, ry, col);
         return;
@@ -241,7 +251,15 @@ void SdlPainter::text(Target& t, const TextObj& text, SDL_FRect dst, float alpha
     auto it = texts_.find(key);
     if (it == texts_.end()) {
         TextTex tt;
-        if (SDL_Surface* s = fonts_.render(f, px, text.text(), c, &tt.line)) {
+        SDL_Surface* s = fonts_.render(f, px, text.text(), c, &tt.line);
+        // Kept in the pictures' format (converted once, here), so that each copy is a plain
+        // blend.
+        if (s != nullptr && s->format->format != pictures_.pictureFormat()) {
+            SDL_Surface* in = SDL_ConvertSurfaceFormat(s, pictures_.pictureFormat(), 0);
+            SDL_FreeSurface(s);
+            s = in;
+        }
+        if (s != nullptr) {
             tt.tex = SDL_CreateTextureFromSurface(r_, s);
             tt.w = s->w;
             tt.h = s->h;

@@ -45,6 +45,7 @@ class SdlPainter {
         std::uint64_t used = 0;
     };
     void fillPolygon(const std::vector<SDL_FPoint>& pts, SDL_Color c);
+    void fill(const SDL_FRect* rects, int count, SDL_Color c);
     // The outline of a rectangle with elliptic corners (rx, ry in pixels), inset by (ix, iy),
     // into poly_.
     void roundedRect(const SDL_FRect& r, float rx, float ry, float ix, float iy);

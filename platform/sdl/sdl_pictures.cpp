@@ -64,44 +64,45 @@ SdlPictures::Png SdlPictures::load(const std::string& file, float density) {
     Png t;
     SDL_Surface* s = IMG_Load(file.c_str());
     if (s == nullptr) return t;
-    SDL_Surface* argb = SDL_ConvertSurfaceFormat(s, SDL_PIXELFORMAT_ARGB8888, 0);
+    SDL_Surface* px = SDL_ConvertSurfaceFormat(s, pictureFormat_, 0);
     SDL_FreeSurface(s);
-    if (argb == nullptr) return t;
+    if (px == nullptr) return t;
     // Art without any transparent pixel is copied without blending, which is much cheaper.
     t.opaque = true;
-    for (int y = 0; y < argb->h && t.opaque; ++y) {
-        auto* row = reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(argb->pixels) +
-                                                    y * argb->pitch);
-        for (int x = 0; x < argb->w; ++x)
+    for (int y = 0; y < px->h && t.opaque; ++y) {
+        auto* row =
+            reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(px->pixels) + y * px->pitch);
+        for (int x = 0; x < px->w; ++x)
             if ((row[x] >> 24) != 0xFF) {
                 t.opaque = false;
                 break;
             }
     }
-    t.tex = pixelTexture(argb->pixels, argb->pitch, argb->w, argb->h, t.opaque);
-    t.w = argb->w;
-    t.h = argb->h;
+    t.tex = pixelTexture(px->pixels, px->pitch, px->w, px->h, t.opaque);
+    t.w = px->w;
+    t.h = px->h;
     t.density = density;
     t.file = file;
-    SDL_FreeSurface(argb);
+    SDL_FreeSurface(px);
     return t;
 }
 
-SDL_Texture* SdlPictures::pixelTexture(const void* argb, int pitch, int w, int h, bool solid) {
-    // ARGB and the output's XRGB hold a pixel alike, and a copy in the output's own format is
-    // a plain copy of memory (scaled, too): three times faster than one that converts.
+SDL_Texture* SdlPictures::pixelTexture(const void* px, int pitch, int w, int h, bool solid) {
+    // The pictures' format and the output's hold a pixel alike, and a copy in the output's own
+    // format is a plain copy of memory (scaled, too): three times faster than one that converts.
     SDL_Texture* t =
-        SDL_CreateTexture(r_, solid ? outFormat_ : static_cast<Uint32>(SDL_PIXELFORMAT_ARGB8888),
-                          SDL_TEXTUREACCESS_STATIC, w, h);
+        SDL_CreateTexture(r_, solid ? outFormat_ : pictureFormat_, SDL_TEXTUREACCESS_STATIC, w, h);
     if (t == nullptr) return nullptr;
-    SDL_UpdateTexture(t, nullptr, argb, pitch);
+    SDL_UpdateTexture(t, nullptr, px, pitch);
     SDL_SetTextureBlendMode(t, solid ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
     return t;
 }
 
 void SdlPictures::setOutputFormat(Uint32 format) {
-    outFormat_ =
-        format == SDL_PIXELFORMAT_RGB888 ? format : static_cast<Uint32>(SDL_PIXELFORMAT_ARGB8888);
+    pictureFormat_ = pictureFormatFor(format);
+    outFormat_ = format == SDL_PIXELFORMAT_XRGB8888 || format == SDL_PIXELFORMAT_XBGR8888
+                     ? format
+                     : pictureFormat_;
 }
 
 bool SdlPictures::opaque(const std::string& path, const Target& t) {
@@ -232,8 +233,7 @@ SdlPictures::Scaled* SdlPictures::scaledCopy(Target& t, SDL_Texture* tex, const 
         Scaled sc;
         sc.w = d.w;
         sc.h = d.h;
-        sc.tex =
-            SDL_CreateTexture(r_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, d.w, d.h);
+        sc.tex = SDL_CreateTexture(r_, pictureFormat_, SDL_TEXTUREACCESS_TARGET, d.w, d.h);
         if (sc.tex != nullptr) {
             SDL_Texture* prev = SDL_GetRenderTarget(r_);
             SDL_BlendMode mode;
@@ -249,8 +249,7 @@ SdlPictures::Scaled* SdlPictures::scaledCopy(Target& t, SDL_Texture* tex, const 
             SDL_RenderCopy(r_, tex, src, nullptr);
             if (!opaque && static_cast<long>(d.w) * d.h >= DrawTuning::kInteriorArea) {
                 std::vector<Uint32> px(static_cast<size_t>(d.w) * static_cast<size_t>(d.h));
-                if (SDL_RenderReadPixels(r_, nullptr, SDL_PIXELFORMAT_ARGB8888, px.data(),
-                                         d.w * 4) == 0)
+                if (SDL_RenderReadPixels(r_, nullptr, pictureFormat_, px.data(), d.w * 4) == 0)
                     sc.interior = opaqueInterior(px.data(), d.w, d.h, d.w);
             }
             SDL_SetRenderTarget(r_, prev);
@@ -279,7 +278,7 @@ SdlPictures::Scaled* SdlPictures::sharp(Target& t, const Ask& a, const SvgSource
         Pending& p = pending->second;
         if (fresh) {
             p.opaque = a.opaque;
-            p.request = queue_->ask(client_, a.sharpKey, svg, v, a.d.w, a.d.h);
+            p.request = queue_->ask(client_, a.sharpKey, svg, v, a.d.w, a.d.h, pictureFormat_);
         }
         p.used = t.frame;
         if (!p.failed) {
@@ -287,7 +286,7 @@ SdlPictures::Scaled* SdlPictures::sharp(Target& t, const Ask& a, const SvgSource
             return nullptr;
         }
     } else if (it == scaled_.end()) {
-        if (SDL_Surface* s = rasteriseSvg(svg, v, a.d.w, a.d.h)) {
+        if (SDL_Surface* s = rasteriseSvg(svg, v, a.d.w, a.d.h, pictureFormat_)) {
             it = scaled_.emplace(a.sharpKey, fromRaster(s, a.opaque, t.frame)).first;
             SDL_FreeSurface(s);
         }
@@ -399,9 +398,9 @@ void SdlPictures::fillTile(Tiled& pic, Tile& tile, int index, const SDL_Rect& p,
         held_ = true;  // a size being dragged through: the stand-in will do
     } else if (queue_ != nullptr) {
         key_ = a.sharpKey + "#" + std::to_string(index);
-        tile.request = queue_->ask(client_, key_, svg, tv, p.w, p.h);
+        tile.request = queue_->ask(client_, key_, svg, tv, p.w, p.h, pictureFormat_);
         ++pic.asked;
-    } else if (SDL_Surface* s = rasteriseSvg(svg, tv, p.w, p.h)) {
+    } else if (SDL_Surface* s = rasteriseSvg(svg, tv, p.w, p.h, pictureFormat_)) {
         setTile(tile, s, a.opaque, pic.used);
         SDL_FreeSurface(s);
     } else {
@@ -472,17 +471,15 @@ void SdlPictures::makeFlat(Png& png) {
         return;
     png.flatMade = true;
     SDL_Surface* s = IMG_Load(png.file.c_str());
-    SDL_Surface* argb =
-        s != nullptr ? SDL_ConvertSurfaceFormat(s, SDL_PIXELFORMAT_ARGB8888, 0) : nullptr;
+    SDL_Surface* px = s != nullptr ? SDL_ConvertSurfaceFormat(s, pictureFormat_, 0) : nullptr;
     SDL_FreeSurface(s);
-    if (argb != nullptr && argb->w == png.w && argb->h == png.h) {
-        png.interior = opaqueInterior(static_cast<const Uint32*>(argb->pixels), argb->w, argb->h,
-                                      argb->pitch / 4);
-        if (png.interior.w > 0)
-            png.flat = pixelTexture(argb->pixels, argb->pitch, argb->w, argb->h, true);
+    if (px != nullptr && px->w == png.w && px->h == png.h) {
+        png.interior =
+            opaqueInterior(static_cast<const Uint32*>(px->pixels), px->w, px->h, px->pitch / 4);
+        if (png.interior.w > 0) png.flat = pixelTexture(px->pixels, px->pitch, px->w, px->h, true);
         if (png.flat != nullptr) SDL_SetTextureScaleMode(png.flat, SDL_ScaleModeLinear);
     }
-    SDL_FreeSurface(argb);
+    SDL_FreeSurface(px);
 }
 
 void SdlPictures::standIn(Target& t, const Ask& a, const SDL_Rect& under) {

@@ -57,8 +57,11 @@ class SdlPictures {
     // Texts going away: the copies scaled from them go too (a new texture at the same address
     // would be shown as the old).
     void forgetCopiesOf(const std::vector<SDL_Texture*>& gone);
-    // The pixel format drawn into: opaque pictures are kept in it when it is XRGB.
+    // The pixel format drawn into, before anything is drawn: pictures are kept in its byte
+    // order (pictureFormatFor), opaque ones in the format itself when it has no alpha.
     void setOutputFormat(Uint32 format);
+    // The format with alpha that pictures, texts and kept copies are made in.
+    Uint32 pictureFormat() const { return pictureFormat_; }
     size_t cachedBytes() const;
 
   private:
@@ -137,9 +140,9 @@ class SdlPictures {
     // A picture whose raster is not made yet, scaled from its PNG straight onto the output
     // within `under` (a kept copy of that size would cost more than the drawing).
     void standIn(Target& t, const Ask& a, const SDL_Rect& under);
-    // A texture of ARGB pixels: a solid one in the output's format, copied without blending;
-    // otherwise ARGB, blended.
-    SDL_Texture* pixelTexture(const void* argb, int pitch, int w, int h, bool solid);
+    // A texture of pixels in the pictures' format: a solid one in the output's format, copied
+    // without blending; otherwise in the pictures' format, blended.
+    SDL_Texture* pixelTexture(const void* px, int pitch, int w, int h, bool solid);
     // The PNG's solid middle and its copy in the output's format, made the first time it
     // stands in (nothing for an opaque or small one).
     void makeFlat(Png& png);
@@ -166,6 +169,7 @@ class SdlPictures {
     SDL_Renderer* r_;
     std::string dir_;
     Uint32 outFormat_ = SDL_PIXELFORMAT_ARGB8888;
+    Uint32 pictureFormat_ = SDL_PIXELFORMAT_ARGB8888;
     SvgSources svgs_;
     std::unordered_map<std::string, Png> pngs_, pngs2x_;
     std::unordered_map<std::string, Scaled> scaled_;

@@ -102,6 +102,19 @@ int cropAxis(int sPos, int sLen, int dPos, int dLen, int lo, int hi, Span* out) 
 }
 }  // namespace
 
+Uint32 pictureFormatFor(Uint32 outputFormat) {
+    return outputFormat == SDL_PIXELFORMAT_ABGR8888 || outputFormat == SDL_PIXELFORMAT_XBGR8888
+               ? static_cast<Uint32>(SDL_PIXELFORMAT_ABGR8888)
+               : static_cast<Uint32>(SDL_PIXELFORMAT_ARGB8888);
+}
+
+Uint32 packPixel(Uint32 format, Uint8 r, Uint8 g, Uint8 b, Uint8 a) {
+    const Uint32 rb = pictureFormatFor(format) == SDL_PIXELFORMAT_ABGR8888
+                          ? (static_cast<Uint32>(b) << 16) | r
+                          : (static_cast<Uint32>(r) << 16) | b;
+    return (static_cast<Uint32>(a) << 24) | rb | (static_cast<Uint32>(g) << 8);
+}
+
 void copyInside(const Target& t, SDL_Texture* tex, const SDL_Rect* src, const SDL_Rect& d) {
     // SDL's software renderer makes a copy that reaches past the output's edge through a
     // picture of its full size: a board that runs off the bottom of a 4K screen took 20 ms,

@@ -40,6 +40,14 @@ struct DrawTuning {
     static constexpr std::uint64_t kTextAge = 2;
 };
 
+// The format with alpha that pictures drawn into an output of `outputFormat` are kept in: the
+// output's own byte order, so that a copy onto it is a copy of memory and the output's pixels are
+// what was drawn. ARGB8888 for the desktop's XRGB window; ABGR8888 for the browser's canvas,
+// whose bytes are R, G, B, A (little-endian), so that it takes the drawing as it is.
+Uint32 pictureFormatFor(Uint32 outputFormat);
+// A pixel of `format` (one of the two above, with or without alpha).
+Uint32 packPixel(Uint32 format, Uint8 r, Uint8 g, Uint8 b, Uint8 a);
+
 // Content units to output pixels at a place in the tree.
 struct Xf {
     float tx = 0, ty = 0, sx = 1, sy = 1, alpha = 1;

@@ -29,44 +29,11 @@ void canvasSize(int& w, int& h) {
     emscripten_get_canvas_element_size("#canvas", &w, &h);
 }
 
-// The picture is ARGB8888 and the canvas wants RGBA bytes: each rectangle is swapped into a
-// staging copy of the canvas's size, which one ImageData views in place.
+// The picture is drawn in the canvas's byte order, so one ImageData views its pixels in place
+// (its rows as long as the surface's pitch).
 void present(const SDL_Surface* picture, const SDL_Rect* rects, int count) {
-    static std::vector<Uint32> staging;
-    int w = picture->w, h = picture->h;
-    if (staging.size() != static_cast<size_t>(w) * h) staging.assign(static_cast<size_t>(w) * h, 0);
-    for (int i = 0; i < count; ++i) {
-        const SDL_Rect& r = rects[i];
-        for (int y = r.y; y < r.y + r.h; ++y) {
-            auto* src = reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(picture->pixels) +
-                                                        y * picture->pitch) +
-                        r.x;
-            Uint32* dst = staging.data() + static_cast<size_t>(y) * w + r.x;
-            int x = 0;
-            auto one = [&](int i) {
-                Uint32 p = src[i];  // 0xAARRGGBB, read as bytes B G R A
-                dst[i] =
-                    0xff000000u | (p & 0x0000ff00u) | ((p >> 16) & 0xffu) | ((p & 0xffu) << 16);
-            };
-            // Two pixels a step in 64-bit words where both rows are aligned for it: on a weak
-            // tablet this copy is a good part of a stroke's frame.
-            if ((reinterpret_cast<uintptr_t>(src) & 7) != (reinterpret_cast<uintptr_t>(dst) & 7)) {
-                for (; x < r.w; ++x) one(x);
-                continue;
-            }
-            if ((reinterpret_cast<uintptr_t>(src) & 7) != 0 && x < r.w) one(x++);
-            const int pairs = (r.w - x) / 2;
-            for (int i = 0; i < pairs; ++i) {
-                Uint64 p;  // copied, not cast: one aligned 64-bit load and store each way
-                std::memcpy(&p, src + x + 2 * i, sizeof p);
-                p = 0xff000000ff000000ull | (p & 0x0000ff000000ff00ull) |
-                    ((p >> 16) & 0x000000ff000000ffull) | ((p & 0x000000ff000000ffull) << 16);
-                std::memcpy(dst + x + 2 * i, &p, sizeof p);
-            }
-            for (x += 2 * pairs; x < r.w; ++x) one(x);
-        }
-    }
-    qvPutRects(staging.data(), w, h, reinterpret_cast<const int*>(rects), count);
+    qvPutRects(picture->pixels, picture->pitch / 4, picture->h, reinterpret_cast<const int*>(rects),
+               count);
 }
 
 void textInput(bool on) {

@@ -13,7 +13,8 @@ namespace qv::web {
 
 // The canvas's size in device pixels (its CSS size times devicePixelRatio, as SDL sets it).
 void canvasSize(int& w, int& h);
-// Put the rectangles of an ARGB8888 picture of the canvas's size on the canvas.
+// Put the rectangles of an ABGR8888 picture (R, G, B, A bytes, opaque) of the canvas's size on
+// the canvas, straight from its pixels.
 void present(const SDL_Surface* picture, const SDL_Rect* rects, int count);
 // Show the on-screen keyboard (a focused hidden text field) or take it away.
 void textInput(bool on);

@@ -1,5 +1,6 @@
 // The browser's presenter: the picture is drawn on a surface of the canvas's size in device
-// pixels, and what changed is handed to the canvas (sdl_web.cpp puts it there).
+// pixels, in the canvas's byte order, and what changed is handed to the canvas (sdl_web.cpp puts
+// it there).
 #include "platform/sdl/sdl_present.h"
 #include "platform/sdl/sdl_web.h"
 
@@ -19,7 +20,9 @@ class WebPresenter : public Presenter {
         web::canvasSize(w, h);
         if (w <= 0 || h <= 0) return Change::Lost;
         if (surface_ != nullptr && w == surface_->w && h == surface_->h) return Change::Same;
-        SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
+        // In the canvas's own byte order (R, G, B, A): its rectangles go to the canvas as they
+        // are, with no copy.
+        SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ABGR8888);
         if (s == nullptr) return Change::Lost;
         // The old one goes once the renderer drawing on it has.
         old_ = surface_;

@@ -90,7 +90,7 @@ const SvgSource* SvgSources::get(const std::string& path) {
     return (sources_[path] = std::move(s)).get();
 }
 
-SDL_Surface* rasteriseSvg(const SvgSource& s, SDL_FRect view, int w, int h) {
+SDL_Surface* rasteriseSvg(const SvgSource& s, SDL_FRect view, int w, int h, Uint32 format) {
     if (w <= 0 || h <= 0 || view.w <= 0 || view.h <= 0) return nullptr;
     const std::string& text = *s.text;
     size_t root = text.find("<svg"), end = text.find('>', root);
@@ -112,13 +112,17 @@ SDL_Surface* rasteriseSvg(const SvgSource& s, SDL_FRect view, int w, int h) {
     SDL_Surface* raw = IMG_LoadSVG_RW(rw);
     SDL_RWclose(rw);
     if (raw == nullptr) return nullptr;
-    SDL_Surface* argb = SDL_ConvertSurfaceFormat(raw, SDL_PIXELFORMAT_ARGB8888, 0);
-    SDL_FreeSurface(raw);
-    if (argb != nullptr && (argb->w != w || argb->h != h)) {
-        SDL_FreeSurface(argb);
+    // The rasteriser's own bytes are R, G, B, A: in the browser's format already.
+    SDL_Surface* out = raw;
+    if (raw->format->format != format) {
+        out = SDL_ConvertSurfaceFormat(raw, format, 0);
+        SDL_FreeSurface(raw);
+    }
+    if (out != nullptr && (out->w != w || out->h != h)) {
+        SDL_FreeSurface(out);
         return nullptr;
     }
-    return argb;
+    return out;
 }
 
 }  // namespace qv

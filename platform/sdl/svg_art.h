@@ -38,7 +38,8 @@ class SvgSources {
 };
 
 // The part `view` (picture units) of the drawing at exactly w x h pixels, x and y stretched
-// independently; ARGB8888, or null.
-SDL_Surface* rasteriseSvg(const SvgSource& s, SDL_FRect view, int w, int h);
+// independently; in `format` (ARGB8888 or ABGR8888), or null.
+SDL_Surface* rasteriseSvg(const SvgSource& s, SDL_FRect view, int w, int h,
+                          Uint32 format = SDL_PIXELFORMAT_ARGB8888);
 
 }  // namespace qv

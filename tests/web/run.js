@@ -407,6 +407,50 @@ test('Arabic: the page draws a line with the same joined shapes, in the same ord
   });
 });
 
+test('the canvas shows, pixel for pixel, what the desktop draws of the same screen', async () => {
+  // Written by the desktop's tests (make test): DOT 3x3 puzzle 1 from the first menu as the
+  // guest, its first line drawn by mouse, at 960 x 640 ("W H" and R, G, B bytes).
+  const desktopBuild = process.env.DESKTOP_BUILD || path.join(buildDir, '..', 'build');
+  const ref = path.join(desktopBuild, 'screens', 'puzzle-line.rgb');
+  check(fs.existsSync(ref), 'no desktop drawing at ' + ref + ' (run make test first)');
+  const bytes = fs.readFileSync(ref);
+  const nl = bytes.indexOf(10);
+  const [w, h] = bytes.subarray(0, nl).toString().split(' ').map(Number);
+  const desktop = bytes.subarray(nl + 1);
+  await inBrowser('canvas-pixels', async (page) => {
+    await click(page, 230, 150);  // Play, as the guest
+    await click(page, 160, 125);  // DOT 3x3
+    await click(page, 180, 80);   // its first puzzle
+    await page.waitForTimeout(800);
+    await drag(page, [point(puzzle1[0][0]), point(puzzle1[0][1])]);
+    await page.waitForTimeout(1500);
+    await shot(page, 'puzzle-line');
+    // The canvas's own pixels, as the page put them there.
+    const [b64, cw, ch] = await page.evaluate(() => {
+      const c = Module.canvas;
+      const d = c.getContext('2d').getImageData(0, 0, c.width, c.height).data;
+      let s = '';
+      for (let i = 0; i < d.length; i += 0x8000)
+        s += String.fromCharCode.apply(null, d.subarray(i, i + 0x8000));
+      return [btoa(s), c.width, c.height];
+    });
+    check(cw === w && ch === h, `the canvas is ${cw} x ${ch}, the desktop's drawing ${w} x ${h}`);
+    const web = Buffer.from(b64, 'base64');
+    // Each pixel's colour within a few steps of the desktop's (blending rounds alike on both
+    // but for the desktop's vector instructions), and the whole canvas opaque.
+    let differ = 0, seeThrough = 0, worst = 0;
+    for (let i = 0, j = 0; i < w * h; i++, j += 3) {
+      const d = Math.max(Math.abs(web[4 * i] - desktop[j]), Math.abs(web[4 * i + 1] - desktop[j + 1]),
+        Math.abs(web[4 * i + 2] - desktop[j + 2]));
+      worst = Math.max(worst, d);
+      if (d > 8) differ++;
+      if (web[4 * i + 3] < 250) seeThrough++;
+    }
+    check(differ < w * h / 1000, `${differ} of ${w * h} pixels differ from the desktop's (the most by ${worst})`);
+    check(seeThrough === 0, `${seeThrough} pixels of the canvas are see-through`);
+  });
+});
+
 test('a setting survives a reload and a browser restart', async () => {
   await inBrowser('setting', async (page) => {
     await click(page, 160, 200);

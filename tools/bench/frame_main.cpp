@@ -41,6 +41,7 @@ int main(int argc, char** argv) {
     Game game;
     Surface surf(w, h);
     SdlDraw draw(surf.r, fonts(), kRes);
+    draw.setOutputFormat(Surface::kFormat);
     const bool high = argc > 4 && std::string(argv[4]) == "high";
     auto change = busiest(game, high ? "puzzle-high" : "puzzle");
     double t = game.rt.now();

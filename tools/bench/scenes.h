@@ -88,12 +88,19 @@ inline FloorCounts countDrawing(Group& g) {
     return n;
 }
 
+// An output as the game's: ARGB as the desktop's window, in a browser the canvas's byte order
+// (what a renderer drawing on it is told with setOutputFormat(kFormat)).
 struct Surface {
+#ifdef __EMSCRIPTEN__
+    static constexpr Uint32 kFormat = SDL_PIXELFORMAT_ABGR8888;
+#else
+    static constexpr Uint32 kFormat = SDL_PIXELFORMAT_ARGB8888;
+#endif
     SDL_Surface* s;
     SDL_Renderer* r;
     Surface(int w, int h) {
         initSdl(false);
-        s = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
+        s = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, kFormat);
         r = SDL_CreateSoftwareRenderer(s);
     }
     ~Surface() {
