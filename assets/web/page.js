@@ -94,6 +94,7 @@ var Module = {
   // The first picture on the canvas takes the loading screen away.
   qvShown: function () {
     window.qvFirstFrame = performance.now();  // ms since navigation began
+    deferred.menuUp();
     document.getElementById('loading').style.display = 'none';
     giveKeys();
     holdGame();
@@ -423,7 +424,10 @@ var deferred = (function () {
     bytes = null;
     setTimeout(function () { hooks.forEach(function (fn) { fn(); }); });
   }
-  var waiting = null;  // the compiled module, until the first module is in
+  var waiting = null;  // the part's arrival, compiled, until the first module is in
+  // Compiled once the menu is up, so that a fast connection (or the worker's cache) does not
+  // give its work to the main thread while the menu is being made.
+  var menu = false, onMenu = [];
   return {
     part: function () {
       part = newFile('index.deferred.wasm');
@@ -441,7 +445,11 @@ var deferred = (function () {
       if (instance) return Promise.resolve();
       bytes = p.bytes;
       p.bytes = null;
-      return WebAssembly.compile(bytes).then(function (m) {
+      return new Promise(function (resolve) {
+        if (menu) resolve(); else onMenu.push(resolve);
+      }).then(function () {
+        return instance ? null : WebAssembly.compile(bytes);
+      }).then(function (m) {
         if (instance) return;
         module = m;
         if (primary) instantiate();
@@ -452,6 +460,10 @@ var deferred = (function () {
         p.validator = null;
         throw e;
       });
+    },
+    menuUp: function () {
+      menu = true;
+      onMenu.splice(0).forEach(function (fn) { fn(); });
     },
     primaryIn: function () {
       primary = true;
