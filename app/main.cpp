@@ -46,14 +46,15 @@ struct Page {
 Page* page = nullptr;
 
 // The parts of the page's download a screen needs beyond the first (tools/web/parts.txt): the
-// menu comes with the first; the bird games have their own pictures and sounds. The fallback
-// fonts are waited for by no screen.
+// menu comes with the first; every other screen needs the code the menu does not run ("code",
+// tools/web/split.sh) and the pictures; the bird games have their own pictures and sounds. The
+// fallback fonts are waited for by no screen.
 const char* partsFor(const std::string& scene) {
     if (scene == qv::scene::menu) return "";
     if (scene == qv::scene::cageGame || scene == qv::scene::wormGame ||
         scene == qv::scene::knockGame)
-        return "art,birds";
-    return "art";
+        return "art,birds,code";
+    return "art,code";
 }
 
 // Every write reaches the browser's storage soon after it happens.

@@ -94,6 +94,7 @@ var Module = {
   // The first picture on the canvas takes the loading screen away.
   qvShown: function () {
     window.qvFirstFrame = performance.now();  // ms since navigation began
+    deferred.menuUp();
     document.getElementById('loading').style.display = 'none';
     giveKeys();
     holdGame();
@@ -377,7 +378,10 @@ var download = (function () {
     };
     Module.instantiateWasm = function (imports, receive) {
       compiled.then(function (m) {
-        return WebAssembly.instantiate(m, imports).then(function (instance) { receive(instance, m); });
+        return WebAssembly.instantiate(m, imports).then(function (instance) {
+          receive(instance, m);
+          deferred.primaryIn();
+        });
       }).catch(function (e) {
         console.error('the game could not start: ' + e);
         Module.onAbort();
@@ -404,6 +408,97 @@ var download = (function () {
   return { start: start, fail: fail };
 })();
 
+// ---- the code behind the menu ----
+
+// The code the first menu does not run (tools/web/split.sh) comes as the part "code", and is
+// instantiated beside the first module as soon as both are in: that fills the table's
+// placeholders before another screen needs them (the part counts as in only then). Should the
+// game call a placeholder earlier all the same, the code is fetched there and then, the page
+// waiting for it: the call cannot return without it.
+var deferred = (function () {
+  var instance = null, module = null, bytes = null, primary = false, part = null;
+  var hooks = [];
+  function instantiate(imports) {
+    if (instance) return;
+    instance = new WebAssembly.Instance(module, imports || { primary: Module.asm });
+    bytes = null;
+    setTimeout(function () { hooks.forEach(function (fn) { fn(); }); });
+  }
+  var waiting = null;  // the part's arrival, compiled, until the first module is in
+  // Compiled once the menu is up, so that a fast connection (or the worker's cache) does not
+  // give its work to the main thread while the menu is being made.
+  var menu = false, onMenu = [];
+  return {
+    part: function () {
+      part = newFile('index.deferred.wasm');
+      // (Its download's own "done" is only its bytes.)
+      Object.defineProperty(part, 'done', {
+        get: function () { return !!instance; },
+        set: function () {},
+      });
+      return part;
+    },
+    // fn() once the code is in, by whichever way it came.
+    onIn: function (fn) { hooks.push(fn); },
+    // The part's whole file, from its download: compiled off the main thread, then instantiated.
+    arrived: function (p) {
+      if (instance) return Promise.resolve();
+      bytes = p.bytes;
+      p.bytes = null;
+      return new Promise(function (resolve) {
+        if (menu) resolve(); else onMenu.push(resolve);
+      }).then(function () {
+        return instance ? null : WebAssembly.compile(bytes);
+      }).then(function (m) {
+        if (instance) return;
+        module = m;
+        if (primary) instantiate();
+        else return new Promise(function (resolve) { waiting = resolve; });
+      }, function (e) {
+        bytes = null;
+        p.loaded = 0;  // not code that compiles: fetched again from the start
+        p.validator = null;
+        throw e;
+      });
+    },
+    menuUp: function () {
+      menu = true;
+      onMenu.splice(0).forEach(function (fn) { fn(); });
+    },
+    primaryIn: function () {
+      primary = true;
+      if (module && !instance) {
+        instantiate();
+        if (waiting) waiting();
+      }
+    },
+    // A placeholder called before the part is in (the runtime's own hook, with the imports).
+    now: function (file, imports, placeholder) {
+      if (!instance) {
+        console.warn('the game needed its later code before it arrived (placeholder ' + placeholder +
+            '): fetching it at once');
+        if (!module) {
+          if (!bytes) {
+            var xhr = new XMLHttpRequest();
+            xhr.open('GET', file, false);
+            xhr.overrideMimeType('text/plain; charset=x-user-defined');
+            xhr.send(null);
+            if (xhr.status !== 200) throw new Error(file + ': ' + xhr.status);
+            var text = xhr.responseText;
+            bytes = new Uint8Array(text.length);
+            for (var i = 0; i < text.length; i++) bytes[i] = text.charCodeAt(i) & 0xff;
+          }
+          module = new WebAssembly.Module(bytes);
+        }
+        instantiate(imports);
+        if (waiting) waiting();
+      }
+      return [instance, module];
+    },
+  };
+})();
+Module.loadSplitModule = deferred.now;
+
 // The parts the first screens do not need (tools/web/parts.txt): fetched side by side once the
 // game runs, each written into the game's files as it lands. One that fails is tried again,
 // sooner when the connection comes back. A screen that needs a part not there yet waits under
@@ -413,6 +508,12 @@ var later = (function () {
   Object.keys(sizes).forEach(function (n) {
     var m = /^(\w+)\.pack$/.exec(n);
     if (m) { names.push(m[1]); parts[m[1]] = newFile(n); }
+  });
+  // The code the first menu does not run (tools/web/split.sh), a part like the others.
+  if (sizes['index.deferred.wasm']) { names.unshift('code'); parts.code = deferred.part(); }
+  deferred.onIn(function () {
+    showNote();
+    if (names.every(function (n) { return parts[n].done; })) settle();
   });
   var note = document.getElementById('waiting'), noteText = document.getElementById('waiting-status');
   function unpack(p) {
@@ -435,7 +536,9 @@ var later = (function () {
     p.busy = true;
     p.progress = showNote;
     fetchFile(p).then(function () {
+      if (name === 'code') return deferred.arrived(p);
       unpack(p);
+    }).then(function () {
       p.busy = false;
       p.tries = 0;
       if (name === 'fonts' && Module._qv_web_fonts_arrived) Module._qv_web_fonts_arrived();
@@ -494,6 +597,7 @@ var later = (function () {
   Module.qvParts = parts;
   return { start: start };
 })();
+
 
 if (typeof WebAssembly !== 'object') Module.onAbort();
 else download.start();

@@ -1090,14 +1090,15 @@ test('a service worker that got part of the files serves them and fetches the re
 test('the menu comes before the later parts, and a screen that needs them waits for them', async () => {
   const context = await launch('later-parts');
   try {
-    for (const f of ['/art.pack', '/birds.pack', '/fonts.pack']) cuts.set(f, 'stall');
+    const later = ['/art.pack', '/birds.pack', '/fonts.pack', '/index.deferred.wasm'];
+    for (const f of later) cuts.set(f, 'stall');
     const page = context.pages()[0] || await context.newPage();
     page.lines = [];
     page.on('console', (m) => page.lines.push(m.text()));
     await page.goto(base);
     await shown(page).catch((e) => { throw new Error(e.message + ' ' + page.lines.join('|')); });
     check(await drawn(page), 'no menu while the later parts are held back');
-    check(await page.evaluate(() => Object.keys(Module.qvParts).length === 3 &&
+    check(await page.evaluate(() => Object.keys(Module.qvParts).length === 4 &&
       Object.values(Module.qvParts).every((p) => !p.done)), 'a later part was there before the menu');
     const menu = await picture(page);
     await click(page, 230, 150);  // Play: the kinds' screen, with pictures of the later parts
@@ -1109,7 +1110,7 @@ test('the menu comes before the later parts, and a screen that needs them waits 
       'the note says ' + await page.locator('#waiting').textContent());
     await shot(page, 'waiting-for-pictures');
     // The connection drops: the note says the game waits for it, and it is tried again.
-    for (const f of ['/art.pack', '/birds.pack', '/fonts.pack']) cuts.set(f, 'cut');
+    for (const f of later) cuts.set(f, 'cut');
     for (const s of held) s.destroy();
     held.clear();
     await page.locator('#waiting', { hasText: 'Waiting for the internet' }).waitFor({ timeout: 10000 });
@@ -1128,8 +1129,52 @@ test('the menu comes before the later parts, and a screen that needs them waits 
     await page.waitForFunction(() => Module.qvParts.fonts.done, null, { timeout: 30000 });
     const missing = page.lines.filter((l) => /missing|unreadable|page error/.test(l));
     check(!missing.length, 'files were missing: ' + missing);
+    check(!page.lines.some((l) => /placeholder/.test(l)), 'the game ran code that was not in yet: ' + page.lines);
   } finally {
     cuts.clear();
+    await context.close();
+  }
+});
+
+// The code the menu does not run comes as a part of its own. Held back, a screen after the menu
+// waits for it; the game calling into it all the same (here the page's text test) fetches it
+// there and then, and plays on with it, the part counted as in.
+test('code called before its part is in is fetched at once, and the game goes on with it', async () => {
+  const context = await launch('later-code');
+  try {
+    cuts.set('/index.deferred.wasm', 'stall');
+    const page = context.pages()[0] || await context.newPage();
+    page.lines = [];
+    page.on('console', (m) => page.lines.push(m.text()));
+    page.on('pageerror', (e) => page.lines.push('page error: ' + e.message));
+    requests = [];
+    await page.goto(base);
+    await shown(page);
+    await page.waitForFunction(() => Module.qvParts.art.done, null, { timeout: 10000 });
+    check(!await page.evaluate(() => Module.qvParts.code.done), 'the code was in while its download was held');
+    await click(page, 230, 150);  // Play
+    await page.waitForTimeout(1000);
+    check(await page.evaluate(() => Module.qvSceneName) === 'menu' && await visible(page, '#waiting'),
+      'the game left the menu without its code');
+    // The held download stays held; the call's own request is answered.
+    cuts.clear();
+    const ink = await page.evaluate(() => Module.ccall('qv_web_draw_text', 'number',
+      ['string', 'number', 'string'], ['Quorvel', 24, '/tmp/ink']));
+    check(ink === 1, 'the call into the later code failed: ' + page.lines.join('|'));
+    check(page.lines.some((l) => /^the game needed its later code before it arrived \(placeholder \d+\): fetching it at once$/.test(l)),
+      'no word on the console of the code fetched at once: ' + page.lines.join('|'));
+    check(requests.filter((r) => r.path === '/index.deferred.wasm').length === 2, 'the code was not asked for again');
+    await page.waitForFunction(() => Module.qvSceneName === 'puzzleSelect', null, { timeout: 10000 });
+    check(!await visible(page, '#waiting'), 'the note stayed once the code was in');
+    await click(page, 160, 125);
+    await click(page, 180, 80);
+    await playPuzzle1(page);
+    await page.waitForFunction(() => Module.qvSceneName === 'levelSelect', null, { timeout: 8000 });
+    check(!page.lines.some((l) => /page error|abort/i.test(l)), 'the page failed: ' + page.lines.join('|'));
+  } finally {
+    cuts.clear();
+    for (const s of held) s.destroy();
+    held.clear();
     await context.close();
   }
 });
@@ -1140,7 +1185,7 @@ test('a new version is offered on the menu, never mid-puzzle, and keeps the save
   fs.mkdirSync(path.join(second, 'icons'), { recursive: true });
   for (const f of ['index.js', 'index.wasm', 'index.data', 'page.js', 'print.js', 'manifest.webmanifest',
     'icons/192.png', 'icons/512.png', 'icons/quorvel.svg'].concat(
-    fs.readdirSync(buildDir).filter((f) => f.endsWith('.pack'))))
+    fs.readdirSync(buildDir).filter((f) => f.endsWith('.pack') || f === 'index.deferred.wasm')))
     fs.copyFileSync(path.join(buildDir, f), path.join(second, f));
   fs.writeFileSync(path.join(second, 'index.html'), fs.readFileSync(path.join(buildDir, 'index.html'), 'utf8')
     .replace('<title>', '<meta name="quorvel-build" content="second">\n<title>'));

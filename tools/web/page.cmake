@@ -16,6 +16,9 @@ set_target_properties(quorvel PROPERTIES OUTPUT_NAME index SUFFIX .js
 target_link_libraries(quorvel PRIVATE quorvel_core quorvel_sdl)
 target_link_options(quorvel PRIVATE
     -sENVIRONMENT=web -sALLOW_MEMORY_GROWTH=1 -sFORCE_FILESYSTEM=1 -lidbfs.js
+    # Linked whole and instrumented; the code the menu does not run is split off after a
+    # profiling run (tools/web/split.sh), into a part the page fetches behind the menu.
+    -sSPLIT_MODULE -Wno-experimental
     --js-library ${CMAKE_SOURCE_DIR}/platform/sdl/sdl_web.js
     # SDL's audio needs these, which are not linked unless asked for (the names begin with a
     # dollar sign, hence a file).
@@ -45,6 +48,13 @@ endforeach()
 configure_file(${CMAKE_SOURCE_DIR}/assets/desktop/quorvel.svg ${WEB_OUT}/icons/quorvel.svg COPYONLY)
 add_custom_target(web_icons ALL DEPENDS ${WEB_ICONS})
 
+# The code split in two after each link: index.wasm with what the first menu runs (a profile of
+# the instrumented build driven to the menu in Chromium), index.deferred.wasm with the rest.
+add_custom_target(web_split ALL
+    COMMAND bash ${CMAKE_SOURCE_DIR}/tools/web/split.sh ${WEB_OUT} ${CMAKE_BINARY_DIR}/split
+    VERBATIM)
+add_dependencies(web_split quorvel web_icons web_page)
+
 # The service worker caches every file of this build under a name made from their contents
 # (written each build: cheap, and only a changed file changes it); every file is kept beside
 # its Brotli and gzip forms, for a server that sends those.
@@ -52,7 +62,7 @@ add_custom_target(web_worker ALL
     COMMAND python3 ${CMAKE_SOURCE_DIR}/tools/web/stamp_worker.py
         ${CMAKE_SOURCE_DIR}/assets/web/sw.js ${WEB_OUT} ${CMAKE_SOURCE_DIR}/assets/web/index.html
     VERBATIM)
-add_dependencies(web_worker quorvel web_icons web_page)
+add_dependencies(web_worker quorvel web_icons web_page web_split)
 
 # The steady-frame benchmark, in a page of its own under bench/ (not part of the game's files).
 add_executable(quorvel_frame tools/bench/frame_main.cpp tools/bench/floor.cpp)

@@ -23,6 +23,9 @@ def write_if_changed(path, text):
 
 
 packs = sorted(os.path.basename(p) for p in glob.glob(os.path.join(out, "*.pack")))
+# The code the first menu does not run, where the build split it off (tools/web/split.sh).
+if os.path.exists(os.path.join(out, "index.deferred.wasm")):
+    packs.insert(0, "index.deferred.wasm")
 loaded = ["index.data", "index.wasm", "index.js"] + packs
 sizes = {n: os.path.getsize(os.path.join(out, n)) for n in loaded}
 # (The configured copy of the template is written over here, with the sizes in.)

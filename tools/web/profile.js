@@ -1,0 +1,108 @@
+// The profile the page's code is split on (tools/web/split.sh): the instrumented build opened in
+// Chromium, headless, and driven as a child meets the first menu (its frames, a hover, a tap
+// and a press on Play while the screen after it waits, Tab and a turned window), then the
+// functions that ran written out. Whatever ran goes in the first download; the rest comes behind
+// the menu, before any other screen.
+//   node profile.js OUT INSTRUMENTED_WASM PROFILE
+'use strict';
+const fs = require('fs');
+const http = require('http');
+const os = require('os');
+const path = require('path');
+const { execFileSync } = require('child_process');
+const { chromium } = require(path.join(__dirname, '../../tests/web/node_modules/playwright-core'));
+
+const [out, instrumented, profileFile] = process.argv.slice(2);
+const types = { '.html': 'text/html; charset=utf-8', '.js': 'text/javascript', '.wasm': 'application/wasm',
+  '.webmanifest': 'application/manifest+json', '.png': 'image/png', '.svg': 'image/svg+xml' };
+
+// The page as the build serves it, with the instrumented code, and with the later parts'
+// pictures held back so that a tap on Play waits on the menu as it does on a slow connection.
+function page() {
+  const sizes = {};
+  for (const f of ['index.data', 'index.js'].concat(fs.readdirSync(out).filter((n) => n.endsWith('.pack'))))
+    sizes[f] = fs.statSync(path.join(out, f)).size;
+  sizes['index.wasm'] = fs.statSync(instrumented).size;
+  return fs.readFileSync(path.join(out, 'index.html'), 'utf8').replace(
+    /(<meta name="quorvel-sizes" content=")[^"]*/, '$1' + JSON.stringify(sizes).replace(/"/g, '&quot;'));
+}
+const held = new Set();
+function serve(req, res) {
+  let p = decodeURIComponent(new URL(req.url, 'http://here').pathname);
+  if (p.endsWith('/')) p += 'index.html';
+  if (p === '/art.pack') { held.add(res); return; }
+  let body = null;
+  if (p === '/index.html') body = Buffer.from(page());
+  else if (p === '/index.wasm') body = fs.readFileSync(instrumented);
+  else if (p !== '/index.deferred.wasm') {
+    const file = path.join(out, path.normalize(p));
+    if (file.startsWith(out) && fs.existsSync(file) && fs.statSync(file).isFile()) body = fs.readFileSync(file);
+  }
+  if (!body) { res.writeHead(404); res.end(); return; }
+  res.writeHead(200, { 'Content-Type': types[path.extname(p)] || 'application/octet-stream',
+    'Content-Length': body.length, 'Cache-Control': 'no-store' });
+  res.end(body);
+}
+
+function chromiumPath() {
+  if (process.env.CHROMIUM) return process.env.CHROMIUM;
+  return execFileSync('sh', ['-c', 'command -v chromium || command -v chromium-browser']).toString().trim();
+}
+
+(async () => {
+  const server = http.createServer(serve);
+  await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
+  const base = `http://127.0.0.1:${server.address().port}/`;
+  const profileDir = fs.mkdtempSync(path.join(os.tmpdir(), 'quorvel-profile-'));
+  const context = await chromium.launchPersistentContext(profileDir, {
+    executablePath: chromiumPath(), headless: true, serviceWorkers: 'block',
+    args: ['--disable-gpu', '--no-first-run', '--disable-background-networking',
+      '--disable-component-update', '--disable-sync'],
+    viewport: { width: 960, height: 640 }, hasTouch: true,
+  });
+  try {
+    const tab = context.pages()[0] || await context.newPage();
+    const lines = [];
+    tab.on('console', (m) => lines.push(m.text()));
+    tab.on('pageerror', (e) => lines.push('page error: ' + e.message));
+    await tab.goto(base);
+    await tab.waitForFunction(() => window.qvFirstFrame !== undefined && window.Module &&
+      Module.qvSave && Module.qvSave.state !== 0, null, { timeout: 120000 })
+      .catch((e) => { throw new Error(e.message + '\n' + lines.join('\n')); });
+    await tab.waitForTimeout(1500);
+    // (In content units, 480 x 320 over the page: Play is at 230, 150.)
+    const at = (x, y) => [x * 2, y * 2];
+    await tab.mouse.move(...at(100, 60), { steps: 5 });
+    await tab.mouse.move(...at(230, 150), { steps: 5 });
+    await tab.waitForTimeout(300);
+    await tab.touchscreen.tap(...at(230, 150));
+    await tab.waitForTimeout(500);
+    await tab.mouse.click(...at(230, 150));
+    await tab.waitForTimeout(500);
+    await tab.keyboard.press('Tab');
+    await tab.waitForTimeout(300);
+    await tab.keyboard.press('Tab');
+    await tab.waitForTimeout(300);
+    await tab.setViewportSize({ width: 1024, height: 768 });
+    await tab.waitForTimeout(500);
+    await tab.setViewportSize({ width: 960, height: 640 });
+    await tab.waitForTimeout(500);
+    const scene = await tab.evaluate(() => Module.qvSceneName);
+    if (scene !== 'menu') throw new Error('the profile run left the menu for ' + scene);
+    const profile = await tab.evaluate(() => {
+      const size = 1 << 22, at = _malloc(size);
+      const n = Module.asm.__write_profile(at, size);
+      return Array.from(HEAPU8.subarray(at, at + n));
+    });
+    if (!profile.length) throw new Error('no profile written');
+    fs.writeFileSync(profileFile, Buffer.from(profile));
+    const errors = lines.filter((l) => /page error|abort|missing/i.test(l));
+    if (errors.length) throw new Error('the profile run went wrong:\n' + errors.join('\n'));
+  } finally {
+    for (const r of held) if (r.socket) r.socket.destroy();
+    await context.close();
+    server.close();
+    if (server.closeAllConnections) server.closeAllConnections();
+    fs.rmSync(profileDir, { recursive: true, force: true });
+  }
+})().catch((e) => { console.error('profile.js: ' + (e.stack || e)); process.exit(1); });
