@@ -123,6 +123,43 @@ TEST(Shaping, ArabicIsDrawnJoinedAndMeasuredAsItIsDrawn) {
     SDL_FreeSurface(one);
 }
 
+// A line opens, at the size it is drawn, only the faces that draw it: an Arabic word on a first
+// screen measured earlier opens Arabic's face at its size, not the game's Latin font too (each
+// face opened at a new size costs its hinting program before the first frame).
+TEST(Shaping, ALineOpensAtItsSizeOnlyTheFacesThatDrawIt) {
+    const SDL_Color black{0, 0, 0, 255};
+    struct Case {
+        const char* what;
+        Font font;
+        std::string text;
+        size_t opened;  // sizes opened to draw it at 28 px, after it was measured
+    };
+    const Case cases[] = {
+        {"an Arabic word", Font::regular(), ahmad, 1},
+        {"a bold Arabic line with a space", Font::bold(), ahmad + " " + ali, 1},
+        {"Arabic and a number", Font::regular(), ali + " 12", 2},
+        {"Latin and Arabic", Font::bold(), "Ann " + ahmad, 2},
+        {"Latin only", Font::regular(), "Player", 1},
+        {"Latin and an emoji", Font::regular(), "Zo\xC3\xAB \xF0\x9F\x90\xA6", 1},
+    };
+    for (const auto& c : cases) {
+        SdlFonts f(test::resources());
+        f.measure(c.font, 14, c.text);
+        const size_t before = f.openSizes();
+        SDL_Surface* s = f.render(c.font, 28, c.text, black);
+        ASSERT_TRUE(s) << c.what;
+        EXPECT_EQ(f.openSizes() - before, c.opened) << c.what;
+        // Drawn as a fresh set of fonts draws it, measured or not.
+        SdlFonts fresh(test::resources());
+        SDL_Surface* t = fresh.render(c.font, 28, c.text, black);
+        ASSERT_TRUE(t) << c.what;
+        EXPECT_EQ(ink(s).columns, ink(t).columns) << c.what;
+        EXPECT_EQ(s->w, t->w) << c.what;
+        SDL_FreeSurface(t);
+        SDL_FreeSurface(s);
+    }
+}
+
 // A line is set in the order the bidirectional algorithm gives: a number after Arabic belongs to
 // the Arabic, so in a line that starts in Latin the Arabic words and their number read from the
 // right; in a line that starts in Arabic a Latin name with its number keeps its own order.

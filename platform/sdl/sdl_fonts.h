@@ -82,10 +82,13 @@ class SdlFonts : public TextMeasurer {
     static void shapeAs(const Run& r);
     static void unshape(const Run& r);
     TTF_Font* open(const std::string& file, int px);
-    // Reads the file (or its first stand-in that is a font) into face.
+    // Reads the file (or its first stand-in that is a font) into face, with its size px open.
     void load(const std::string& file, Face& face, int px);
-    // The bytes of a file that opens as a font at px, or why not.
-    bool readFont(const std::string& file, int px, Bytes& out, std::string& why);
+    // The bytes of a file that opens as a font at px, and that font; or why not.
+    bool readFont(const std::string& file, int px, Bytes& out, TTF_Font*& font, std::string& why);
+    // A size of the file already open (the latest used), else the file opened at px: for
+    // which characters it has.
+    TTF_Font* anySize(const std::string& file, int px);
     static void release(Bytes& b);
     std::string file(const Font& font) const;
     std::vector<Run> runs_;  // reused
