@@ -150,11 +150,19 @@ void SdlFonts::load(const std::string& f, Face& face, int px) {
               << why << ")" << instead << "\n";
 }
 
-TTF_Font* SdlFonts::open(const std::string& f, int px) {
-    px = std::max(px, 1);
+SdlFonts::Face* SdlFonts::faceOf(const std::string& f, int px) {
     Face& face = faces_[f];
-    if (!face.loaded) load(f, face, px);
-    if (face.bytes.data == nullptr) return nullptr;
+    if (!face.loaded) load(f, face, std::max(px, 1));
+    return face.bytes.data != nullptr ? &face : nullptr;
+}
+
+TTF_Font* SdlFonts::open(const std::string& f, int px) {
+    Face* fc = faceOf(f, px);
+    return fc != nullptr ? open(*fc, px) : nullptr;
+}
+
+TTF_Font* SdlFonts::open(Face& face, int px) {
+    px = std::max(px, 1);
     ++tick_;
     for (auto& size : face.sizes)
         if (size.px == px) {
@@ -204,10 +212,9 @@ TTF_Font* SdlFonts::get(const Font& font, int px) {
     return open(file(font), px);
 }
 
-TTF_Font* SdlFonts::anySize(const std::string& f, int px) {
-    auto it = faces_.find(f);
-    if (it == faces_.end() || it->second.sizes.empty()) return open(f, px);
-    const auto& sizes = it->second.sizes;
+TTF_Font* SdlFonts::anySize(Face& face, int px) {
+    if (face.sizes.empty()) return open(face, px);
+    const auto& sizes = face.sizes;
     return std::max_element(sizes.begin(), sizes.end(),
                             [](const auto& a, const auto& b) { return a.used < b.used; })
         ->font;
@@ -248,12 +255,13 @@ bool neutral(Uint32 cp) {
 
 void SdlFonts::runs(const Font& font, int px, const std::string& text, std::vector<Run>& out) {
     out.clear();
-    const std::string primaryFile = file(font);
+    Face* faces[4] = {faceOf(file(font), px), nullptr, nullptr, nullptr};
+    if (faces[0] == nullptr || text.empty()) return;
     // Which characters a font has does not depend on its size: any size of it open answers,
     // and the size asked for is opened only when a run is drawn with it (a line all in Arabic
     // opens only Arabic's face at that size).
-    TTF_Font* covers = anySize(primaryFile, px);
-    if (covers == nullptr || text.empty()) return;
+    TTF_Font* covers = anySize(*faces[0], px);
+    if (covers == nullptr) return;
     // The common case, checked first: the game's own font has every character.
     bool all = true;
     for (size_t i = 0; i < text.size() && all;) {
@@ -261,7 +269,7 @@ void SdlFonts::runs(const Font& font, int px, const std::string& text, std::vect
         all = cp < 0x80 || (TTF_GlyphIsProvided32(covers, cp) != 0 && !rightToLeft(cp));
     }
     if (all) {
-        if (TTF_Font* primary = open(primaryFile, px)) out.push_back({primary, text, false, 1});
+        if (TTF_Font* primary = open(*faces[0], px)) out.push_back({primary, text, false, 1});
         return;
     }
     // The line's characters with where each starts, and their bidirectional levels: odd is
@@ -290,8 +298,8 @@ void SdlFonts::runs(const Font& font, int px, const std::string& text, std::vect
     // face, the wide-coverage face, the colour emoji. As for the game's font, a face is opened
     // at the line's size only when a run is drawn with it, not to find that it lacks a letter.
     const bool bold = font.face == FontFace::Bold;
-    const std::string files[4] = {primaryFile, bold ? kArabicBold : kArabic,
-                                  bold ? kFallbackBold : kFallback, kEmoji};
+    const char* files[4] = {nullptr, bold ? kArabicBold : kArabic, bold ? kFallbackBold : kFallback,
+                            kEmoji};
     TTF_Font* has[4] = {covers, nullptr, nullptr, nullptr};     // any size: for their characters
     TTF_Font* chain[4] = {nullptr, nullptr, nullptr, nullptr};  // at the line's size
     bool looked[4] = {true, false, false, false};
@@ -302,13 +310,14 @@ void SdlFonts::runs(const Font& font, int px, const std::string& text, std::vect
             // Arabic's face is optional: where it is not shipped the wide face draws Arabic.
             if (k == 1 && arabicShipped_ < 0)
                 arabicShipped_ = Files::exists(Files::join(dir_, kArabic)) ? 1 : 0;
-            if (k != 1 || arabicShipped_ == 1) has[k] = anySize(files[k], sizeOf(k));
+            if (k != 1 || arabicShipped_ == 1) faces[k] = faceOf(files[k], sizeOf(k));
+            if (faces[k] != nullptr) has[k] = anySize(*faces[k], sizeOf(k));
         }
         return has[k] != nullptr && TTF_GlyphIsProvided32(has[k], cp) != 0;
     };
     auto link = [&](int k) {
         if (chain[k] == nullptr) {
-            chain[k] = open(files[k], sizeOf(k));
+            chain[k] = faces[k] != nullptr ? open(*faces[k], sizeOf(k)) : nullptr;
             // Opening a size may have closed the one that answered so far.
             if (chain[k] != nullptr) has[k] = chain[k];
         }
