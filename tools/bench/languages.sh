@@ -5,12 +5,13 @@
 # the same program drawing the menu's own words in that language with the fonts the game draws
 # them with (Arabic's own face, shaped right to left, for Arabic) at the same sizes, as a plain
 # SDL_ttf program would.
-#   tools/bench/languages.sh BUILD_DIR
+#   tools/bench/languages.sh BUILD_DIR     (STARTS=N for N starts of each instead of 5)
 set -euo pipefail
 build=$(cd "${1:?usage: languages.sh BUILD_DIR}" && pwd)
 if [[ -z "${LB_INSIDE_XVFB:-}" ]]; then
     LB_INSIDE_XVFB=1 exec xvfb-run -a -s "-screen 0 1280x800x24" bash "$0" "$@"
 fi
+starts=${STARTS:-5}
 game="$build/quorvel" floor="$build/quorvel_floor" res="$build/resources"
 po="$(cd "$(dirname "$0")/../../po" && pwd)"
 tmp=$(mktemp -d)
@@ -37,11 +38,11 @@ words() {
     for b in Play Settings LeaderBoard; do printf '%s\0' --words "$bold 28 $(say "$1" "$b")"; done
     printf '%s\0' --words "$regular 24 $(say "$1" 'Guest: scores are not kept')"
 }
-printf '| language | start-up to the first frame (median of 5) | floor, same run | floor with the menu'"'"'s words, same run |\n|---|---|---|---|\n'
+printf '| language | start-up to the first frame (median of %s) | floor, same run | floor with the menu'"'"'s words, same run |\n|---|---|---|---|\n' "$starts"
 for lang in en es fr de pt_BR ar; do
     mapfile -d '' lines < <(words "$lang")
     : > "$tmp/game" && : > "$tmp/floor" && : > "$tmp/words"
-    for i in 1 2 3 4 5; do
+    for ((i = 0; i < starts; i++)); do
         rm -rf "$tmp/data"
         # (env: the locale need not be installed; the game reads the name alone)
         first_frame env XDG_DATA_HOME="$tmp/data" LANGUAGE= LC_ALL="$lang.UTF-8" \
