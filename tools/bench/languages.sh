@@ -39,17 +39,21 @@ words() {
     printf '%s\0' --words "$regular 24 $(say "$1" 'Guest: scores are not kept')"
 }
 printf '| language | start-up to the first frame (median of %s) | floor, same run | floor with the menu'"'"'s words, same run |\n|---|---|---|---|\n' "$starts"
-for lang in en es fr de pt_BR ar; do
-    mapfile -d '' lines < <(words "$lang")
-    : > "$tmp/game" && : > "$tmp/floor" && : > "$tmp/words"
-    for ((i = 0; i < starts; i++)); do
+languages=(en es fr de pt_BR ar)
+# Round after round of every language, so that a machine that gets busier during the run slows
+# every language alike rather than the last ones.
+for ((i = 0; i < starts; i++)); do
+    for lang in "${languages[@]}"; do
+        mapfile -d '' lines < <(words "$lang")
         rm -rf "$tmp/data"
         # (env: the locale need not be installed; the game reads the name alone)
         first_frame env XDG_DATA_HOME="$tmp/data" LANGUAGE= LC_ALL="$lang.UTF-8" \
-            "$game" --report-first-frame --quit-after 600 >> "$tmp/game"
-        first_frame "$floor" "$res" --quit-after 600 >> "$tmp/floor"
-        first_frame "$floor" "$res" --quit-after 600 "${lines[@]}" >> "$tmp/words"
+            "$game" --report-first-frame --quit-after 600 >> "$tmp/game-$lang"
+        first_frame "$floor" "$res" --quit-after 600 >> "$tmp/floor-$lang"
+        first_frame "$floor" "$res" --quit-after 600 "${lines[@]}" >> "$tmp/words-$lang"
     done
-    printf '| %s | %s ms | %s ms | %s ms |\n' "$lang" "$(median < "$tmp/game")" \
-        "$(median < "$tmp/floor")" "$(median < "$tmp/words")"
+done
+for lang in "${languages[@]}"; do
+    printf '| %s | %s ms | %s ms | %s ms |\n' "$lang" "$(median < "$tmp/game-$lang")" \
+        "$(median < "$tmp/floor-$lang")" "$(median < "$tmp/words-$lang")"
 done
