@@ -8,11 +8,12 @@
 namespace qv {
 
 // A 50 x 17 switch: a two-coloured strip slides under a window with the handle on it, and the
-// overlay frame is drawn on top. On puts the handle at the left end, off at the right end.
+// overlay frame is drawn on top. On puts the handle at the left end, off at the right end; a
+// mirrored one (for a row read from the right) the other way round, its colours swapped too.
 class OnOffSwitch {
   public:
     OnOffSwitch(Runtime& rt, Group& parent, float left, float top, bool on,
-                std::function<void()> onPress);
+                std::function<void()> onPress, bool mirrored = false);
     // Takes its objects and their listeners off the screen.
     ~OnOffSwitch();
     OnOffSwitch(const OnOffSwitch&) = delete;
@@ -28,6 +29,7 @@ class OnOffSwitch {
     Runtime& rt_;
     float left_, top_;
     bool on_;
+    bool mirrored_;
     GroupPtr root_, strip_;
     std::shared_ptr<ImageObj> overlay_;
     Handle tween_ = 0;

@@ -31,8 +31,10 @@ std::shared_ptr<ImageObj> background(Group& g) {
 }
 
 std::shared_ptr<TextObj> titleCloud(Group& g, Runtime& rt, const std::string& title) {
-    image(g, "images/cloud.png", 130, 70, 380, 40);
-    auto t = rt.newText(g, title, 380, 40, Font::regular(), 14);
+    // Where reading ends at the top: across from the back arrow's corner in both directions.
+    const float x = mirrorX(380);
+    image(g, "images/cloud.png", 130, 70, x, 40);
+    auto t = rt.newText(g, title, x, 40, Font::regular(), 14);
     t->setColor(kTitleColor);
     return t;
 }
@@ -56,18 +58,10 @@ Button button(Group& g, Runtime& rt, const std::string& label, float w, float x,
 }
 
 namespace {
-int leftToRightLayouts = 0;  // screens are built one at a time, on the loop's thread
 bool mirrored() {
-    return rightToLeft() && leftToRightLayouts == 0;
+    return rightToLeft();
 }
 }  // namespace
-
-LeftToRightLayout::LeftToRightLayout() {
-    ++leftToRightLayouts;
-}
-LeftToRightLayout::~LeftToRightLayout() {
-    --leftToRightLayouts;
-}
 
 float mirrorX(float x) {
     return mirrored() ? kContentWidth - x : x;
@@ -76,6 +70,33 @@ float mirrorX(float x) {
 void startAt(TextObj& t, float x, float width) {
     t.setAnchor(mirrored() ? 1.f : 0.f, 0.5f);
     t.setX(mirrored() ? width - x : x);
+}
+
+bool readsFromTheRight() {
+    return mirrored();
+}
+
+float mirrorLeft(float left, float width) {
+    return mirrored() ? kContentWidth - left - width : left;
+}
+
+std::unique_ptr<OnOffSwitch> onOffSwitch(Runtime& rt, Group& g, float left, float top, bool on,
+                                         std::function<void()> onPress) {
+    constexpr float kSwitchW = 50;
+    return std::make_unique<OnOffSwitch>(rt, g, mirrorLeft(left, kSwitchW), top, on,
+                                         std::move(onPress), mirrored());
+}
+
+void switchWords(Group& g, Runtime& rt, const OnOffSwitch& s, float onBefore, float offAfter) {
+    // The centre as a left-to-right screen has it; startAt mirrors from there.
+    const float cx = mirrorX(s.centreX());
+    // TRANSLATORS: either side of a switch: room for about 4 letters.
+    const std::string on = tr("ON"), off = tr("OFF");
+    for (auto [word, x] : {std::pair{on, cx - onBefore}, std::pair{off, cx + offAfter}}) {
+        auto t = rt.newText(g, word, 0, s.centreY(), Font::bold(), 14);
+        startAt(*t, x);
+        t->setColor({0, 0, 0, 1});
+    }
 }
 
 Button backArrow(Group& g, Runtime& rt, Corner corner, std::function<void()> onTap) {
@@ -134,6 +155,27 @@ void choiceRow(Group& g, Runtime& rt, const std::vector<std::string>& words,
             onChoose(i);
             return true;
         });
+    }
+}
+
+void choiceRowAsRead(Group& g, Runtime& rt, const std::vector<std::string>& words,
+                     const std::vector<float>& usualX, float start, float y, float gap,
+                     std::vector<std::unique_ptr<RadioButton>>& radios,
+                     const std::function<void(int)>& onChoose, float right) {
+    const size_t before = g.numChildren();
+    choiceRow(g, rt, words, usualX, start, y, gap, radios, onChoose, right);
+    if (!mirrored()) return;
+    // What the row added, each turned about the screen's middle: its words end where they began,
+    // its radios (placed by their top left corners) stand on their words' right.
+    constexpr float kRadioW = 17;  // an open radio's width, so that it keeps its gap to its word
+    for (size_t i = before; i < g.numChildren(); ++i) {
+        DisplayObject& o = *g.children()[i];
+        if (o.kind() == DisplayObject::Kind::Text) {
+            o.setAnchor(1, 0.5f);
+            o.setX(kContentWidth - o.x());
+        } else {
+            o.setX(kContentWidth - o.x() - kRadioW);
+        }
     }
 }
 

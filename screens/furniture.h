@@ -27,7 +27,8 @@ struct Button {
 };
 
 std::shared_ptr<ImageObj> background(Group& g);
-// The cloud at (380, 40) with its title text centred on it.
+// The cloud at (380, 40), or at the mirrored place in a language written right to left, with its
+// title text centred on it.
 std::shared_ptr<TextObj> titleCloud(Group& g, Runtime& rt, const std::string& title);
 std::shared_ptr<ImageObj> board(Group& g, const std::string& image, float w, float h, float x,
                                 float y);
@@ -39,20 +40,24 @@ Button button(Group& g, Runtime& rt, const std::string& label, float w, float x,
 // In a language written right to left the screens mirror: what sits at x in a left-to-right
 // screen sits at mirrorX(x). The puzzles themselves do not mirror; only menu furniture does.
 float mirrorX(float x);
-// While one is alive, the furniture keeps its left-to-right places in every language: for a
-// screen whose own rows are not laid out from the right yet, so that it stays whole rather than
-// half mirrored, with a button over its text.
-class LeftToRightLayout {
-  public:
-    LeftToRightLayout();
-    ~LeftToRightLayout();
-    LeftToRightLayout(const LeftToRightLayout&) = delete;
-    LeftToRightLayout& operator=(const LeftToRightLayout&) = delete;
-};
 // A text that starts at x across a box `width` wide (0 is the box's left): its left edge at x
 // in a left-to-right language, its right edge at width - x in a right-to-left one, so that a
 // row's columns read from the right. Centred on its y.
 void startAt(TextObj& t, float x, float width = kContentWidth);
+
+// Whether the screen being built reads from the right: a language written right to left.
+bool readsFromTheRight();
+// Where the left edge of a box `width` wide goes that sits at `left` in a left-to-right screen:
+// the box mirrored whole in a right-to-left one.
+float mirrorLeft(float left, float width);
+
+// A setting's on/off switch with its left edge at `left` (the mirrored place in a language
+// written right to left, where it is turned round: on at its right end, towards the row's label).
+std::unique_ptr<OnOffSwitch> onOffSwitch(Runtime& rt, Group& g, float left, float top, bool on,
+                                         std::function<void()> onPress);
+// "ON" and "OFF" either side of a switch, by its on and off ends: ON starting `onBefore` before
+// its centre, OFF `offAfter` after it, as a left-to-right screen has them (mirrored otherwise).
+void switchWords(Group& g, Runtime& rt, const OnOffSwitch& s, float onBefore, float offAfter);
 
 enum class Corner { BottomLeft, TopRight };
 // The back arrow in the corner (the mirrored corner, pointing the other way, in a language
@@ -70,6 +75,13 @@ void choiceRow(Group& g, Runtime& rt, const std::vector<std::string>& words,
                const std::vector<float>& usualX, float start, float y, float gap,
                std::vector<std::unique_ptr<RadioButton>>& radios,
                const std::function<void(int)>& onChoose, float right = 440);
+// The same row read as the language is: in one written right to left, turned about the screen's
+// middle so that it reads from the right, each radio on its word's right. Places are given as a
+// left-to-right screen has them.
+void choiceRowAsRead(Group& g, Runtime& rt, const std::vector<std::string>& words,
+                     const std::vector<float>& usualX, float start, float y, float gap,
+                     std::vector<std::unique_ptr<RadioButton>>& radios,
+                     const std::function<void(int)>& onChoose, float right = 440);
 
 // Image placed by its centre.
 std::shared_ptr<ImageObj> image(Group& g, const std::string& path, float w, float h, float x,

@@ -17,7 +17,29 @@ const Color kInk = furniture::kLabelColor;
 const Color kMuted{0.45f, 0.47f, 0.52f, 1};
 const Color kTap{0.23f, 0.53f, 1.0f, 1};
 const Color kMet{0.16f, 0.55f, 0.25f, 1};
-constexpr float kRowTop = 94, kRowPitch = 27, kLeft = 48, kRight = 452, kPathY = 287;
+constexpr float kRowTop = 82, kLeft = 48, kRight = 452, kPathY = 287;
+// Type an adult reads on the smallest screen: the goals' sentences, and nothing under this.
+constexpr float kSentenceSize = 11, kSmallest = 10;
+// Where the board's white ends, the notes' last line above it.
+constexpr float kBoardBottom = 255;
+// In a language written right to left the board mirrors about its middle.
+constexpr float kBoardX = 250;
+
+float onBoard(float x) {
+    return rightToLeft() ? 2 * kBoardX - x : x;
+}
+
+// Shaped Arabic is drawn taller than Latin of the same size (its letters' marks reach above
+// and below): its lines need more room.
+bool tallScript(const std::string& s) {
+    for (unsigned char c : s)
+        if (c >= 0xD8 && c <= 0xDB) return true;  // a lead byte of U+0600 to U+06FF
+    return false;
+}
+
+float lineHeight(TextMeasurer& m, float size, const std::string& s) {
+    return std::max(m.measure(Font::regular(), size, s).h, size * (tallScript(s) ? 1.35f : 1.2f));
+}
 }  // namespace
 
 void GoalsScene::show(ScenePhase phase) {
@@ -28,20 +50,16 @@ void GoalsScene::show(ScenePhase phase) {
 
 std::shared_ptr<TextObj> GoalsScene::text(const std::string& s, float x, float y, float size,
                                           bool bold, Color c, float anchorX) {
-    auto t = rt().newText(view(), s, x, y, bold ? Font::bold() : Font::regular(), size);
-    t->setAnchor(anchorX, 0.5f);
+    // Placed on a left-to-right board: mirrored, a text's start is its right edge.
+    auto t = rt().newText(view(), s, onBoard(x), y, bold ? Font::bold() : Font::regular(), size);
+    t->setAnchor(rightToLeft() ? 1 - anchorX : anchorX, 0.5f);
     t->setColor(c);
     return t;
 }
 
-float GoalsScene::words(const std::string& s, float x, float y, float size) {
-    auto t = text(s, x, y, size, false, kInk);
-    return x + t->width() + 3;
-}
-
-std::vector<std::shared_ptr<TextObj>> GoalsScene::sentence(
-    const std::string& s, float x, float y, float size, float maxWidth,
-    const std::vector<std::function<void()>>& taps) {
+GoalsScene::Sentence GoalsScene::sentence(const std::string& s, float start, float y, float size,
+                                          float maxWidth,
+                                          const std::vector<std::function<void()>>& taps) {
     // The runs of plain words and of [tappable] parts, as the translator ordered them.
     std::vector<std::pair<std::string, bool>> runs;
     std::string run;
@@ -56,50 +74,97 @@ std::vector<std::shared_ptr<TextObj>> GoalsScene::sentence(
         }
     }
     if (!run.empty()) runs.push_back({run, inTap});
+    auto font = [](bool tap) { return tap ? Font::bold() : Font::regular(); };
+    auto widthOf = [&](const std::string& t, bool tap, float sz) {
+        return rt().text().measure(font(tap), sz, t).w;
+    };
     auto widthAt = [&](float sz) {
         float w = 0;
-        for (const auto& r : runs)
-            w += rt().text().measure(r.second ? Font::bold() : Font::regular(), sz, r.first).w;
+        for (const auto& r : runs) w += widthOf(r.first, r.second, sz);
         return w;
     };
-    while (size > 7 && widthAt(size) > maxWidth) size -= 0.5f;
-    // A language read from the right starts at the line's right end.
-    const Catalogue* cat = currentCatalogue();
-    const std::string lang = cat ? cat->header("Language") : "";
-    const bool fromRight = lang.rfind("ar", 0) == 0 || lang.rfind("he", 0) == 0;
-    if (fromRight) x += maxWidth;
-    std::vector<std::shared_ptr<TextObj>> out;
-    for (const auto& r : runs) {
+    // Smaller where the language needs more room, down to type still read at arm's length;
+    // past that the sentence goes on to a second line, broken between words.
+    while (size > kSmallest && widthAt(size) > maxWidth) size -= 0.5f;
+    struct Piece {
+        std::string text;
+        bool tap;
+        int line;
+        float at;  // from the line's start
+    };
+    std::vector<Piece> pieces;
+    int line = 0;
+    float used = 0;
+    const float space = widthOf(" ", false, size);
+    for (const auto& [words, tap] : runs) {
         // A run's own edge spaces are the gaps between it and the next.
-        const size_t a = r.first.find_first_not_of(' ');
+        const size_t a = words.find_first_not_of(' ');
         if (a == std::string::npos) {
-            x += rt().text().measure(Font::regular(), size, " ").w;
+            used += space;
             continue;
         }
-        const size_t b = r.first.find_last_not_of(' ');
-        const float lead = rt().text().measure(Font::regular(), size, r.first.substr(0, a)).w;
-        const std::string body = r.first.substr(a, b - a + 1);
-        const float trail = rt().text().measure(Font::regular(), size, r.first.substr(b + 1)).w;
-        const float at = fromRight ? x - lead : x + lead;
+        const size_t b = words.find_last_not_of(' ');
+        used += widthOf(words.substr(0, a), false, size);
+        std::string body = words.substr(a, b - a + 1);
+        while (!body.empty()) {
+            std::string here = body, rest;
+            if (used + widthOf(here, tap, size) > maxWidth) {
+                // As many of a plain run's words as still fit stay on this line; a tappable
+                // part is kept whole.
+                std::string fits;
+                if (!tap)
+                    for (size_t cut = body.find(' '); cut != std::string::npos;
+                         cut = body.find(' ', cut + 1)) {
+                        if (used + widthOf(body.substr(0, cut), tap, size) > maxWidth) break;
+                        fits = body.substr(0, cut);
+                    }
+                if (!fits.empty()) {
+                    here = fits;
+                    rest = body.substr(body.find_first_not_of(' ', fits.size()));
+                } else if (used > 0) {
+                    ++line;
+                    used = 0;
+                    continue;
+                }
+            }
+            pieces.push_back({here, tap, line, used});
+            used += widthOf(here, tap, size);
+            if (!rest.empty()) {
+                ++line;
+                used = 0;
+            }
+            body = rest;
+        }
+        used += widthOf(words.substr(b + 1), false, size);
+    }
+    Sentence out;
+    out.pitch = lineHeight(rt().text(), size, s);
+    out.lines = line + 1;
+    const float ahead = rightToLeft() ? -1 : 1;
+    for (const Piece& p : pieces) {
+        const float x = start + ahead * p.at, at = y + out.pitch * static_cast<float>(p.line);
         std::shared_ptr<TextObj> t;
-        if (r.second) {
-            const size_t i = out.size();
-            t = value(body, at, y, size, [taps, i] {
+        if (p.tap) {
+            const size_t i = out.parts.size();
+            t = value(p.text, x, at, size, [taps, i] {
                 if (i < taps.size()) taps[i]();
             });
-            out.push_back(t);
+            out.parts.push_back(t);
         } else {
-            t = text(body, at, y, size, false, kInk);
+            t = rt().newText(view(), p.text, x, at, Font::regular(), size);
+            t->setColor(kInk);
         }
-        if (fromRight) t->setAnchor(1, 0.5f);
-        x += (fromRight ? -1 : 1) * (lead + t->width() + trail);
+        t->setAnchor(rightToLeft() ? 1 : 0, 0.5f);
+        out.texts.push_back(t);
     }
     return out;
 }
 
 std::shared_ptr<TextObj> GoalsScene::value(const std::string& s, float x, float y, float size,
                                            std::function<void()> onTap) {
-    auto t = text(s, x, y, size, true, kTap);
+    auto t = rt().newText(view(), s, x, y, Font::bold(), size);
+    t->setAnchor(0, 0.5f);
+    t->setColor(kTap);
     t->setTapListener([onTap](TapEvent&) {
         onTap();
         return true;
@@ -120,25 +185,31 @@ void GoalsScene::build() {
     memoryTime_.reset();
     memoryLevel_.reset();
     furniture::background(v);
-    // TRANSLATORS: the title of the screen of a child's goals, about 12 letters.
-    furniture::titleCloud(v, rt(), tr("Goals"));
     furniture::board(v, "images/leaderboard.png", 444, 214, 250, 170);
     furniture::backArrow(v, rt(), furniture::Corner::BottomLeft,
                          [this] { report(g_, name(), Happened::Back); });
     const std::string& who = who_;
+    // TRANSLATORS: the title of the screen of a child's goals, about 12 letters.
+    auto title = furniture::titleCloud(v, rt(), tr("Goals"));
+    // The child's name on the side the title's cloud leaves free.
     auto name = rt().newText(
         v, who.empty() ? tr("No players yet") : ellipsize(rt().text(), Font::bold(), 15, who, 200),
-        145, 38, Font::bold(), 15);
+        title->x() > kContentWidth / 2 ? 145 : kContentWidth - 145, 38, Font::bold(), 15);
     name->setColor(kInk);
     if (who.empty()) return;
+    // A text placed by its start on the left-to-right board, mirrored with it.
+    auto startAt = [](TextObj& t, float x, float anchorX = 0) {
+        t.setX(onBoard(x));
+        t.setAnchor(rightToLeft() ? 1 - anchorX : anchorX, 0.5f);
+    };
 
     goals_ = store_.goals(who);
+    float y = kRowTop;  // the centre of the next line
     for (size_t i = 0; i < goals_.size() && i < static_cast<size_t>(kGoalsPerChild); ++i) {
         const Goal& goal = goals_[i];
-        const float y = kRowTop + kRowPitch * static_cast<float>(i);
         // TRANSLATORS: a button at the end of a goal's line, about 8 letters.
-        auto remove = value(tr("Remove"), kRight, y, 9, [this, i] { change(i, Part::Remove); });
-        remove->setAnchor(1, 0.5f);
+        auto remove = value(tr("Remove"), 0, y, kSmallest, [this, i] { change(i, Part::Remove); });
+        startAt(*remove, kRight, 1);
         const std::string line = fill(
             // TRANSLATORS: a goal on the goals screen, one line of about 60 letters. The parts in
             // [brackets] are tapped to change them: keep the brackets and the {places}, in the
@@ -151,10 +222,11 @@ void GoalsScene::build() {
             {{"accuracy", std::to_string(goal.accuracy)},
              {"kind", trc("puzzle kind", goal.kind.c_str())},
              {"n", std::to_string(goal.times)}});
-        std::vector<std::shared_ptr<TextObj>> row =
-            sentence(line, kLeft, y, 11, kRight - remove->width() - 8 - kLeft,
+        Sentence laid =
+            sentence(line, onBoard(kLeft), y, kSentenceSize, kRight - remove->width() - 8 - kLeft,
                      {[this, i] { change(i, Part::Accuracy); },
                       [this, i] { change(i, Part::Kind); }, [this, i] { change(i, Part::Times); }});
+        std::vector<std::shared_ptr<TextObj>> row = laid.parts;
         row.resize(3);  // a catalogue that lost a bracket still leaves Remove in its place
         row.push_back(remove);
         parts_.push_back(row);
@@ -165,61 +237,70 @@ void GoalsScene::build() {
         if (!p.metAt)
             said = fill(tr("{progress}, since {day}"),
                         {{"progress", said}, {"day", localDayOf(goal.since)}});
-        auto t = text(said, kLeft, y + 12, 9, p.metAt.has_value(), p.metAt ? kMet : kMuted);
-        if (p.metAt) {
-            auto star =
-                furniture::image(v, "images/star.png", 12, 12, kLeft + t->width() + 9, y + 12);
-            (void)star;
-        }
+        const float under = lineHeight(rt().text(), kSmallest, said);
+        y += laid.pitch * static_cast<float>(laid.lines - 1) + (laid.pitch + under) / 2;
+        auto t = text(said, kLeft, y, kSmallest, p.metAt.has_value(), p.metAt ? kMet : kMuted);
+        if (p.metAt)
+            furniture::image(v, "images/star.png", 12, 12, onBoard(kLeft + t->width() + 9), y);
+        // A little air between one goal and the next.
+        y += (under + laid.pitch) / 2 + 2;
     }
-    const float end =
-        kRowTop + kRowPitch * static_cast<float>(std::min<size_t>(
-                                  goals_.size(), static_cast<size_t>(kGoalsPerChild)));
-    if (goals_.empty())
+    if (goals_.empty()) {
         // TRANSLATORS: on the goals screen of a child with none; {name} is the child's.
-        text(fill(tr("No goals yet for {name}."),
-                  {{"name", ellipsize(rt().text(), Font::regular(), 11, who, 200)}}),
-             kLeft, kRowTop, 11, false, kInk);
-    if (goals_.size() < static_cast<size_t>(kGoalsPerChild))
-        add_ = value(tr("Add a goal"), kLeft, goals_.empty() ? kRowTop + 24 : end, 12,
-                     [this] { onAddTapped(); });
+        const std::string none =
+            fill(tr("No goals yet for {name}."),
+                 {{"name", ellipsize(rt().text(), Font::regular(), kSentenceSize, who, 200)}});
+        text(none, kLeft, y, kSentenceSize, false, kInk);
+        y += lineHeight(rt().text(), kSentenceSize, none) + 8;
+    }
+    if (goals_.size() < static_cast<size_t>(kGoalsPerChild)) {
+        add_ = value(tr("Add a goal"), 0, y + 2, 12, [this] { onAddTapped(); });
+        startAt(*add_, kLeft);
+        y += lineHeight(rt().text(), 12, add_->text()) + 2;
+    }
     // TRANSLATORS: under the goals, wrapped to three short lines.
     const char* notes =
         tr("A puzzle counts when it is completed with at least that share of its lines right, from "
            "the day the goal is set; a puzzle left does not. Tap a blue part to change it.");
-    float y = 232;
-    for (const std::string& n :
-         wrapToWidth(rt().text(), Font::regular(), 9, notes, kRight - kLeft - 60)) {
-        if (y > 232 + 11 * 2) break;  // three lines above the visual memory's
-        text(n, kLeft, y, 9, false, kMuted);
-        y += 11;
+    // At the board's foot, or under the goals where they reach lower.
+    const auto lines = wrapToWidth(rt().text(), Font::regular(), kSmallest, notes, kRight - kLeft);
+    const float pitch = lineHeight(rt().text(), kSmallest, notes);
+    float at = std::max(y - pitch / 2, kBoardBottom - pitch * static_cast<float>(lines.size())) +
+               pitch / 2;
+    for (const std::string& n : lines) {
+        text(n, kLeft, at, kSmallest, false, kMuted);
+        at += pitch;
     }
 
     // Next's visual memory for this child: off (the settings decide), or a study time from a
     // level of the ladder on.
     const ChildPath path = loadChildPath(store_, who);
     // Beside the back arrow, which a right-to-left language puts in the other corner.
-    const float kPathLeft = rightToLeft() ? 10 : 120, kPathWidth = 350;
+    const float pathStart = furniture::mirrorX(120), pathWidth = 350;
+    // Under the board, on two lines where one is not room enough.
+    auto foot = [&](const std::string& said, const std::vector<std::function<void()>>& taps) {
+        Sentence laid = sentence(said, pathStart, kPathY, kSmallest, pathWidth, taps);
+        const float up = laid.pitch * static_cast<float>(laid.lines - 1) / 2;
+        for (auto& t : laid.texts) t->setY(t->y() - up);
+        laid.parts.resize(taps.size());
+        return laid.parts;
+    };
     if (path.memorySeconds <= 0) {
         // TRANSLATORS: at the goals screen's foot; [off] is tapped to give a study time.
-        auto off = sentence(tr("Next in visual memory: [off]"), kPathLeft, kPathY, 10, kPathWidth,
-                            {[this] { onMemoryTapped(false); }});
-        off.resize(1);
-        memoryTime_ = off[0];
+        memoryTime_ =
+            foot(tr("Next in visual memory: [off]"), {[this] { onMemoryTapped(false); }})[0];
         return;
     }
     const int levels = std::max(g_.pathMemo ? g_.pathMemo->ladder().bands : 1, 1);
     // TRANSLATORS: at the goals screen's foot, one line of about 55 letters: {s} seconds to
     // look at the pattern, from level {level} of {levels} on. Keep the [brackets] (tapped to
     // change) and the {places}; "s" is the short form of seconds.
-    auto parts = sentence(fill(tr("Next in visual memory: [{s} s] to study, from level [{level}] "
-                                  "of {levels}"),
-                               {{"s", std::to_string(path.memorySeconds)},
-                                {"level", std::to_string(std::min(path.memoryFromLevel, levels))},
-                                {"levels", std::to_string(levels)}}),
-                          kPathLeft, kPathY, 10, kPathWidth,
-                          {[this] { onMemoryTapped(false); }, [this] { onMemoryTapped(true); }});
-    parts.resize(2);
+    auto parts = foot(fill(tr("Next in visual memory: [{s} s] to study, from level [{level}] "
+                              "of {levels}"),
+                           {{"s", std::to_string(path.memorySeconds)},
+                            {"level", std::to_string(std::min(path.memoryFromLevel, levels))},
+                            {"levels", std::to_string(levels)}}),
+                      {[this] { onMemoryTapped(false); }, [this] { onMemoryTapped(true); }});
     memoryTime_ = parts[0];
     memoryLevel_ = parts[1];
 }

@@ -4,6 +4,7 @@
 // is); leads back there.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -32,14 +33,18 @@ class GoalsScene : public Scene {
     void onMemoryTapped(bool level);
     std::shared_ptr<TextObj> text(const std::string& s, float x, float y, float size, bool bold,
                                   Color c, float anchorX = 0);
-    // A run of words and tappable values on one line from x: the values in blue.
-    float words(const std::string& s, float x, float y, float size);
-    // A whole translated sentence on one line from x, its tappable parts written [like this]
-    // and tapped through taps in their order; smaller where the language needs more room than
-    // maxWidth. The tappable parts, in order.
-    std::vector<std::shared_ptr<TextObj>> sentence(const std::string& s, float x, float y,
-                                                   float size, float maxWidth,
-                                                   const std::vector<std::function<void()>>& taps);
+    // A whole translated sentence from `start` (its left edge, or its right one in a language
+    // written right to left), its tappable parts written [like this] and tapped through taps in
+    // their order; smaller where the language needs more room than maxWidth, and past the
+    // smallest type on as many lines as it takes, `pitch` apart from y down.
+    struct Sentence {
+        std::vector<std::shared_ptr<TextObj>> parts;  // the tappable ones, in order
+        std::vector<std::shared_ptr<TextObj>> texts;  // all of it
+        int lines = 1;
+        float pitch = 0;
+    };
+    Sentence sentence(const std::string& s, float start, float y, float size, float maxWidth,
+                      const std::vector<std::function<void()>>& taps);
     std::shared_ptr<TextObj> value(const std::string& s, float x, float y, float size,
                                    std::function<void()> onTap);
 

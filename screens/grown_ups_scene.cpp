@@ -59,22 +59,16 @@ void GrownUpsScene::create() {
     furniture::board(v, "images/leaderboard.png", 360, 140, 240, 160);
     for (int i = 0; i < 2; ++i) {
         Which w = static_cast<Which>(i);
-        switches_[i] = std::make_unique<OnOffSwitch>(rt(), v, 320, kTops[i], isOn(w),
-                                                     [this, w] { onSwitchPressed(w); });
-        float cy = switches_[i]->centreY(), cx = switches_[i]->centreX();
+        switches_[i] = furniture::onOffSwitch(rt(), v, 320, kTops[i], isOn(w),
+                                              [this, w] { onSwitchPressed(w); });
+        float cy = switches_[i]->centreY();
         auto label = rt().newText(v, tr(kLabels[i]), 0, cy, Font::bold(), 14);
-        label->setAnchor(0, 0.5f);
-        label->setX(75);
+        furniture::startAt(*label, 75);
         label->setColor({0, 0, 0, 1});
-        furniture::infoIcon(v, 75 + label->width() + 16, cy, 20, [this, i] {
+        furniture::infoIcon(v, furniture::mirrorX(75 + label->width() + 16), cy, 20, [this, i] {
             Alert::show(rt(), tr(kHelp[i].title), tr(kHelp[i].body), {tr("Ok")});
         });
-        for (auto [text, x] : {std::pair{tr("ON"), cx - 52}, std::pair{tr("OFF"), cx + 30}}) {
-            auto t = rt().newText(v, text, 0, cy, Font::bold(), 14);
-            t->setAnchor(0, 0.5f);
-            t->setX(x);
-            t->setColor({0, 0, 0, 1});
-        }
+        furniture::switchWords(v, rt(), *switches_[i], 52, 30);
     }
     furniture::backArrow(v, rt(), furniture::Corner::BottomLeft,
                          [this] { report(g_, name(), Happened::Back); });

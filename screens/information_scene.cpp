@@ -1,5 +1,7 @@
 #include "screens/information_scene.h"
 
+#include <algorithm>
+#include <cmath>
 #include <iostream>
 
 #include "app/routes.h"
@@ -76,6 +78,15 @@ void InformationScene::create() {
     text_ = utils::wrappedText(rt(), withPlaces(translated(instructions.value_or(""))), 45, "13",
                                std::nullopt, Color{0, 0, 0, 1}, std::nullopt, std::nullopt);
     text_->setPosition(25, 5);
+    if (furniture::readsFromTheRight()) {
+        // Read from the right: each line ends at the page's right margin, as wide as the left
+        // one; a line longer than the page (a folder's path) starts at the left and runs on
+        // to the right, where the page scrolls, as it does in English.
+        constexpr float kColumn = 310 - 2 * 25;
+        for (const auto& line : text_->children())
+            if (line->width() <= kColumn)
+                line->setPosition(std::floor(kColumn - line->width() / 2), line->y());
+    }
     scrollView_->content().insert(text_);
     furniture::backArrow(v, rt(), furniture::Corner::BottomLeft,
                          [this] { report(g_, name(), Happened::Back); });

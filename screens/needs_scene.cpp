@@ -63,6 +63,54 @@ std::string& field(PlayerNeeds& n, int row) {
     return row == 0 ? n.drawing : row == 1 ? n.hand : n.size;
 }
 
+// In a language written right to left the rows mirror: a thing that spans [x, x + w] in a
+// left-to-right screen spans the mirrored places, this its left edge.
+float leftOf(float x, float w) {
+    return std::min(furniture::mirrorX(x), furniture::mirrorX(x + w));
+}
+
+// A radio and its word, the word after it as the line is read; a tap on either chooses it.
+void choice(Runtime& rt, Group& g, std::vector<std::unique_ptr<RadioButton>>& radios,
+            std::shared_ptr<TextObj> word, float x, float y, std::function<void()> onChoose) {
+    constexpr float kRadio = 19;
+    radios.push_back(std::make_unique<RadioButton>(rt, g, leftOf(x, kRadio), y - 8, onChoose));
+    furniture::startAt(*word, x + 24);
+    word->setY(y);
+    word->setColor({0, 0, 0, 1});
+    word->setTapListener([onChoose](TapEvent&) {
+        onChoose();
+        return true;
+    });
+}
+
+// A row of choices, each at its usual x unless a longer word before it (another language's)
+// pushes it on, at the first size, or at 12 where that would pass 440; the first no further on
+// than `start`. Places are left-to-right ones, mirrored as the row is read.
+void choiceRow(Runtime& rt, Group& g, const std::vector<std::string>& words,
+               const std::vector<float>& usualX, float start, float y,
+               std::vector<std::unique_ptr<RadioButton>>& radios,
+               const std::function<void(int)>& onChoose, float size = 14) {
+    constexpr float kGap = 6, kEnd = 440;
+    std::vector<std::shared_ptr<TextObj>> texts;
+    std::vector<float> xs;
+    for (float sz : {size, 12.f}) {
+        for (auto& t : texts) t->removeSelf();
+        texts.clear();
+        xs.clear();
+        float end = start;
+        for (size_t o = 0; o < words.size(); ++o) {
+            texts.push_back(rt.newText(g, words[o], 0, y, Font::bold(), sz));
+            xs.push_back(std::max(usualX[o], end));
+            end = xs.back() + 24 + texts.back()->width() + kGap;
+        }
+        if (end - kGap <= kEnd) break;
+    }
+    for (size_t o = 0; o < texts.size(); ++o) {
+        const int i = static_cast<int>(o);
+        choice(rt, g, radios, texts[o], xs[o], y, [onChoose, i] { onChoose(i); });
+    }
+}
+
 std::string secondsText(double s) {
     long tenths = std::lround(s * 10);
     // TRANSLATORS: a time in seconds with one decimal, as "1.5 s"; {s} is the number.
@@ -76,20 +124,20 @@ void NeedsScene::show(ScenePhase phase) {
 }
 
 void NeedsScene::build() {
-    // Its rows of radio buttons are set from the left in every language for now.
-    furniture::LeftToRightLayout keep;
     radios_.clear();
     Group& v = view();
     v.clear();
     furniture::background(v);
-    furniture::titleCloud(v, rt(), tr("Needs"));
+    auto title = furniture::titleCloud(v, rt(), tr("Needs"));
     furniture::board(v, "images/leaderboard.png", 410, 210, 240, 190);
     furniture::backArrow(v, rt(), furniture::Corner::BottomLeft,
                          [this] { report(g_, name(), Happened::Back); });
     // The seeing and time needs, on a screen of their own: top left, over the sky, as the
     // settings screen has its own buttons.
     // TRANSLATORS: a button on the Needs screen, about 15 letters of room.
-    furniture::button(v, rt(), tr("Seeing, Time"), 150, 95, 32,
+    // On the side the title's cloud leaves free (the button itself mirrors its x).
+    const float buttonX = title->x() > kContentWidth / 2 ? 95 : kContentWidth - 95;
+    furniture::button(v, rt(), tr("Seeing, Time"), 150, furniture::mirrorX(buttonX), 32,
                       [this] { report(g_, name(), Happened::ChoseScreen, scene::seeing); });
     auto say = [&](const std::string& s, float y, Font f) {
         auto t = rt().newText(v, s, 240, y, f, 14);
@@ -112,11 +160,12 @@ void NeedsScene::build() {
     for (int r = 0; r < kRowCount; ++r) {
         const Row& row = kRows[r];
         float y = kRowY[r];
+        // The row's name first as it is read, its info icon, then the choices.
         auto label = rt().newText(v, tr(row.label), 0, y, Font::bold(), 14);
-        label->setAnchor(0, 0.5f);
-        label->setX(r == 0 ? 60 : 75);
+        const float labelX = r == 0 ? 60 : 75, after = labelX + label->width() + 16;
+        furniture::startAt(*label, labelX);
         label->setColor({0, 0, 0, 1});
-        furniture::infoIcon(v, label->x() + label->width() + 16, y, 20, [this, r] {
+        furniture::infoIcon(v, furniture::mirrorX(after), y, 20, [this, r] {
             Alert::show(rt(), tr(kRows[r].label), tr(kRows[r].help), {tr("Ok")});
         });
         // The usual places stay; a longer word (another language's) pushes the next choice on.
@@ -127,8 +176,8 @@ void NeedsScene::build() {
             usual.push_back(r == 0 ? kDrawingX[o] : kOptionX[o]);
         }
         const size_t first = radios_.size();
-        furniture::choiceRow(v, rt(), words, usual, label->x() + label->width() + 16 + 10 + 6, y, 6,
-                             radios_, [this, r](int o) { choose(r, o); });
+        choiceRow(rt(), v, words, usual, after + 10 + 6, y, radios_,
+                  [this, r](int o) { choose(r, o); });
         for (size_t o = 0; o < words.size(); ++o) {
             radioAt_[r * 4 + static_cast<int>(o)] = first + o;
             radios_[first + o]->setChosen(field(needs_, r) == row.values[o]);
@@ -148,16 +197,21 @@ void NeedsScene::buildTimes() {
     // TRANSLATORS: the Needs screen's time row: how long the pointer rests (dwell), or the
     // highlight's pace (scan); about 6 letters.
     auto label = rt().newText(v, dwell ? tr("Rest") : tr("Pace"), 0, kTimeY, Font::bold(), 14);
-    label->setAnchor(0, 0.5f);
-    label->setX(75);
+    furniture::startAt(*label, 75);
     label->setColor({0, 0, 0, 1});
-    furniture::infoIcon(v, 75 + label->width() + 16, kTimeY, 20,
+    const float icon = 75 + label->width() + 16;
+    furniture::infoIcon(v, furniture::mirrorX(icon), kTimeY, 20,
                         [this] { Alert::show(rt(), tr("Time"), tr(kTimeHelp), {tr("Ok")}); });
+    // A longer word (another language's) pushes the time and its buttons on.
+    const float shift = std::max(0.f, icon + 10 + 4 + 14 - 155);
     double& secs = dwell ? needs_.dwellSeconds : needs_.scanSeconds;
-    auto shown = rt().newText(v, secondsText(secs), 188, kTimeY, Font::bold(), 14);
+    // The time between its buttons, less first as the row is read, as a slider's ends are.
+    auto shown = rt().newText(v, secondsText(secs), furniture::mirrorX(188 + shift), kTimeY,
+                              Font::bold(), 14);
     shown->setColor({0, 0, 0, 1});
     // Round buttons big enough for an unsteady hand, a step of half a second each.
     auto stepper = [&](float x, const char* sign, double step) {
+        x = furniture::mirrorX(x);
         auto b = make<RectShape>(v, 28.f, 28.f);
         b->setPosition(x, kTimeY);
         b->setCornerRadius(14);
@@ -175,25 +229,15 @@ void NeedsScene::buildTimes() {
             return true;
         });
     };
-    stepper(155, "\u2212", -0.5);
-    stepper(221, "+", 0.5);
+    stepper(155 + shift, "\u2212", -0.5);
+    stepper(221 + shift, "+", 0.5);
     if (!scan) return;
     // TRANSLATORS: scanning with one switch or two, beside radio buttons; about 10 letters.
     const std::string words[] = {tr("1 switch"), tr("2 switches")};
-    const float xs[] = {243, 328};
-    for (int o = 0; o < 2; ++o) {
-        switchRadios_.push_back(std::make_unique<RadioButton>(
-            rt(), v, xs[o], kTimeY - 8, [this, o] { chooseSwitches(o + 1); }));
-        switchRadios_.back()->setChosen(needs_.switches == o + 1);
-        auto t = rt().newText(v, words[o], 0, kTimeY, Font::bold(), 13);
-        t->setAnchor(0, 0.5f);
-        t->setX(xs[o] + 24);
-        t->setColor({0, 0, 0, 1});
-        t->setTapListener([this, o](TapEvent&) {
-            chooseSwitches(o + 1);
-            return true;
-        });
-    }
+    choiceRow(
+        rt(), v, {std::begin(words), std::end(words)}, {243 + shift, 328 + shift}, 243 + shift,
+        kTimeY, switchRadios_, [this](int o) { chooseSwitches(o + 1); }, 13);
+    for (int o = 0; o < 2; ++o) switchRadios_[o]->setChosen(needs_.switches == o + 1);
 }
 
 void NeedsScene::chooseSwitches(int n) {

@@ -76,24 +76,15 @@ void OptionsScene::create() {
     for (int i = 0; i < 4; ++i) {
         Which w = static_cast<Which>(i);
         // The switch shows the feature: on when its "off" flag is false.
-        switches_[i] = std::make_unique<OnOffSwitch>(rt(), v, 300, kTops[i], !flag(w),
-                                                     [this, w] { onSwitchPressed(w); });
-        float cy = switches_[i]->centreY(), cx = switches_[i]->centreX();
+        switches_[i] = furniture::onOffSwitch(rt(), v, 300, kTops[i], !flag(w),
+                                              [this, w] { onSwitchPressed(w); });
+        float cy = switches_[i]->centreY();
         auto label = rt().newText(v, tr(kLabels[i]), 0, cy, Font::bold(), 14);
-        label->setAnchor(0, 0.5f);
-        label->setX(100);
+        furniture::startAt(*label, 100);
         label->setColor({0, 0, 0, 1});
-        // TRANSLATORS: either side of a switch: room for about 4 letters.
-        auto on = rt().newText(v, tr("ON"), 0, cy, Font::bold(), 14);
-        on->setAnchor(0, 0.5f);
-        on->setX(cx - 60);
-        on->setColor({0, 0, 0, 1});
-        auto off = rt().newText(v, tr("OFF"), 0, cy, Font::bold(), 14);
-        off->setAnchor(0, 0.5f);
-        off->setX(cx + 30);
-        off->setColor({0, 0, 0, 1});
+        furniture::switchWords(v, rt(), *switches_[i], 60, 30);
         if (i > 0)
-            furniture::infoIcon(v, 100 + label->width() + 20, cy, 20,
+            furniture::infoIcon(v, furniture::mirrorX(100 + label->width() + 20), cy, 20,
                                 [this, i] { onHelpTapped(i); });
     }
     furniture::button(v, rt(), tr("Select Player"), 240, 230, switches_[kBirds]->centreY() + 40,
@@ -141,14 +132,17 @@ void OptionsScene::openChooser() {
                               {20, 110, 210, 130, 260},
                               {30, 350, 210, 360, 260}};
     radios_.clear();
+    // Read from the right in a language written right to left: the shortest time first there.
+    constexpr float kRadioW = 17;  // an open radio's width
     for (const auto& c : choices) {
         int s = c.seconds;
-        radios_.push_back(std::make_unique<RadioButton>(rt(), *chooser_, c.left, c.top,
-                                                        [this, s] { onTimeChosen(s); }));
+        radios_.push_back(std::make_unique<RadioButton>(rt(), *chooser_,
+                                                        furniture::mirrorLeft(c.left, kRadioW),
+                                                        c.top, [this, s] { onTimeChosen(s); }));
         auto t = rt().newText(*chooser_,
                               fill(trn("{n} Second", "{n} Seconds", static_cast<unsigned>(s)),
                                    {{"n", std::to_string(s)}}),
-                              c.labelX, c.labelY, Font::regular(), 14);
+                              furniture::mirrorX(c.labelX), c.labelY, Font::regular(), 14);
         t->setColor({0, 0, 0, 1});
     }
 }

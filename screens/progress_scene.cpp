@@ -31,12 +31,21 @@ const Color kMemory{0.95f, 0.55f, 0.15f, 1};
 // The pages' frame inside the board: the tabs' line, the first line under them, the last line,
 // the left and right edges of the text.
 constexpr float kTabY = 84, kTop = 114, kBottom = 256, kLeft = 46, kRight = 454;
+// The board's centre across: in a language written right to left its pages mirror about it,
+// tabs, columns and charts reading from the right (time too, as the lines are read); only the
+// charts' upward axis, more is higher, stays.
+constexpr float kBoardX = 250;
 
+float onBoard(float x) {
+    return rightToLeft() ? 2 * kBoardX - x : x;
+}
+
+// A box placed as [x, x + w] on a left-to-right board, mirrored with the board's text.
 std::shared_ptr<RectShape> box(Group& g, float x, float y, float w, float h, Color c,
                                float radius = 0) {
     auto r = make<RectShape>(g, std::max(w, 0.f), std::max(h, 0.f));
     r->setAnchor(0, 0);
-    r->setPosition(x, y);
+    r->setPosition(std::min(onBoard(x), onBoard(x + std::max(w, 0.f))), y);
     r->setFill(c);
     if (radius > 0) r->setCornerRadius(std::min(radius, std::min(w, h) / 2));
     return r;
@@ -44,11 +53,9 @@ std::shared_ptr<RectShape> box(Group& g, float x, float y, float w, float h, Col
 }  // namespace
 
 void ProgressScene::create() {
-    // Its pages of text and charts are set from the left in every language for now.
-    furniture::LeftToRightLayout keep;
     Group& v = view();
     furniture::background(v);
-    furniture::titleCloud(v, rt(), tr("Progress"));
+    auto title = furniture::titleCloud(v, rt(), tr("Progress"));
     // The board and everything on it are one picture for the renderer until another player is
     // chosen: the charts stay put.
     panel_ = make<Group>(v);
@@ -57,20 +64,28 @@ void ProgressScene::create() {
     furniture::board(*panel_, "images/progressBoard.png", 444, 214, 250, 170);
     furniture::backArrow(v, rt(), furniture::Corner::BottomLeft,
                          [this] { report(g_, name(), Happened::Back); });
-    // The player being looked at, chosen with the arrows on either side.
-    furniture::image(v, "images/leftArrow.png", 26, 26, 28, 38)->setTapListener([this](TapEvent&) {
-        onPreviousTapped();
-        return true;
-    });
-    furniture::image(v, "images/rightArrow.png", 26, 26, 262, 38)
+    // The player being looked at, chosen with the arrows on either side, on the side the
+    // title's cloud leaves free; the previous one is towards where reading starts.
+    const float nameX = title->x() > kContentWidth / 2 ? 145 : kContentWidth - 145;
+    const float before = rightToLeft() ? 117 : -117;
+    furniture::image(v, rightToLeft() ? "images/rightArrow.png" : "images/leftArrow.png", 26, 26,
+                     nameX + before, 38)
+        ->setTapListener([this](TapEvent&) {
+            onPreviousTapped();
+            return true;
+        });
+    furniture::image(v, rightToLeft() ? "images/leftArrow.png" : "images/rightArrow.png", 26, 26,
+                     nameX - before, 38)
         ->setTapListener([this](TapEvent&) {
             onNextTapped();
             return true;
         });
-    name_ = rt().newText(v, "", 145, 38, Font::bold(), 15);
+    name_ = rt().newText(v, "", nameX, 38, Font::bold(), 15);
     name_->setColor(kInk);
     // The child's practice path: when Next steps up and down, set by the adult for this child.
-    pathTitle_ = label(v, "", 88, 300, 11, false, 0);
+    pathTitle_ = label(v, "", 0, 300, 11, false, 0);
+    // Beside the back arrow's word, which mirrors with the screen rather than the board.
+    pathTitle_->setX(furniture::mirrorX(88));
     upMark_ = label(v, "", 0, 300, 11, true, 0);
     downMark_ = label(v, "", 0, 300, 11, true, 0);
     for (bool up : {true, false}) {
@@ -105,7 +120,8 @@ void ProgressScene::create() {
     box(v, kLeft - 8, kTabY + 13, kRight - kLeft + 16, 1, kTrack);
     tabMark_ = box(v, 0, 0, 48, 3, kDay, 1.5f);
     // The child's goals, on a screen of their own: here how many are met, under the name.
-    goals_ = label(v, "", 145, 57, 10, true, 0.5f);
+    goals_ = label(v, "", 0, 57, 10, true, 0.5f);
+    goals_->setX(nameX);
     goals_->setColor(kDay);
     goals_->setTapListener([this](TapEvent&) {
         if (player_.empty()) return true;
@@ -171,6 +187,8 @@ void ProgressScene::showPath() {
     TextObj* order[] = {pathTitle_.get(), upFirst ? upMark_.get() : downMark_.get(),
                         downLabel_.get(), upFirst ? downMark_.get() : upMark_.get(),
                         pathEnd_.get()};
+    // From the right in a language written right to left.
+    const float ahead = rightToLeft() ? -1 : 1;
     float x = pathTitle_->x();
     bool spaceBefore = false;
     for (int i = 0; i < 5; ++i) {
@@ -182,14 +200,14 @@ void ProgressScene::showPath() {
             while (!w.empty() && w.front() == ' ') w.erase(0, 1);
             while (!w.empty() && w.back() == ' ') w.pop_back();
             t->setText(w);
-            if (i > 0) x += leading ? 4 : 1;
+            if (i > 0) x += ahead * (leading ? 4 : 1);
             t->setPosition(x, 300);
-            if (!w.empty()) x += t->width();
+            if (!w.empty()) x += ahead * t->width();
             spaceBefore = trailing || (w.empty() && leading);
         } else {
-            x += i == 1 && pieces[0].empty() ? 0 : spaceBefore ? 4 : 1;
+            x += ahead * (i == 1 && pieces[0].empty() ? 0 : spaceBefore ? 4 : 1);
             t->setPosition(x, 300);
-            x += t->width();
+            x += ahead * t->width();
         }
     }
 }
@@ -407,8 +425,9 @@ void ProgressScene::pollReport(const std::vector<std::string>& files, const std:
 
 std::shared_ptr<TextObj> ProgressScene::label(Group& g, const std::string& s, float x, float y,
                                               float size, bool bold, float anchorX) {
-    auto t = rt().newText(g, s, x, y, bold ? Font::bold() : Font::regular(), size);
-    t->setAnchor(anchorX, 0.5f);
+    // Placed on a left-to-right board: mirrored, a text's start is its right edge.
+    auto t = rt().newText(g, s, onBoard(x), y, bold ? Font::bold() : Font::regular(), size);
+    t->setAnchor(rightToLeft() ? 1 - anchorX : anchorX, 0.5f);
     t->setColor(kInk);
     return t;
 }

@@ -113,20 +113,25 @@ void SeeingScene::build() {
         const Row& row = kRows[r];
         const float y = kRowY[r];
         auto label = say(tr(row.label), 0, y, Font::bold());
-        label->setAnchor(0, 0.5f);
-        label->setX(60);
-        furniture::infoIcon(v, 60 + label->width() + 14, y, 20, [this, r] {
+        furniture::startAt(*label, 60);
+        const float labelEnd = 60 + label->width();  // as a left-to-right screen has it
+        furniture::infoIcon(v, furniture::mirrorX(labelEnd + 14), y, 20, [this, r] {
             Alert::show(rt(), tr(kRows[r].label), tr(kRows[r].help), {tr("Ok")});
         });
         if (r == kStudyRow) {
-            furniture::image(v, "images/leftArrow.png", 24, 24, kOptionX[0] + 10, y)
+            // Shorter towards where the row starts: the left, or the right read from the right,
+            // each arrow pointing away from the time.
+            const bool rtl = furniture::readsFromTheRight();
+            furniture::image(v, rtl ? "images/rightArrow.png" : "images/leftArrow.png", 24, 24,
+                             furniture::mirrorX(kOptionX[0] + 10), y)
                 ->setTapListener([this](TapEvent&) {
                     onStudyStep(-1);
                     return true;
                 });
-            studyText_ =
-                say(studyWords(needs_.study, g_.visualTimer), kOptionX[0] + 85, y, Font::bold());
-            furniture::image(v, "images/rightArrow.png", 24, 24, kOptionX[0] + 160, y)
+            studyText_ = say(studyWords(needs_.study, g_.visualTimer),
+                             furniture::mirrorX(kOptionX[0] + 85), y, Font::bold());
+            furniture::image(v, rtl ? "images/leftArrow.png" : "images/rightArrow.png", 24, 24,
+                             furniture::mirrorX(kOptionX[0] + 160), y)
                 ->setTapListener([this](TapEvent&) {
                     onStudyStep(1);
                     return true;
@@ -142,8 +147,8 @@ void SeeingScene::build() {
         }
         const size_t first = radios_.size();
         // Past the info icon.
-        furniture::choiceRow(v, rt(), words, usual, label->x() + label->width() + 14 + 10 + 4, y, 8,
-                             radios_, [this, r](int o) { choose(r, o); });
+        furniture::choiceRowAsRead(v, rt(), words, usual, labelEnd + 14 + 10 + 4, y, 8, radios_,
+                                   [this, r](int o) { choose(r, o); });
         for (size_t o = 0; o < words.size(); ++o) {
             radioAt_[r * 3 + static_cast<int>(o)] = first + o;
             radios_[first + o]->setChosen(value(needs_, r) == row.values[o]);

@@ -6,6 +6,7 @@
 
 #include "platform/i18n.h"
 #include "store/goals.h"
+#include "store/play_ways.h"
 #include "store/progress.h"
 #include "tools/report/report.h"
 #include "tools/report/worksheets.h"
@@ -95,17 +96,6 @@ std::string playsText(int n) {
 std::string orDash(const std::optional<double>& d) {
     return d ? durationText(*d) : "-";
 }
-// As the desktop report's "How" column writes it.
-std::string howCell(const PlayRecord& r) {
-    std::string out = r.drawnBy.empty() ? "drag" : r.drawnBy;
-    if (r.hand == "left") out += " L";
-    if (r.size == "larger") out += " 1.5x";
-    if (r.size == "largest") out += " 2x";
-    if (r.contrast == "high") out += " HC";
-    if (r.motion == "less") out += " LM";
-    return out;
-}
-
 struct Player {
     std::string name;
     std::vector<PlayRecord> plays;

@@ -21,41 +21,14 @@
 #include "platform/files.h"
 #include "platform/i18n.h"
 #include "store/save_guard.h"
+#include "store/store_detail.h"
 #include "store/tab_fields.h"
 
 namespace qv {
 
-namespace {
+using namespace detail;
 
-// A prepared statement that finalises itself.
-struct Stmt {
-    sqlite3_stmt* s = nullptr;
-    Stmt(sqlite3* db, const char* sql) {
-        if (sqlite3_prepare_v2(db, sql, -1, &s, nullptr) != SQLITE_OK) {
-            std::cerr << "dottodot.sqlite: " << sqlite3_errmsg(db) << " in: " << sql << "\n";
-            s = nullptr;
-        }
-    }
-    ~Stmt() { sqlite3_finalize(s); }
-    explicit operator bool() const { return s != nullptr; }
-    void text(int i, const std::string& v) {
-        sqlite3_bind_text(s, i, v.data(), static_cast<int>(v.size()), SQLITE_TRANSIENT);
-    }
-    void integer(int i, long long v) { sqlite3_bind_int64(s, i, v); }
-    int step() { return sqlite3_step(s); }
-    int column(const char* name) {
-        // SQLite's names ignore case, and so must the lookup ("Name" is the column name).
-        for (int i = 0; i < sqlite3_column_count(s); ++i)
-            if (sqlite3_stricmp(sqlite3_column_name(s, i), name) == 0) return i;
-        return -1;
-    }
-    std::string str(int col) {
-        const unsigned char* t = sqlite3_column_text(s, col);
-        return t == nullptr ? std::string()
-                            : std::string(reinterpret_cast<const char*>(t),
-                                          static_cast<size_t>(sqlite3_column_bytes(s, col)));
-    }
-};
+namespace detail {
 
 bool makeDirs(const std::string& dir) {
     for (size_t i = 1; i <= dir.size(); ++i) {
@@ -67,7 +40,7 @@ bool makeDirs(const std::string& dir) {
     return true;
 }
 
-}  // namespace
+}  // namespace detail
 
 long long scoreValue(const std::string& stored) {
     if (stored == "false") return 0;
@@ -104,7 +77,7 @@ long long saturatingAdd(long long a, long long b) {
     return b > 0 ? std::numeric_limits<long long>::max() : std::numeric_limits<long long>::min();
 }
 
-namespace {
+namespace detail {
 // A failure worth trying again: the file is busy or locked for now, or the disk is full.
 bool passing(int rc) {
     int primary = rc & 0xFF;
@@ -113,9 +86,6 @@ bool passing(int rc) {
     return primary == SQLITE_BUSY || primary == SQLITE_LOCKED || primary == SQLITE_FULL ||
            primary == SQLITE_IOERR || rc == SQLITE_READONLY_DBMOVED;
 }
-
-constexpr int kWaitMs = 250;      // how long a read or write waits for a file busy for a moment
-constexpr int kQuickWaitMs = 10;  // the same for a timer's retry, which must not hold a frame up
 
 // Another program holds the file: worth waiting for, never a reason to give the file up.
 bool busy(int rc) {
@@ -189,35 +159,6 @@ bool replaceWhole(const std::string& path, const std::string& bytes) {
     return true;
 }
 
-std::string plural(size_t n, const char* one, const char* many) {
-    return std::to_string(n) + " " + (n == 1 ? one : many);
-}
-
-// "3 plays, 1 new player and 2 settings"
-std::string describe(size_t plays, size_t players, size_t scores, size_t settings) {
-    std::vector<std::string> parts;
-    if (plays != 0) parts.push_back(plural(plays, "play", "plays"));
-    if (players != 0) parts.push_back(plural(players, "new player", "new players"));
-    if (scores != 0) parts.push_back(plural(scores, "score", "scores"));
-    if (settings != 0) parts.push_back(plural(settings, "setting", "settings"));
-    std::string out;
-    for (size_t i = 0; i < parts.size(); ++i)
-        out += (i == 0 ? "" : i + 1 == parts.size() ? " and " : ", ") + parts[i];
-    return out;
-}
-
-// The held-writes file: one write a line, fields split by tabs, tabs, line ends and
-// backslashes escaped; the last line "end" shows it whole.
-constexpr const char* kHeldHeader = "quorvel held writes 1";
-
-std::string escaped(const std::string& v) {
-    return escapedField(v);
-}
-
-std::optional<std::string> unescaped(const std::string& v) {
-    return unescapedField(v);
-}
-
 std::optional<long long> wholeNumber(const std::string& v) {
     if (v.empty() || v.size() > 20) return std::nullopt;
     errno = 0;
@@ -226,12 +167,6 @@ std::optional<long long> wholeNumber(const std::string& v) {
     if (errno != 0 || end != v.c_str() + v.size()) return std::nullopt;
     return n;
 }
-
-std::vector<std::string> fields(const std::string& line) {
-    return splitFields(line);
-}
-
-const char* const kSettingColumns[] = {"sound", "memory", "outline", "timer", "visualtimer"};
 
 // v when it is one of the known values, else the first of them (the default).
 std::string oneOf(const std::string& v, std::initializer_list<const char*> known) {
@@ -258,7 +193,7 @@ const char* settingColumn(const std::string& name) {
     return nullptr;
 }
 
-}  // namespace
+}  // namespace detail
 
 std::string newPlayId() {
     static std::random_device device;
@@ -496,141 +431,8 @@ bool GameStore::openMemory(const std::string& seedSql) {
     return migrate(db_) == SQLITE_OK;
 }
 
-namespace {
-// Each step brings the schema from its index to the next version; steps only add.
-const char* const kMigrations[] = {
-    // 0 -> 1: the play history.
-    "CREATE TABLE IF NOT EXISTS play ("
-    " player TEXT NOT NULL,"
-    " kind TEXT NOT NULL,"
-    " puzzle INTEGER NOT NULL,"
-    " started TEXT NOT NULL,"
-    " ended TEXT NOT NULL,"
-    " seconds REAL NOT NULL,"
-    " correct_lines INTEGER NOT NULL,"
-    " wrong_lines INTEGER NOT NULL,"
-    " memory_seconds INTEGER NOT NULL DEFAULT 0,"
-    " outline INTEGER NOT NULL,"
-    " result TEXT NOT NULL CHECK (result IN ('completed', 'left')));"
-    "CREATE INDEX IF NOT EXISTS play_by_player ON play (player, started);",
-    // 1 -> 2: every play an id of its own, the same on every device it is copied to, so that a
-    // play written again (a held write, an import) is written once.
-    "ALTER TABLE play ADD COLUMN uid TEXT;"
-    "UPDATE play SET uid = lower(hex(randomblob(16)));"
-    "CREATE UNIQUE INDEX IF NOT EXISTS play_by_uid ON play (uid);",
-    // 2 -> 3: the adults' choices beyond the settings row.
-    "CREATE TABLE IF NOT EXISTS preference (name TEXT PRIMARY KEY, value TEXT NOT NULL);",
-    // 3 -> 4: per player, the points earned on each other device as the last file from there
-    // said, so that an imported record adds only what is new.
-    ("CREATE TABLE IF NOT EXISTS exchange (player TEXT NOT NULL, device TEXT NOT NULL,"
-     " points INTEGER NOT NULL, PRIMARY KEY (player, device));"),
-    // 4 -> 5: what kind of mistake each wrong line was. Earlier plays keep NULL: never counted,
-    // which is not the same as none.
-    "ALTER TABLE play ADD COLUMN wrong_length INTEGER;"
-    "ALTER TABLE play ADD COLUMN missed_diagonal INTEGER;"
-    "ALTER TABLE play ADD COLUMN shifted INTEGER;"
-    "ALTER TABLE play ADD COLUMN mirrored INTEGER;"
-    "ALTER TABLE play ADD COLUMN rotated INTEGER;"
-    "ALTER TABLE play ADD COLUMN other_wrong INTEGER;"
-    "ALTER TABLE play ADD COLUMN wrong_length_slanted INTEGER;"
-    "ALTER TABLE play ADD COLUMN missed_diagonal_slanted INTEGER;"
-    "ALTER TABLE play ADD COLUMN shifted_slanted INTEGER;"
-    "ALTER TABLE play ADD COLUMN mirrored_slanted INTEGER;"
-    "ALTER TABLE play ADD COLUMN rotated_slanted INTEGER;"
-    "ALTER TABLE play ADD COLUMN other_wrong_slanted INTEGER;"
-    "ALTER TABLE play ADD COLUMN missing_lines INTEGER;",
-    // 5 -> 6: each named player's needs, and how each play was drawn and with which hand (the
-    // plays before were all dragged on the right-handed boards).
-    "CREATE TABLE IF NOT EXISTS player_need ("
-    " player TEXT PRIMARY KEY,"
-    " drawing TEXT NOT NULL DEFAULT 'drag',"
-    " hand TEXT NOT NULL DEFAULT 'right',"
-    " size TEXT NOT NULL DEFAULT 'normal');"
-    "ALTER TABLE play ADD COLUMN drawn_by TEXT NOT NULL DEFAULT 'drag';"
-    "ALTER TABLE play ADD COLUMN hand TEXT NOT NULL DEFAULT 'right';",
-    // 6 -> 7: the seeing and time needs, and the seeing options each play was made with. Earlier
-    // plays keep NULL: the size was not kept then.
-    "ALTER TABLE player_need ADD COLUMN contrast TEXT NOT NULL DEFAULT 'normal';"
-    "ALTER TABLE player_need ADD COLUMN motion TEXT NOT NULL DEFAULT 'normal';"
-    "ALTER TABLE player_need ADD COLUMN study INTEGER NOT NULL DEFAULT 0;"
-    "ALTER TABLE player_need ADD COLUMN ready INTEGER NOT NULL DEFAULT 0;"
-    "ALTER TABLE player_need ADD COLUMN rewards TEXT NOT NULL DEFAULT 'all';"
-    "ALTER TABLE play ADD COLUMN size TEXT;"
-    "ALTER TABLE play ADD COLUMN contrast TEXT;"
-    "ALTER TABLE play ADD COLUMN motion TEXT;",
-    // 7 -> 8: the adults' goals for each child.
-    "CREATE TABLE IF NOT EXISTS goal ("
-    " id TEXT PRIMARY KEY,"
-    " player TEXT NOT NULL,"
-    " kind TEXT NOT NULL,"
-    " accuracy INTEGER NOT NULL,"
-    " times INTEGER NOT NULL,"
-    " since TEXT NOT NULL);"
-    "CREATE INDEX IF NOT EXISTS goal_by_player ON goal (player);"
-    // What counts toward a goal is found among the plays of its kind alone.
-    "CREATE INDEX IF NOT EXISTS play_by_kind ON play (player, kind, started, result, correct_lines,"
-    " wrong_lines);",
-};
-static_assert(std::size(kMigrations) == GameStore::kSchemaVersion);
-}  // namespace
-
-const char* const kMistakeColumnNames[kMistakeColumns] = {"wrong_length",
-                                                          "missed_diagonal",
-                                                          "shifted",
-                                                          "mirrored",
-                                                          "rotated",
-                                                          "other_wrong",
-                                                          "wrong_length_slanted",
-                                                          "missed_diagonal_slanted",
-                                                          "shifted_slanted",
-                                                          "mirrored_slanted",
-                                                          "rotated_slanted",
-                                                          "other_wrong_slanted",
-                                                          "missing_lines"};
-
-std::string mistakeColumnList() {
-    std::string out;
-    for (const char* c : kMistakeColumnNames) out += (out.empty() ? "" : ", ") + std::string(c);
-    return out;
-}
-
-std::optional<PlayMistakes> mistakesFrom(sqlite3_stmt* s, int first) {
-    PlayMistakes m;
-    for (int i = 0; i < kMistakeColumns; ++i) {
-        if (sqlite3_column_type(s, first + i) == SQLITE_NULL) return std::nullopt;
-        // A count is never below 0, whatever a tool may have stored.
-        int v = std::max(0, sqlite3_column_int(s, first + i));
-        if (i < kMistakeKinds)
-            m.wrong[static_cast<size_t>(i)] = v;
-        else if (i < 2 * kMistakeKinds)
-            m.slanted[static_cast<size_t>(i - kMistakeKinds)] = v;
-        else
-            m.missing = v;
-    }
-    return m;
-}
-
 long long GameStore::changeCount() const {
     return db_ == nullptr ? 0 : sqlite3_total_changes64(db_);
-}
-
-int GameStore::userVersion(sqlite3* db) {
-    Stmt q(db, "PRAGMA user_version");
-    return q && q.step() == SQLITE_ROW ? sqlite3_column_int(q.s, 0) : -1;
-}
-
-int GameStore::migrate(sqlite3* db) {
-    int rc = sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
-    if (rc != SQLITE_OK) return rc;
-    int version = userVersion(db);
-    for (int v = std::max(version, 0); v < kSchemaVersion && rc == SQLITE_OK; ++v)
-        rc = sqlite3_exec(db, kMigrations[v], nullptr, nullptr, nullptr);
-    if (rc == SQLITE_OK)
-        rc = sqlite3_exec(db, ("PRAGMA user_version = " + std::to_string(kSchemaVersion)).c_str(),
-                          nullptr, nullptr, nullptr);
-    if (rc == SQLITE_OK) rc = sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
-    if (rc != SQLITE_OK) sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
-    return rc;
 }
 
 StoredSettings GameStore::loadSettings() {
@@ -677,7 +479,7 @@ void GameStore::noteBusy(int rc) {
     sqlite3_busy_timeout(db_, held_ ? 0 : kWaitMs);
 }
 
-namespace {
+namespace detail {
 // Why a write has to wait, in words for the person at the computer.
 std::string reason(int rc) {
     if (busy(rc)) return "another program is using the save just now";
@@ -690,7 +492,7 @@ void sayKept(int rc, const char* what) {
     std::cerr << "dottodot.sqlite: " << reason(rc) << "; " << what
               << " kept and written again shortly\n";
 }
-}  // namespace
+}  // namespace detail
 
 void GameStore::saveSetting(const std::string& column, long long value) {
     // The column name cannot be bound; it is chosen from a fixed list, never from input.
@@ -1202,483 +1004,6 @@ void GameStore::writeScore(const std::string& name, long long score) {
         sayKept(rc, "the score is");
         kept();
     }
-}
-
-int GameStore::insertPlay(const PlayRecord& p, const std::string& uid, bool quiet, bool* inserted) {
-    Stmt q(
-        db_,
-        ("INSERT INTO play (player, kind, puzzle, started, ended, seconds, correct_lines, "
-         "wrong_lines, memory_seconds, outline, result, uid, drawn_by, hand, " +
-         mistakeColumnList() +
-         ", size, contrast, motion) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, "
-         "?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) ON CONFLICT (uid) DO NOTHING")
-            .c_str());
-    ++statements_;
-    if (!q) return sqlite3_errcode(db_);
-    q.text(1, p.player);
-    q.text(2, p.kind);
-    q.integer(3, p.puzzle);
-    q.text(4, p.started);
-    q.text(5, p.ended);
-    sqlite3_bind_double(q.s, 6, p.seconds);
-    q.integer(7, p.correctLines);
-    q.integer(8, p.wrongLines);
-    q.integer(9, p.memorySeconds);
-    q.integer(10, p.outline ? 1 : 0);
-    q.text(11, p.result);
-    q.text(12, uid);
-    q.text(13, p.drawnBy);
-    q.text(14, p.hand);
-    for (int i = 0; i < kMistakeColumns; ++i) {
-        if (!p.mistakes) {
-            sqlite3_bind_null(q.s, 15 + i);
-            continue;
-        }
-        const PlayMistakes& m = *p.mistakes;
-        auto at = [](int k) { return static_cast<size_t>(k); };
-        q.integer(15 + i, i < kMistakeKinds       ? m.wrong[at(i)]
-                          : i < 2 * kMistakeKinds ? m.slanted[at(i - kMistakeKinds)]
-                                                  : m.missing);
-    }
-    // Not known (a play from an earlier version, or another device's file): NULL.
-    const std::string* seeing[] = {&p.size, &p.contrast, &p.motion};
-    for (int i = 0; i < 3; ++i) {
-        if (seeing[i]->empty())
-            sqlite3_bind_null(q.s, 28 + i);
-        else
-            q.text(28 + i, *seeing[i]);
-    }
-    if (q.step() == SQLITE_DONE) {
-        if (inserted != nullptr) *inserted = sqlite3_changes(db_) > 0;
-        return SQLITE_OK;
-    }
-    int rc = sqlite3_extended_errcode(db_);
-    if (!quiet) std::cerr << "dottodot.sqlite: " << sqlite3_errmsg(db_) << "\n";
-    return rc;
-}
-
-void GameStore::addCompletion(const PlayRecord& play, long long points) {
-    if (db_ == nullptr) return;
-    keptPlays_.push_back({play, newPlayId(), points});
-    if (onPlayRecorded) onPlayRecorded(play);
-    if (int rc = flushKept(); rc != SQLITE_OK) {
-        sayKept(rc, "the play and its score are");
-        kept();
-    }
-}
-
-void GameStore::recordPlay(const PlayRecord& play) {
-    if (db_ == nullptr) return;
-    keptPlays_.push_back({play, newPlayId(), 0});
-    if (onPlayRecorded) onPlayRecorded(play);
-    if (int rc = flushKept(); rc != SQLITE_OK) {
-        sayKept(rc, "the play is");
-        kept();
-    }
-}
-
-std::vector<PlayRecord> GameStore::plays(const std::string& player) {
-    auto out = readPlays("player = ? ORDER BY started, rowid", {player});
-    for (const auto& k : keptPlays_)
-        if (k.play.player == player) out.push_back(k.play);
-    return out;
-}
-
-std::vector<PlayRecord> GameStore::completedPlays(const std::string& player,
-                                                  const std::string& kind, const std::string& since,
-                                                  int percent, size_t limit) {
-    // The percent is a whole number this game chose, bound as text and cast, never spliced in.
-    auto out = readPlays(
-        "player = ? AND kind = ? AND started >= ? AND result = 'completed' AND "
-        "max(correct_lines, 0) + max(wrong_lines, 0) > 0 AND max(correct_lines, 0) * 100 >= "
-        "CAST(? AS INTEGER) * (max(correct_lines, 0) + max(wrong_lines, 0)) "
-        "ORDER BY started LIMIT " +
-            std::to_string(limit),
-        {player, kind, since, std::to_string(percent)});
-    for (const auto& k : keptPlays_) {
-        const PlayRecord& p = k.play;
-        const long long right = std::max(p.correctLines, 0),
-                        drawn = right + std::max(p.wrongLines, 0);
-        if (out.size() < limit && p.player == player && p.kind == kind && p.started >= since &&
-            p.result == "completed" && drawn > 0 &&
-            right * 100 >= static_cast<long long>(percent) * drawn)
-            out.push_back(p);
-    }
-    return out;
-}
-
-std::vector<PlayLines> GameStore::playLines(const std::string& player) {
-    std::vector<PlayLines> out;
-    if (db_ != nullptr && !waitingForFile() && userVersion(db_) >= 1) {
-        Stmt q(db_,
-               "SELECT kind, puzzle, correct_lines, wrong_lines FROM play WHERE player = ? "
-               "ORDER BY started, rowid");
-        ++statements_;
-        if (q) {
-            q.text(1, player);
-            int rc = 0;
-            while ((rc = q.step()) == SQLITE_ROW) {
-                PlayLines p;
-                const unsigned char* k = sqlite3_column_text(q.s, 0);
-                if (k != nullptr)
-                    p.kind.assign(reinterpret_cast<const char*>(k),
-                                  static_cast<size_t>(sqlite3_column_bytes(q.s, 0)));
-                p.puzzle = sqlite3_column_int(q.s, 1);
-                p.correctLines = sqlite3_column_int(q.s, 2);
-                p.wrongLines = sqlite3_column_int(q.s, 3);
-                out.push_back(std::move(p));
-            }
-            noteBusy(rc);
-        }
-    }
-    for (const auto& k : keptPlays_)
-        if (k.play.player == player)
-            out.push_back({k.play.kind, k.play.puzzle, k.play.correctLines, k.play.wrongLines});
-    return out;
-}
-
-long long GameStore::historyVersion() {
-    // Another connection's commit moves SQLite's data version; this one's own do not.
-    if (db_ != nullptr && !waitingForFile()) {
-        Stmt q(db_, "PRAGMA data_version");
-        ++statements_;
-        if (q && q.step() == SQLITE_ROW) {
-            long long v = sqlite3_column_int64(q.s, 0);
-            if (v != dataVersion_) ++historyVersion_;
-            dataVersion_ = v;
-        }
-    }
-    return historyVersion_;
-}
-
-std::vector<PlayRecord> GameStore::readPlays(const std::string& where,
-                                             const std::vector<std::string>& values) {
-    std::vector<PlayRecord> out;
-    int version = db_ == nullptr || waitingForFile() ? 0 : userVersion(db_);
-    if (version >= 1) {  // a save from before the history has none
-        // A save opened only to read may be of a schema from before the mistakes, or before
-        // the ways of drawing (only dragged, right-handed plays then).
-        const std::string mistakes =
-            version >= GameStore::kMistakesVersion ? mistakeColumnList() : std::string("NULL");
-        const std::string ways =
-            version >= GameStore::kWaysVersion ? "drawn_by, hand" : "'drag', 'right'";
-        const std::string seeing =
-            version >= GameStore::kSeeingVersion ? "size, contrast, motion" : "NULL, NULL, NULL";
-        Stmt q(db_, ("SELECT player, kind, puzzle, started, ended, seconds, correct_lines, "
-                     "wrong_lines, memory_seconds, outline, result, " +
-                     mistakes + ", " + ways + ", " + seeing + " FROM play WHERE " + where)
-                        .c_str());
-        ++statements_;
-        if (q) {
-            for (size_t i = 0; i < values.size(); ++i) q.text(static_cast<int>(i) + 1, values[i]);
-            int rc = 0;
-            while ((rc = q.step()) == SQLITE_ROW) {
-                PlayRecord p;
-                p.player = q.str(0);
-                p.kind = q.str(1);
-                p.puzzle = sqlite3_column_int(q.s, 2);
-                p.started = q.str(3);
-                p.ended = q.str(4);
-                p.seconds = sqlite3_column_double(q.s, 5);
-                p.correctLines = sqlite3_column_int(q.s, 6);
-                p.wrongLines = sqlite3_column_int(q.s, 7);
-                p.memorySeconds = sqlite3_column_int(q.s, 8);
-                p.outline = sqlite3_column_int(q.s, 9) != 0;
-                p.result = q.str(10);
-                if (version >= GameStore::kMistakesVersion) p.mistakes = mistakesFrom(q.s, 11);
-                p.drawnBy = q.str(11 + kMistakeColumns);
-                p.hand = q.str(12 + kMistakeColumns);
-                p.size = q.str(13 + kMistakeColumns);
-                p.contrast = q.str(14 + kMistakeColumns);
-                p.motion = q.str(15 + kMistakeColumns);
-                out.push_back(std::move(p));
-            }
-            noteBusy(rc);
-        }
-    }
-    return out;
-}
-
-std::vector<int> GameStore::completedPuzzles(const std::string& player, const std::string& kind) {
-    std::vector<int> out;
-    if (db_ == nullptr) return out;
-    if (!waitingForFile()) {
-        Stmt q(db_,
-               "SELECT DISTINCT puzzle FROM play WHERE player = ? AND kind = ? AND result = "
-               "'completed' ORDER BY puzzle");
-        ++statements_;
-        if (q) {
-            q.text(1, player);
-            q.text(2, kind);
-            int rc = 0;
-            while ((rc = q.step()) == SQLITE_ROW) out.push_back(sqlite3_column_int(q.s, 0));
-            noteBusy(rc);
-        }
-    }
-    for (const auto& k : keptPlays_)
-        if (k.play.player == player && k.play.kind == kind && k.play.result == "completed" &&
-            std::find(out.begin(), out.end(), k.play.puzzle) == out.end())
-            out.push_back(k.play.puzzle);
-    return out;
-}
-
-// ---- The held-writes file ----
-
-void GameStore::saveHeld(bool atExit) {
-    if (heldPath_.empty()) return;
-    if (!hasKeptWrites()) {
-        if (heldWritten_) ::unlink(heldPath_.c_str());
-        heldWritten_ = heldDirty_ = false;
-        return;
-    }
-    const std::string what = describe(
-        keptPlays_.size(), keptPlayers_.size(), keptScores_.size(),
-        keptSettings_.size() + keptPreferences_.size() + keptNeeds_.size() + keptGoals_.size());
-    const size_t count = keptPlays_.size() + keptPlayers_.size() + keptScores_.size() +
-                         keptSettings_.size() + keptPreferences_.size() + keptNeeds_.size() +
-                         keptGoals_.size();
-    if (heldDirty_ || !heldWritten_) {
-        std::ostringstream out;
-        out << kHeldHeader << "\n";
-        for (const auto& k : keptPlayers_) out << "player\t" << escaped(k.name) << "\n";
-        for (const auto& [name, v] : keptScores_)
-            out << "score\t" << escaped(name) << "\t" << v << "\n";
-        for (const auto& k : keptPlays_) {
-            const PlayRecord& p = k.play;
-            char secs[40];
-            std::snprintf(secs, sizeof secs, "%.17g", p.seconds);
-            out << "play\t" << escaped(k.uid) << "\t" << k.points << "\t" << escaped(p.player)
-                << "\t" << escaped(p.kind) << "\t" << p.puzzle << "\t" << escaped(p.started) << "\t"
-                << escaped(p.ended) << "\t" << secs << "\t" << p.correctLines << "\t"
-                << p.wrongLines << "\t" << p.memorySeconds << "\t" << (p.outline ? 1 : 0) << "\t"
-                << escaped(p.result) << "\t" << escaped(p.drawnBy) << "\t" << escaped(p.hand);
-            // The mistakes after the fields an earlier version wrote; none when never counted.
-            if (p.mistakes) {
-                for (int w : p.mistakes->wrong) out << "\t" << w;
-                for (int w : p.mistakes->slanted) out << "\t" << w;
-                out << "\t" << p.mistakes->missing;
-            }
-            // Then the seeing options, when known; empty mistakes' fields stand for none counted.
-            if (!p.size.empty() || !p.contrast.empty() || !p.motion.empty()) {
-                if (!p.mistakes)
-                    for (int i = 0; i < kMistakeColumns; ++i) out << "\t";
-                out << "\t" << escaped(p.size) << "\t" << escaped(p.contrast) << "\t"
-                    << escaped(p.motion);
-            }
-            out << "\n";
-        }
-        for (const auto& [column, v] : keptSettings_)
-            out << "setting\t" << column << "\t" << v << "\n";
-        for (const auto& [name, v] : keptPreferences_)
-            out << "preference\t" << escaped(name) << "\t" << escaped(v) << "\n";
-        for (const auto& [name, n] : keptNeeds_)
-            out << "needs\t" << escaped(name) << "\t" << escaped(drawingText(n)) << "\t"
-                << escaped(n.hand) << "\t" << escaped(n.size) << "\t" << escaped(n.contrast) << "\t"
-                << escaped(n.motion) << "\t" << n.study << "\t" << (n.ready ? 1 : 0) << "\t"
-                << escaped(n.rewards) << "\n";
-        // A goal as set, or its id alone for one removed.
-        for (const auto& [id, g] : keptGoals_) {
-            out << "goal\t" << escaped(id);
-            if (g)
-                out << "\t" << escaped(g->player) << "\t" << escaped(g->kind) << "\t" << g->accuracy
-                    << "\t" << g->times << "\t" << escaped(g->since);
-            out << "\n";
-        }
-        out << "end\n";
-        if (replaceWhole(heldPath_, out.str())) {
-            heldWritten_ = true;
-            heldDirty_ = false;
-            heldFailSaid_ = false;
-        } else {
-            int e = errno;
-            if (atExit || !heldFailSaid_)
-                std::cerr << heldPath_ << ": cannot write it (" << std::strerror(e) << "); " << what
-                          << " not yet in the save " << (count == 1 ? "is" : "are")
-                          << (atExit ? " lost" : " kept in memory only for now") << "\n";
-            heldFailSaid_ = true;
-            return;
-        }
-    }
-    if (atExit)
-        std::cerr << "dottodot.sqlite: the save could not be written before the end (busy or "
-                     "full); "
-                  << what << (count == 1 ? " is" : " are") << " kept in " << heldPath_
-                  << " and written into the save at the next start\n";
-}
-
-void GameStore::takeHeldFiles() {
-    const std::string prefix = std::string(kFileName) + ".held-";
-    std::vector<KeptPlay> plays;
-    std::vector<KeptPlayer> players;
-    std::map<std::string, long long> scores, settings;
-    std::map<std::string, std::string> preferences;
-    std::map<std::string, PlayerNeeds> needs;
-    std::map<std::string, std::optional<Goal>> goals;
-    std::vector<std::string> taken;
-    for (const auto& name : namesIn(dir_)) {
-        std::string path = Files::join(dir_, name);
-        if (!startsWith(name, prefix) || name.find(".part-") != std::string::npos ||
-            path == heldPath_)
-            continue;
-        auto text = Files::readAll(path, size_t{16} << 20);
-        std::istringstream in(text.value_or(""));
-        std::string line;
-        bool ok = text.has_value() && std::getline(in, line) && line == kHeldHeader;
-        bool ended = false;
-        std::vector<KeptPlay> filePlays;
-        std::vector<std::string> filePlayers;
-        std::map<std::string, long long> fileScores, fileSettings;
-        std::map<std::string, std::string> filePreferences;
-        std::map<std::string, PlayerNeeds> fileNeeds;
-        std::map<std::string, std::optional<Goal>> fileGoals;
-        while (ok && !ended && std::getline(in, line)) {
-            auto f = fields(line);
-            std::vector<std::string> v;
-            for (size_t i = 1; ok && i < f.size(); ++i) {
-                auto u = unescaped(f[i]);
-                ok = u.has_value();
-                if (ok) v.push_back(*u);
-            }
-            if (!ok) break;
-            if (f[0] == "end" && v.empty()) {
-                ended = true;
-            } else if (f[0] == "player" && v.size() == 1) {
-                filePlayers.push_back(v[0]);
-            } else if (f[0] == "score" && v.size() == 2 && wholeNumber(v[1])) {
-                fileScores[v[0]] = *wholeNumber(v[1]);
-            } else if (f[0] == "setting" && v.size() == 2 && settingColumn(v[0]) &&
-                       wholeNumber(v[1])) {
-                fileSettings[v[0]] = *wholeNumber(v[1]);
-            } else if (f[0] == "preference" && v.size() == 2 && v[0].size() < 64 &&
-                       v[1].size() < 4096) {
-                filePreferences[v[0]] = v[1];
-            } else if (f[0] == "needs" && (v.size() == 4 || v.size() == 9) && v[0].size() < 4096) {
-                PlayerNeeds n;
-                readDrawing(v[1], n);
-                if (v[2] == "left") n.hand = v[2];
-                if (v[3] == "larger" || v[3] == "largest") n.size = v[3];
-                // An earlier version's line has no seeing and time needs: the defaults.
-                if (v.size() == 9) seeingNeeds(n, v[4], v[5], v[6], v[7], v[8]);
-                fileNeeds[v[0]] = n;
-            } else if (f[0] == "goal" && v.size() == 1 && !v[0].empty() && v[0].size() < 64) {
-                fileGoals[v[0]] = std::nullopt;
-            } else if (f[0] == "goal" && v.size() == 6 && !v[0].empty() && v[0].size() < 64 &&
-                       wholeNumber(v[3]) && wholeNumber(v[4])) {
-                long long accuracy = *wholeNumber(v[3]), times = *wholeNumber(v[4]);
-                ok = accuracy >= 1 && accuracy <= 100 && times >= 1 && times <= 1000;
-                if (!ok) break;
-                fileGoals[v[0]] = Goal{
-                    v[0], v[1], v[2], static_cast<int>(accuracy), static_cast<int>(times), v[5]};
-            } else if (f[0] == "play" && (v.size() == 13 || v.size() == 15 ||
-                                          v.size() == 15 + size_t{kMistakeColumns} ||
-                                          v.size() == 18 + size_t{kMistakeColumns})) {
-                KeptPlay k;
-                PlayRecord& p = k.play;
-                auto points = wholeNumber(v[1]), puzzle = wholeNumber(v[4]),
-                     correct = wholeNumber(v[8]), wrong = wholeNumber(v[9]),
-                     memory = wholeNumber(v[10]), outline = wholeNumber(v[11]);
-                char* end = nullptr;
-                p.seconds = std::strtod(v[7].c_str(), &end);
-                ok = points && puzzle && correct && wrong && memory && outline && !v[0].empty() &&
-                     end == v[7].c_str() + v[7].size() && std::isfinite(p.seconds) &&
-                     (v[12] == "completed" || v[12] == "left");
-                if (!ok) break;
-                auto asInt = [](long long n) {
-                    return static_cast<int>(std::clamp<long long>(
-                        n, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
-                };
-                k.uid = v[0];
-                k.points = *points;
-                p.player = v[2];
-                p.kind = v[3];
-                p.puzzle = asInt(*puzzle);
-                p.started = v[5];
-                p.ended = v[6];
-                p.correctLines = asInt(*correct);
-                p.wrongLines = asInt(*wrong);
-                p.memorySeconds = asInt(*memory);
-                p.outline = *outline != 0;
-                p.result = v[12];
-                // Files of an earlier version have no drawing way and hand, and no mistakes.
-                if (v.size() >= 15) {
-                    if (v[13] == "tap" || v[13] == "keyboard" || v[13] == "dwell" ||
-                        v[13] == "scan")
-                        p.drawnBy = v[13];
-                    if (v[14] == "left") p.hand = v[14];
-                }
-                // The seeing options after the mistakes, whose fields are then empty when none
-                // were counted.
-                bool counted = v.size() > 15;
-                if (v.size() == 18 + size_t{kMistakeColumns}) {
-                    const size_t s = 15 + kMistakeColumns;
-                    p.size = oneOf(v[s], {"normal", "larger", "largest"});
-                    p.contrast = oneOf(v[s + 1], {"normal", "high"});
-                    p.motion = oneOf(v[s + 2], {"normal", "less"});
-                    counted = !v[15].empty();
-                }
-                if (counted) {
-                    PlayMistakes m;
-                    for (int i = 0; ok && i < kMistakeColumns; ++i) {
-                        auto n = wholeNumber(v[15 + static_cast<size_t>(i)]);
-                        ok = n && *n >= 0;
-                        if (!ok) break;
-                        int c = asInt(*n);
-                        if (i < kMistakeKinds)
-                            m.wrong[static_cast<size_t>(i)] = c;
-                        else if (i < 2 * kMistakeKinds)
-                            m.slanted[static_cast<size_t>(i - kMistakeKinds)] = c;
-                        else
-                            m.missing = c;
-                    }
-                    if (!ok) break;
-                    p.mistakes = m;
-                }
-                filePlays.push_back(std::move(k));
-            } else {
-                ok = false;
-            }
-        }
-        if (!ok || !ended) {
-            std::cerr << path
-                      << ": not a held-writes file this game can read; it is left as it is\n";
-            continue;
-        }
-        plays.insert(plays.end(), filePlays.begin(), filePlays.end());
-        for (const auto& name : filePlayers) players.push_back({name, true});
-        for (auto& [k, v] : fileScores) scores[k] = v;
-        for (auto& [k, v] : fileSettings) settings[k] = v;
-        for (auto& [k, v] : filePreferences) preferences[k] = v;
-        for (auto& [k, v] : fileNeeds) needs[k] = v;
-        for (auto& [k, v] : fileGoals) goals[k] = v;
-        taken.push_back(path);
-    }
-    if (taken.empty()) return;
-    // An earlier run's writes come before this run's; a value this run set stays the newer.
-    keptPlays_.insert(keptPlays_.begin(), plays.begin(), plays.end());
-    keptPlayers_.insert(keptPlayers_.begin(), players.begin(), players.end());
-    for (auto& [k, v] : scores) keptScores_.emplace(k, v);
-    for (auto& [k, v] : settings) keptSettings_.emplace(k, v);
-    for (auto& [k, v] : preferences) keptPreferences_.emplace(k, v);
-    for (auto& [k, v] : needs) keptNeeds_.emplace(k, v);
-    for (auto& [k, v] : goals) keptGoals_.emplace(k, v);
-    ++historyVersion_;  // plays of an earlier run join the history
-    takenHeld_.insert(takenHeld_.end(), taken.begin(), taken.end());
-    std::string save = Files::join(dir_, kFileName);
-    if (flushKept() == SQLITE_OK) {
-        std::cerr << save << ": wrote what an earlier run could not ("
-                  << describe(plays.size(), players.size(), scores.size(),
-                              settings.size() + preferences.size() + needs.size() + goals.size())
-                  << ")\n";
-        return;
-    }
-    // Still not writable: this run's own held file takes them over.
-    heldDirty_ = true;
-    saveHeld(false);
-    if (heldWritten_) {
-        for (const auto& f : takenHeld_) ::unlink(f.c_str());
-        takenHeld_.clear();
-    }
-    kept();
 }
 
 }  // namespace qv

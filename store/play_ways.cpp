@@ -84,4 +84,14 @@ std::vector<std::string> waysSummary(const std::vector<PlayRecord>& plays) {
                                 : fill(tr("Seeing: {options}"), {{"options", joined(said)}})};
 }
 
+std::string howCell(const PlayRecord& r) {
+    std::string out = r.drawnBy.empty() ? "drag" : r.drawnBy;
+    if (r.hand == "left") out += " L";
+    if (r.size == "larger") out += " 1.5x";
+    if (r.size == "largest") out += " 2x";
+    if (r.contrast == "high") out += " HC";
+    if (r.motion == "less") out += " LM";
+    return out;
+}
+
 }  // namespace qv

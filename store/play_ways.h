@@ -14,4 +14,9 @@ namespace qv {
 // contrast 5, less motion 2"); the second says "as usual" when none was used.
 std::vector<std::string> waysSummary(const std::vector<PlayRecord>& plays);
 
+// How one play was made, short, for the report's "How" column: the way of drawing, then L for
+// the left hand, 1.5x or 2x for larger or largest lines and points, HC for high contrast and LM
+// for less motion ("tap L 2x HC LM"); a play made as ever is its way alone.
+std::string howCell(const PlayRecord& r);
+
 }  // namespace qv

@@ -15,21 +15,7 @@
 namespace qv {
 namespace {
 
-std::string fileValue(const std::string& path, const std::string& sql) {
-    sqlite3* db = nullptr;
-    std::string out = "(none)";
-    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
-        sqlite3_stmt* q = nullptr;
-        if (sqlite3_prepare_v2(db, sql.c_str(), -1, &q, nullptr) == SQLITE_OK &&
-            sqlite3_step(q) == SQLITE_ROW) {
-            const unsigned char* t = sqlite3_column_text(q, 0);
-            out = t == nullptr ? "(null)" : reinterpret_cast<const char*>(t);
-        }
-        sqlite3_finalize(q);
-    }
-    sqlite3_close(db);
-    return out;
-}
+using test::fileValue;
 
 bool inBox(const std::optional<Box>& b, Vec2 p) {
     return b && b->contains(p.x, p.y);
@@ -359,34 +345,8 @@ TEST_F(Controls, TwoSwitchesSpaceMovesReturnPicksAndNothingMovesByItself) {
 }
 
 // The game itself, for a named player.
-struct Played : ::testing::Test {
-    test::Harness h;
-    std::string save;
-    const PuzzleKind* kind = nullptr;
-    const Puzzle puzzle = {{1, 2}, {2, 3}, {3, 6}, {6, 9}};
-
-    void SetUp() override {
-        h.startQuietly();
-        save = h.docs.path + "/quorvel/" + GameStore::kFileName;
-        ASSERT_TRUE(h.store.addPlayer("Ann"));
-        for (auto& k : h.g.kinds)
-            if (k.label == "DOT 3x3") kind = &k;
-    }
-    PuzzleScene* open(const PlayerNeeds& needs) {
-        h.g.memoryonoff = true;
-        h.g.player = "Ann";
-        h.store.setNeeds("Ann", needs);
-        const_cast<PuzzleKind*>(kind)->data[0] = puzzle;
-        h.g.puzzleToPlay = kind->sceneName;
-        h.g.levelDiagram = 1;
-        h.rt.scenes().gotoScene(kind->sceneName);
-        return scene();
-    }
-    PuzzleScene* scene() { return dynamic_cast<PuzzleScene*>(h.rt.scenes().get(kind->sceneName)); }
-    Vec2 at(int k) { return scene()->at(k, Side::Answer); }
-    std::string lastPlay(const std::string& column) {
-        return fileValue(save, "SELECT " + column + " FROM play ORDER BY rowid DESC LIMIT 1");
-    }
+struct Played : test::ChildPuzzle {
+    Played() { stubScreens = false; }
     // One switch: wait for the highlight on the point's row, pick it, then on the point itself.
     // The time it takes is counted in steps of the pace.
     int scanPick(Vec2 p, double pace, const std::function<void()>& press) {

@@ -10,22 +10,7 @@
 namespace qv {
 namespace {
 
-// One value from the save file itself, read by a connection of its own.
-std::string fileValue(const std::string& path, const std::string& sql) {
-    sqlite3* db = nullptr;
-    std::string out = "(none)";
-    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
-        sqlite3_stmt* q = nullptr;
-        if (sqlite3_prepare_v2(db, sql.c_str(), -1, &q, nullptr) == SQLITE_OK &&
-            sqlite3_step(q) == SQLITE_ROW) {
-            const unsigned char* t = sqlite3_column_text(q, 0);
-            out = t == nullptr ? "(null)" : reinterpret_cast<const char*>(t);
-        }
-        sqlite3_finalize(q);
-    }
-    sqlite3_close(db);
-    return out;
-}
+using test::fileValue;
 
 TEST(Needs, KeptPerPlayerAcrossRestartsRenamesAndDeletes) {
     test::TempDir dir;
@@ -199,36 +184,7 @@ TEST(Needs, HeldWhileTheFileIsLockedAndWrittenAtTheNextStart) {
     EXPECT_EQ(fileValue(save, "SELECT score FROM player WHERE name = 'Ann'"), "10");
 }
 
-const Puzzle kSquareish = {{1, 2}, {2, 3}, {3, 6}, {6, 9}};  // DOT 3x3, four segments
-
-struct NeedsPlay : ::testing::Test {
-    test::Harness h;
-    const PuzzleKind* kind = nullptr;
-    std::string save;
-
-    void SetUp() override {
-        h.startQuietly();
-        for (const char* n : {"levelSelect", "level2", "level3", "level4"})
-            if (!h.rt.scenes().has(n))
-                h.rt.scenes().add(n, [] { return std::make_unique<Scene>(); });
-        h.g.memoryonoff = true;
-        save = h.docs.path + "/quorvel/" + GameStore::kFileName;
-        ASSERT_TRUE(h.store.addPlayer("Ann"));
-        h.g.player = "Ann";
-    }
-    PuzzleScene* open(const PlayerNeeds& needs, int n = 1, Puzzle replace = kSquareish) {
-        h.store.setNeeds("Ann", needs);
-        for (auto& k : h.g.kinds)
-            if (k.label == "DOT 3x3") kind = &k;
-        const_cast<PuzzleKind*>(kind)->data[static_cast<size_t>(n - 1)] = replace;
-        h.g.puzzleToPlay = kind->sceneName;
-        h.g.levelDiagram = n;
-        h.rt.scenes().gotoScene(kind->sceneName);
-        return dynamic_cast<PuzzleScene*>(h.rt.scenes().get(kind->sceneName));
-    }
-    // Where the answer grid's point k is on screen, as the scene lays it out.
-    Vec2 at(int k) { return scene()->at(k, Side::Answer); }
-    PuzzleScene* scene() { return dynamic_cast<PuzzleScene*>(h.rt.scenes().get(kind->sceneName)); }
+struct NeedsPlay : test::ChildPuzzle {
     void tapPoint(int k) { h.tap(at(k).x, at(k).y); }
     void keys(const std::string& seq) {
         for (char c : seq) {
@@ -270,9 +226,6 @@ struct NeedsPlay : ::testing::Test {
                 static_cast<LineShape*>(o)->strokeWidth() == 3)
                 ++n;
         return n;
-    }
-    std::string lastPlay(const std::string& column) {
-        return fileValue(save, "SELECT " + column + " FROM play ORDER BY rowid DESC LIMIT 1");
     }
     // Complete: the check runs on the next frame; the score and the play land at once.
     void finish() {

@@ -10,6 +10,8 @@
 #include <filesystem>
 #include <thread>
 
+#include "app/language.h"
+#include "platform/i18n.h"
 #include "puzzle/child_path.h"
 #include "puzzle/puzzle_scene.h"
 #include "screens/goals_scene.h"
@@ -345,6 +347,112 @@ TEST_F(GoalStore, TheAdultSetsGoalsOnTheGoalsScreen) {
     h.tap(30, 300);
     EXPECT_EQ(h.scene(), "progress");
     EXPECT_EQ(progress->shownPlayer(), "Ann");
+}
+
+// At 480 x 320, in every language, the goals screen with the most goals a child may have (one
+// met, the longest kind's name, the path's visual memory set) is type an adult reads: nothing
+// under 10 points, all of it on the screen and inside the board's white or under it, no text
+// over another, and shaped Arabic's lines with room between them; in a language written right to
+// left a goal's Remove ends its line at the left. Each tappable part still changes what is
+// stored when tapped where it is drawn.
+TEST_F(GoalStore, TheGoalsScreenIsReadAtTheSmallestScreenInEveryLanguage) {
+    std::string longest;
+    for (const auto& k : h.g.kinds)
+        if (k.playable() && k.label.size() > longest.size()) longest = k.label;
+    h.store.recordPlay(play("BOX 4x4", "2026-03-01T10:00:00Z", 10, 0));
+    ChildPath path = loadChildPath(h.store, "Ann");
+    path.memorySeconds = 10;
+    saveChildPath(h.store, "Ann", path);
+    auto tapOn = [&](const TextObj* t) {
+        ASSERT_NE(t, nullptr);
+        Vec2 at = stagePosition(*t);
+        h.tap(at.x + t->width() * (0.5f - t->anchorX()), at.y);
+    };
+    auto onStage = [](const TextObj& t) {
+        Vec2 at = stagePosition(t);
+        return Box{at.x - t.anchorX() * t.width(), at.y - t.anchorY() * t.height(), t.width(),
+                   t.height()};
+    };
+    auto arabic = [](const std::string& s) {
+        return std::any_of(s.begin(), s.end(),
+                           [](char c) { return (c & 0xFF) >= 0xD8 && (c & 0xFF) <= 0xDB; });
+    };
+    for (const Language& l : shippedLanguages()) {
+        SCOPED_TRACE(l.code);
+        ASSERT_TRUE(useLanguage(h.g.files, l.code));
+        for (const auto& g : h.store.goals("Ann")) h.store.removeGoal(g.id);
+        for (int i = 0; i < kGoalsPerChild; ++i)
+            h.store.setGoal({"g" + std::to_string(i), "Ann", i == 0 ? "BOX 4x4" : longest, 85,
+                             i == 0 ? 1 : 12, "2026-03-01T09:00:00Z"});
+        h.g.goalsFor = "Ann";
+        h.rt.scenes().gotoScene("goals");
+        h.advance(100);
+        ASSERT_EQ(h.scene(), "goals");
+        auto* goals = dynamic_cast<GoalsScene*>(h.rt.scenes().get("goals"));
+        ASSERT_NE(goals, nullptr);
+        h.png("goals-" + std::string(l.code) + "-480", 480, 320);
+        h.png("goals-" + std::string(l.code) + "-tablet", 1024, 768);
+        std::vector<std::pair<const TextObj*, Box>> shown;
+        for (auto* o : test::onScreen(h.rt)) {
+            if (o->kind() != DisplayObject::Kind::Text) continue;
+            auto* t = static_cast<TextObj*>(o);
+            if (t->text().empty()) continue;
+            const Box b = onStage(*t);
+            EXPECT_GE(t->size(), 10) << t->text();
+            EXPECT_GE(b.x, 0) << t->text();
+            EXPECT_LE(b.x + b.w, 480) << t->text();
+            if (b.y > 70 && b.y < 258) {  // on the board, inside its white
+                EXPECT_GE(b.x, 35) << t->text();
+                EXPECT_LE(b.x + b.w, 465) << t->text();
+                EXPECT_LE(b.y + b.h, 258) << t->text();
+            }
+            shown.push_back({t, b});
+        }
+        for (size_t i = 0; i < shown.size(); ++i)
+            for (size_t j = i + 1; j < shown.size(); ++j) {
+                const Box &a = shown[i].second, &b = shown[j].second;
+                if (!(a.x + 1 < b.x + b.w && b.x + 1 < a.x + a.w)) continue;  // side by side
+                const float gap = std::max(a.y, b.y) - std::min(a.y + a.h, b.y + b.h);
+                // Arabic's marks reach above and below its box.
+                const bool tall = arabic(shown[i].first->text()) && arabic(shown[j].first->text());
+                EXPECT_GE(gap, tall ? 2.f : 0.f)
+                    << shown[i].first->text() << " / " << shown[j].first->text();
+            }
+        // Remove at the end of its goal's line, as it is read.
+        using P = GoalsScene::Part;
+        for (size_t g = 0; g < static_cast<size_t>(kGoalsPerChild); ++g) {
+            ASSERT_NE(goals->part(g, P::Remove), nullptr);
+            const Box remove = onStage(*goals->part(g, P::Remove));
+            for (P p : {P::Accuracy, P::Kind, P::Times}) {
+                ASSERT_NE(goals->part(g, p), nullptr);
+                const Box b = onStage(*goals->part(g, p));
+                if (rightToLeft())
+                    EXPECT_LT(remove.x + remove.w, b.x);
+                else
+                    EXPECT_GT(remove.x, b.x + b.w);
+            }
+        }
+        // Each part where it is drawn: the second goal's terms, then the path's.
+        auto second = [&] {
+            for (const auto& g : h.store.goals("Ann"))
+                if (g.id == "g1") return g;
+            return Goal{};
+        };
+        const Goal before = second();
+        tapOn(goals->part(1, P::Accuracy));
+        tapOn(goals->part(1, P::Times));
+        tapOn(goals->part(1, P::Kind));
+        const Goal after = second();
+        EXPECT_EQ(after.accuracy, before.accuracy + 5);
+        EXPECT_NE(after.times, before.times);
+        EXPECT_NE(after.kind, before.kind);
+        const int level = loadChildPath(h.store, "Ann").memoryFromLevel;
+        tapOn(goals->memoryLevel());
+        EXPECT_NE(loadChildPath(h.store, "Ann").memoryFromLevel, level);
+        h.rt.scenes().gotoScene("menu");
+        h.advance(100);
+    }
+    useCatalogue(nullptr);
 }
 
 // The puzzle that meets a goal shows the child a short reward; the next one, with the goal

@@ -19,6 +19,7 @@
 #include "platform/sdl/sdl_window.h"
 #include "puzzle/puzzle_kind.h"
 #include "puzzle/puzzle_scene.h"
+#include "screens/furniture.h"
 #include "screens/information_scene.h"
 #include "screens/progress_scene.h"
 #include "store/game_store.h"
@@ -271,6 +272,7 @@ TEST_F(Languages, TheGoalsScreenAndTheGoalReachedRibbonFitInEveryLanguage) {
                 EXPECT_LE(b.x + b.w, 470) << t;  // clear of the screen's right edge
             }
         h->png("language-" + code + "-goals", 480, 320);
+        h->png("language-" + code + "-goals-tablet", 1024, 768);
 
         // A puzzle that meets a goal of one time.
         // (a child of its own for each language, whose first play is the one that meets it)
@@ -710,20 +712,26 @@ TEST_F(Languages, TheProgressPagesDialogsAndSeeingScreenFitInEveryLanguage) {
             h->tap(b.x + b.w / 2, b.y + b.h / 2);
             EXPECT_NE(progress->pathMark(up).text(), before) << l.code << (up ? " up" : " down");
         }
+        // The tabs share the board's width between them, from the right in Arabic (the board's
+        // middle is at 250).
+        auto tab = [](int i) {
+            const float x = 34 + 86.4f * (static_cast<float>(i) + 0.5f);
+            return rightToLeft() ? 500 - x : x;
+        };
         for (int i = 0; i < 5; ++i) {
-            // The tabs share the board's width between them.
-            h->tap(34 + 86.4f * (static_cast<float>(i) + 0.5f), 84);
+            h->tap(tab(i), 84);
             h->advance(100);
             check(std::string("progress-") + pages[i]);
         }
-        h->tap(34 + 86.4f * 3.5f, 84);
+        h->tap(tab(3), 84);
         h->tap(240, 154);  // the second kind's mistakes (the first has no plays), all of them
         h->advance(100);
         check("progress-kind-mistakes");
         // Each dialog of the report and the worksheets, step by step.
         for (float x : {318.f, 420.f}) {
-            h->tap(x, 300);
+            h->tap(furniture::mirrorX(x), 300);
             h->advance(100);
+            EXPECT_TRUE(Alert::current(h->rt)) << l.code << ": no dialog from the button at " << x;
             for (int d = 0; d < 2 && Alert::current(h->rt); ++d) {
                 check("progress-dialog-" + std::to_string(int(x)) + "-" + std::to_string(d), true);
                 // The first button goes on to the next question, where there is one.

@@ -17,21 +17,7 @@
 namespace qv {
 namespace {
 
-std::string fileValue(const std::string& path, const std::string& sql) {
-    sqlite3* db = nullptr;
-    std::string out = "(none)";
-    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
-        sqlite3_stmt* q = nullptr;
-        if (sqlite3_prepare_v2(db, sql.c_str(), -1, &q, nullptr) == SQLITE_OK &&
-            sqlite3_step(q) == SQLITE_ROW) {
-            const unsigned char* t = sqlite3_column_text(q, 0);
-            out = t == nullptr ? "(null)" : reinterpret_cast<const char*>(t);
-        }
-        sqlite3_finalize(q);
-    }
-    sqlite3_close(db);
-    return out;
-}
+using test::fileValue;
 
 PlayerNeeds seeing(const std::string& contrast, const std::string& motion = "normal", int study = 0,
                    bool ready = false, const std::string& rewards = "all") {
@@ -74,35 +60,7 @@ std::vector<std::uint32_t> pixels(const std::string& png) {
     return out;
 }
 
-const Puzzle kSquareish = {{1, 2}, {2, 3}, {3, 6}, {6, 9}};  // DOT 3x3, four segments
-
-struct SeeingPlay : ::testing::Test {
-    test::Harness h;
-    const PuzzleKind* kind = nullptr;
-    std::string save;
-
-    void SetUp() override {
-        h.startQuietly();
-        for (const char* n : {"levelSelect", "level2", "level3", "level4"})
-            if (!h.rt.scenes().has(n))
-                h.rt.scenes().add(n, [] { return std::make_unique<Scene>(); });
-        h.g.memoryonoff = true;
-        save = h.docs.path + "/quorvel/" + GameStore::kFileName;
-        ASSERT_TRUE(h.store.addPlayer("Ann"));
-        h.g.player = "Ann";
-    }
-    PuzzleScene* open(const PlayerNeeds& needs, const std::string& label = "DOT 3x3") {
-        h.store.setNeeds("Ann", needs);
-        for (auto& k : h.g.kinds)
-            if (k.label == label) kind = &k;
-        const_cast<PuzzleKind*>(kind)->data[0] = kSquareish;
-        h.g.puzzleToPlay = kind->sceneName;
-        h.g.levelDiagram = 1;
-        h.rt.scenes().gotoScene(kind->sceneName);
-        return scene();
-    }
-    PuzzleScene* scene() { return dynamic_cast<PuzzleScene*>(h.rt.scenes().get(kind->sceneName)); }
-    Vec2 at(int k) { return scene()->at(k, Side::Answer); }
+struct SeeingPlay : test::ChildPuzzle {
     void line(int a, int b) { h.drag({at(a), at(b)}); }
     void drawAll() {
         for (auto [a, b] : {std::pair{1, 2}, {2, 3}, {3, 6}, {6, 9}}) line(a, b);
@@ -118,9 +76,6 @@ struct SeeingPlay : ::testing::Test {
         int n = 0;
         for (auto* o : test::onScreen(h.rt)) n += o->tag == tag;
         return n;
-    }
-    std::string lastPlay(const std::string& column) {
-        return fileValue(save, "SELECT " + column + " FROM play ORDER BY rowid DESC LIMIT 1");
     }
 };
 

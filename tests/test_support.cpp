@@ -1,6 +1,7 @@
 #include "tests/test_support.h"
 
 #include <signal.h>
+#include <sqlite3.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -8,6 +9,7 @@
 #include <tuple>
 
 #include "platform/sdl/sdl_window.h"
+#include "puzzle/puzzle_scene.h"
 
 namespace qv::test {
 
@@ -30,6 +32,22 @@ TempDir::~TempDir() {
     std::error_code ec;
     fs::permissions(path, fs::perms::owner_all, fs::perm_options::add, ec);
     fs::remove_all(path, ec);
+}
+
+std::string fileValue(const std::string& path, const std::string& sql) {
+    sqlite3* db = nullptr;
+    std::string out = "(none)";
+    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        sqlite3_stmt* q = nullptr;
+        if (sqlite3_prepare_v2(db, sql.c_str(), -1, &q, nullptr) == SQLITE_OK &&
+            sqlite3_step(q) == SQLITE_ROW) {
+            const unsigned char* t = sqlite3_column_text(q, 0);
+            out = t == nullptr ? "(null)" : reinterpret_cast<const char*>(t);
+        }
+        sqlite3_finalize(q);
+    }
+    sqlite3_close(db);
+    return out;
 }
 
 std::string resources() {
@@ -223,6 +241,42 @@ std::string contactSheet(Harness& h, const std::vector<SheetCell>& cells, const 
         n->setColor({0.8f, 0.1f, 0.1f, 1});
     }
     return h.png(name, 1440, 960);
+}
+
+void ChildPuzzle::SetUp() {
+    h.startQuietly();
+    save = h.docs.path + "/quorvel/" + GameStore::kFileName;
+    ASSERT_TRUE(h.store.addPlayer("Ann"));
+    for (auto& k : h.g.kinds)
+        if (k.label == "DOT 3x3") kind = &k;
+    if (!stubScreens) return;
+    for (const char* n : {"levelSelect", "level2", "level3", "level4"})
+        if (!h.rt.scenes().has(n)) h.rt.scenes().add(n, [] { return std::make_unique<Scene>(); });
+    h.g.memoryonoff = true;
+    h.g.player = "Ann";
+}
+PuzzleScene* ChildPuzzle::open(const PlayerNeeds& needs, const std::string& label) {
+    if (!stubScreens) {  // chosen now, after whatever the test did through the screens
+        h.g.memoryonoff = true;
+        h.g.player = "Ann";
+    }
+    h.store.setNeeds("Ann", needs);
+    for (auto& k : h.g.kinds)
+        if (k.label == label) kind = &k;
+    const_cast<PuzzleKind*>(kind)->data[0] = puzzle;
+    h.g.puzzleToPlay = kind->sceneName;
+    h.g.levelDiagram = 1;
+    h.rt.scenes().gotoScene(kind->sceneName);
+    return scene();
+}
+PuzzleScene* ChildPuzzle::scene() {
+    return dynamic_cast<PuzzleScene*>(h.rt.scenes().get(kind->sceneName));
+}
+Vec2 ChildPuzzle::at(int k) {
+    return scene()->at(k, Side::Answer);
+}
+std::string ChildPuzzle::lastPlay(const std::string& column) {
+    return fileValue(save, "SELECT " + column + " FROM play ORDER BY rowid DESC LIMIT 1");
 }
 
 }  // namespace qv::test

@@ -13,6 +13,10 @@
 #include "app/app.h"
 #include "platform/sdl/sdl_draw.h"
 
+namespace qv {
+class PuzzleScene;
+}  // namespace qv
+
 namespace qv::test {
 
 // A fresh directory under the build folder, removed at the end of the test.
@@ -87,6 +91,9 @@ std::vector<std::uint32_t> freshDrawing(Group& stage, int w, int h);
 void killMidWrite(const std::string& dir, int ms, const std::function<void(GameStore&)>& writes);
 
 std::string resources();
+// One value (the first column of the first row) from a save file, read by a connection of its
+// own: "(none)" when there is no row, "(null)" for NULL.
+std::string fileValue(const std::string& path, const std::string& sql);
 // A resources folder at dir/resources like the game's, whose puzzles/ holds two small kinds:
 // FIRST 3x3 of `first` puzzles and DOT 3x3 of `dot` (1..12 each), at their buttons' places;
 // returns its path.
@@ -97,4 +104,25 @@ struct CommandResult {
     int status;
 };
 CommandResult run(const std::string& command);
+// A named child's puzzle, with the needs given: Ann playing in the game's own save, a kind's
+// first puzzle replaced by `puzzle` and opened as the level select would. With stubScreens (the
+// default) the screens the puzzle leads to are empty stand-ins and Ann plays from the start;
+// without, the game's own screens are there and Ann plays from open() on, so that a test may
+// choose her through them first.
+struct ChildPuzzle : ::testing::Test {
+    Harness h;
+    const PuzzleKind* kind = nullptr;
+    std::string save;
+    // DOT 3x3, four segments: a square's corner and a hook.
+    Puzzle puzzle = {{1, 2}, {2, 3}, {3, 6}, {6, 9}};
+    bool stubScreens = true;
+
+    void SetUp() override;
+    PuzzleScene* open(const PlayerNeeds& needs, const std::string& label = "DOT 3x3");
+    PuzzleScene* scene();
+    // Where the answer grid's point k is on screen, as the scene lays it out.
+    Vec2 at(int k);
+    // A column of the play stored last, as the file holds it.
+    std::string lastPlay(const std::string& column);
+};
 }  // namespace qv::test

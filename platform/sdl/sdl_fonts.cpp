@@ -429,9 +429,14 @@ TextSize SdlFonts::measure(const Font& font, float size, const std::string& text
     return {w * k, static_cast<float>(TTF_FontHeight(f)) * k};
 }
 
-SDL_Surface* SdlFonts::render(const Font& font, int px, const std::string& text, SDL_Color c) {
+SDL_Surface* SdlFonts::render(const Font& font, int px, const std::string& text, SDL_Color c,
+                              Line* line) {
     runs(font, px, text, runs_);
     if (runs_.empty()) return nullptr;
+    if (line != nullptr) {
+        TTF_Font* own = get(font, px);
+        *line = {0, own != nullptr ? TTF_FontHeight(own) : 0};
+    }
     if (runs_.size() == 1 && runs_[0].scale == 1 && (runs_[0].level & 1) == 0)
         return TTF_RenderUTF8_Blended(runs_[0].font, text.c_str(), c);
     // Each run with its own font, set on one baseline.
@@ -462,6 +467,10 @@ SDL_Surface* SdlFonts::render(const Font& font, int px, const std::string& text,
     }
     SDL_Surface* out = SDL_CreateRGBSurfaceWithFormat(
         0, std::max(width, 1), std::max(above + below, 1), 32, SDL_PIXELFORMAT_ARGB8888);
+    if (line != nullptr) {
+        TTF_Font* own = get(font, px);
+        if (own != nullptr) line->top = above - TTF_FontAscent(own);
+    }
     int x = 0;
     for (size_t i = 0; i < parts.size(); ++i) {
         SDL_Surface* s = parts[i];

@@ -31,7 +31,14 @@ class SdlFonts : public TextMeasurer {
     TTF_Font* get(const Font& font, int px);
     // The text drawn at px in colour c. A character the font lacks (another script, an emoji)
     // is drawn with the first font of the fallback chain that has it. Null for empty text.
-    SDL_Surface* render(const Font& font, int px, const std::string& text, SDL_Color c);
+    // A fallback font may reach above and below the font's own line (Arabic's does): the
+    // surface is then taller than the line measured for the text, and `line` says where that
+    // line lies in it, its top and height in pixels, so that it is drawn at its true shape.
+    struct Line {
+        int top = 0, height = 0;
+    };
+    SDL_Surface* render(const Font& font, int px, const std::string& text, SDL_Color c,
+                        Line* line = nullptr);
     // Close the sizes not asked for since the last trim (the window calls it when it goes idle).
     void trim();
     // Let go of every file read so far: the next text reads them again (a page whose whole fonts

@@ -241,7 +241,7 @@ void SdlPainter::text(Target& t, const TextObj& text, SDL_FRect dst, float alpha
     auto it = texts_.find(key);
     if (it == texts_.end()) {
         TextTex tt;
-        if (SDL_Surface* s = fonts_.render(f, px, text.text(), c)) {
+        if (SDL_Surface* s = fonts_.render(f, px, text.text(), c, &tt.line)) {
             tt.tex = SDL_CreateTextureFromSurface(r_, s);
             tt.w = s->w;
             tt.h = s->h;
@@ -251,8 +251,16 @@ void SdlPainter::text(Target& t, const TextObj& text, SDL_FRect dst, float alpha
         it = texts_.emplace(key, tt).first;
     }
     it->second.used = t.frame;
-    if (it->second.tex == nullptr) return;
-    pictures_.copy(t, it->second.tex, it->second.w, it->second.h, dst, alpha);
+    const TextTex& tt = it->second;
+    if (tt.tex == nullptr) return;
+    // A picture taller than the measured line (a fallback font's, reaching above and below it)
+    // keeps its shape: its line on the box, the rest above and below.
+    if (tt.line.height > 0 && tt.h != tt.line.height) {
+        const float k = dst.h / static_cast<float>(tt.line.height);
+        dst.y -= static_cast<float>(tt.line.top) * k;
+        dst.h = static_cast<float>(tt.h) * k;
+    }
+    pictures_.copy(t, tt.tex, tt.w, tt.h, dst, alpha);
 }
 
 void SdlPainter::evictTexts(std::uint64_t before) {

@@ -41,6 +41,7 @@ class SdlPainter {
     struct TextTex {
         SDL_Texture* tex = nullptr;
         int w = 0, h = 0;
+        SdlFonts::Line line;  // where the text's measured line lies in the picture
         std::uint64_t used = 0;
     };
     void fillPolygon(const std::vector<SDL_FPoint>& pts, SDL_Color c);

@@ -38,8 +38,12 @@ void TreeWalk::collect(const Group& g, const Xf& xf, std::uint64_t sig, SDL_Rect
         float pad = 2;  // smooth edges and rounding
         if (c->kind() == DisplayObject::Kind::Line)
             pad += static_cast<const LineShape&>(*c).strokeWidth() * std::max(xf.sx, xf.sy);
-        float x0 = xf.tx + b.x * xf.sx - pad, y0 = xf.ty + b.y * xf.sy - pad;
-        float x1 = xf.tx + (b.x + b.w) * xf.sx + pad, y1 = xf.ty + (b.y + b.h) * xf.sy + pad;
+        // A text in another script may be drawn reaching above and below its measured line
+        // (Arabic's font is taller than the game's own).
+        float padY = pad;
+        if (c->kind() == DisplayObject::Kind::Text) padY += b.h * xf.sy / 2;
+        float x0 = xf.tx + b.x * xf.sx - pad, y0 = xf.ty + b.y * xf.sy - padY;
+        float x1 = xf.tx + (b.x + b.w) * xf.sx + pad, y1 = xf.ty + (b.y + b.h) * xf.sy + padY;
         SDL_Rect r{static_cast<int>(std::floor(x0)), static_cast<int>(std::floor(y0)), 0, 0};
         r.w = static_cast<int>(std::ceil(x1)) - r.x;
         r.h = static_cast<int>(std::ceil(y1)) - r.y;

@@ -15,14 +15,6 @@ tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 export SDL_AUDIODRIVER=dummy
 
-idle() {  # pid: percent of a core over 10 s
-    local a b
-    a=$(ticks "$1")
-    sleep 10
-    b=$(ticks "$1")
-    awk -v a="$a" -v b="$b" -v hz="$(getconf CLK_TCK)" 'BEGIN { printf "%.2f", (b - a) / hz / 10 * 100 }'
-}
-click() { xdotool mousemove --window "$game_wid" $(($1 * 2)) $(($2 * 2)) click 1; sleep 0.4; }
 # A save whose last player Ann starts the game, with the way of drawing given.
 with_ann() {  # drawing field
     rm -rf "$tmp/data"
@@ -71,12 +63,7 @@ for ((i = 1; i <= rounds; i++)); do
     keys+=("$(idle "$game_pid")")
     stop_game
 
-    "$build/quorvel_floor" "$build/resources" --lines 20 --circles 18 > /dev/null 2>&1 &
-    fpid=$!
-    sleep 1.5
-    floor+=("$(idle "$fpid")")
-    kill "$fpid"
-    wait "$fpid" 2>/dev/null || true
+    floor+=("$(floor_idle "$build")")
 done
 printf '| program | figure per round |\n|---|---|\n'
 printf '| dwell, resting after its press | %s%% of a core |\n' "${dwell[*]}"

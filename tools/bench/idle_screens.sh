@@ -15,14 +15,6 @@ tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 export SDL_AUDIODRIVER=dummy
 
-idle() {  # pid: percent of a core over 10 s
-    local a b
-    a=$(ticks "$1")
-    sleep 10
-    b=$(ticks "$1")
-    awk -v a="$a" -v b="$b" -v hz="$(getconf CLK_TCK)" 'BEGIN { printf "%.2f", (b - a) / hz / 10 * 100 }'
-}
-click() { xdotool mousemove --window "$game_wid" $(($1 * 2)) $(($2 * 2)) click 1; sleep 0.4; }
 fresh() {  # build: the game started with a fresh save
     rm -rf "$tmp/data"
     start_game "$1" "$tmp/data"
@@ -51,13 +43,7 @@ for ((i = 1; i <= rounds; i++)); do
         field[$b]+="$(idle "$game_pid") "
         stop_game
     done
-    # The floor: the puzzle screen's counts, untouched (it wakes every 33 ms and draws nothing).
-    "${builds[0]}/quorvel_floor" "${builds[0]}/resources" --lines 20 --circles 18 > /dev/null 2>&1 &
-    fpid=$!
-    sleep 1.5
-    floor+=("$(idle "$fpid")")
-    kill "$fpid"
-    wait "$fpid" 2>/dev/null || true
+    floor+=("$(floor_idle "${builds[0]}")")
 done
 printf '| program | puzzle screen, untouched | name field holding the keyboard |\n|---|---|---|\n'
 for b in "${builds[@]}"; do

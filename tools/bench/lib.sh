@@ -24,3 +24,27 @@ stop_game() {
 
 # Clock ticks of user and system time a process has used.
 ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat"; }
+
+# The percentage of one core a process used over the next 10 s.
+idle() {  # pid
+    local a b
+    a=$(ticks "$1")
+    sleep 10
+    b=$(ticks "$1")
+    awk -v a="$a" -v b="$b" -v hz="$(getconf CLK_TCK)" 'BEGIN { printf "%.2f", (b - a) / hz / 10 * 100 }'
+}
+
+# A click at content coordinates in the game's window, drawn at twice the content size.
+click() { xdotool mousemove --window "$game_wid" $(($1 * 2)) $(($2 * 2)) click 1; sleep 0.4; }
+
+# The floor program with the puzzle screen's counts, untouched (it wakes every 33 ms and draws
+# nothing): its idle figure.
+floor_idle() {  # build_dir
+    local fpid
+    "$1/quorvel_floor" "$1/resources" --lines 20 --circles 18 > /dev/null 2>&1 &
+    fpid=$!
+    sleep 1.5
+    idle "$fpid"
+    kill "$fpid"
+    wait "$fpid" 2>/dev/null || true
+}
