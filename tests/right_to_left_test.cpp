@@ -132,9 +132,10 @@ TEST(Shaping, ArabicIsDrawnJoinedAndMeasuredAsItIsDrawn) {
     SDL_FreeSurface(one);
 }
 
-// A line opens, at the size it is drawn, only the faces that draw it: an Arabic word on a first
-// screen measured earlier opens Arabic's face at its size, not the game's Latin font too (each
-// face opened at a new size costs its hinting program before the first frame).
+// A line opens, at the size it is set, only the faces that draw it: an Arabic word measured
+// earlier opens Arabic's face at its size, not the game's Latin font too, and a name with an
+// emoji does not open the wide-coverage face to find it lacks the bird (each face opened at a
+// new size costs its hinting program once it draws).
 TEST(Shaping, ALineOpensAtItsSizeOnlyTheFacesThatDrawIt) {
     const SDL_Color black{0, 0, 0, 255};
     struct Case {
