@@ -132,6 +132,44 @@ TEST(Shaping, ArabicIsDrawnJoinedAndMeasuredAsItIsDrawn) {
     SDL_FreeSurface(one);
 }
 
+// A line opens, at the size it is set, only the faces that draw it: an Arabic word measured
+// earlier opens Arabic's face at its size, not the game's Latin font too, and a name with an
+// emoji does not open the wide-coverage face to find it lacks the bird (each face opened at a
+// new size costs its hinting program once it draws).
+TEST(Shaping, ALineOpensAtItsSizeOnlyTheFacesThatDrawIt) {
+    const SDL_Color black{0, 0, 0, 255};
+    struct Case {
+        const char* what;
+        Font font;
+        std::string text;
+        size_t opened;  // sizes opened to draw it at 28 px, after it was measured
+    };
+    const Case cases[] = {
+        {"an Arabic word", Font::regular(), ahmad, 1},
+        {"a bold Arabic line with a space", Font::bold(), ahmad + " " + ali, 1},
+        {"Arabic and a number", Font::regular(), ali + " 12", 2},
+        {"Latin and Arabic", Font::bold(), "Ann " + ahmad, 2},
+        {"Latin only", Font::regular(), "Player", 1},
+        {"Latin and an emoji", Font::regular(), "Zo\xC3\xAB \xF0\x9F\x90\xA6", 1},
+    };
+    for (const auto& c : cases) {
+        SdlFonts f(test::resources());
+        f.measure(c.font, 14, c.text);
+        const size_t before = f.openSizes();
+        SDL_Surface* s = f.render(c.font, 28, c.text, black);
+        ASSERT_TRUE(s) << c.what;
+        EXPECT_EQ(f.openSizes() - before, c.opened) << c.what;
+        // Drawn as a fresh set of fonts draws it, measured or not.
+        SdlFonts fresh(test::resources());
+        SDL_Surface* t = fresh.render(c.font, 28, c.text, black);
+        ASSERT_TRUE(t) << c.what;
+        EXPECT_EQ(ink(s).columns, ink(t).columns) << c.what;
+        EXPECT_EQ(s->w, t->w) << c.what;
+        SDL_FreeSurface(t);
+        SDL_FreeSurface(s);
+    }
+}
+
 // A screen draws a text at its true shape: an Arabic word, whose font reaches well above and
 // below the game's own line, keeps the height it has when set alone, rather than squeezed into
 // the line measured for it; a Latin word is drawn as before.

@@ -73,9 +73,11 @@ void SdlFonts::release(Bytes& b) {
     b = Bytes{};
 }
 
-bool SdlFonts::readFont(const std::string& f, int px, Bytes& out, std::string& why) {
+bool SdlFonts::readFont(const std::string& f, int px, Bytes& out, TTF_Font*& font,
+                        std::string& why) {
     const std::string path = Files::join(dir_, f);
     out = Bytes{};
+    font = nullptr;
 #if defined(__linux__) && !defined(__EMSCRIPTEN__)
     // Mapped, the file holds no descriptor and its pages are shared and given back freely.
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
@@ -105,8 +107,10 @@ bool SdlFonts::readFont(const std::string& f, int px, Bytes& out, std::string& w
         release(out);
         return false;
     }
-    TTF_Font* probe = openFrom(out.data, out.size, px);
-    if (probe == nullptr) {
+    // Opened at the size first asked for, it is that size's font too: the file's tables are
+    // parsed once, not once to look and again to draw.
+    font = openFrom(out.data, out.size, px);
+    if (font == nullptr) {
         // The library says only that it could not load it; its first bytes tell more.
         const auto* b = static_cast<const unsigned char*>(out.data);
         const bool fontHeader =
@@ -118,23 +122,26 @@ bool SdlFonts::readFont(const std::string& f, int px, Bytes& out, std::string& w
         release(out);
         return false;
     }
-    TTF_CloseFont(probe);
     return true;
 }
 
 void SdlFonts::load(const std::string& f, Face& face, int px) {
     face.loaded = true;
     std::string why;
-    if (readFont(f, px, face.bytes, why)) {
+    TTF_Font* first = nullptr;
+    auto keep = [&] { face.sizes.push_back({px, first, 0}); };
+    if (readFont(f, px, face.bytes, first, why)) {
         face.used = f;
+        keep();
         return;
     }
     const bool absent = why == "no such file";
     std::string instead;
     for (const char* alt : standIns(f)) {
         std::string whyNot;
-        if (readFont(alt, px, face.bytes, whyNot)) {
+        if (readFont(alt, px, face.bytes, first, whyNot)) {
             face.used = alt;
+            keep();
             instead = std::string(": drawn with ") + alt + " instead";
             break;
         }
@@ -143,11 +150,19 @@ void SdlFonts::load(const std::string& f, Face& face, int px) {
               << why << ")" << instead << "\n";
 }
 
-TTF_Font* SdlFonts::open(const std::string& f, int px) {
-    px = std::max(px, 1);
+SdlFonts::Face* SdlFonts::faceOf(const std::string& f, int px) {
     Face& face = faces_[f];
-    if (!face.loaded) load(f, face, px);
-    if (face.bytes.data == nullptr) return nullptr;
+    if (!face.loaded) load(f, face, std::max(px, 1));
+    return face.bytes.data != nullptr ? &face : nullptr;
+}
+
+TTF_Font* SdlFonts::open(const std::string& f, int px) {
+    Face* fc = faceOf(f, px);
+    return fc != nullptr ? open(*fc, px) : nullptr;
+}
+
+TTF_Font* SdlFonts::open(Face& face, int px) {
+    px = std::max(px, 1);
     ++tick_;
     for (auto& size : face.sizes)
         if (size.px == px) {
@@ -197,6 +212,14 @@ TTF_Font* SdlFonts::get(const Font& font, int px) {
     return open(file(font), px);
 }
 
+TTF_Font* SdlFonts::anySize(Face& face, int px) {
+    if (face.sizes.empty()) return open(face, px);
+    const auto& sizes = face.sizes;
+    return std::max_element(sizes.begin(), sizes.end(),
+                            [](const auto& a, const auto& b) { return a.used < b.used; })
+        ->font;
+}
+
 namespace {
 // The next code point of s at i (advancing i); a broken byte reads as itself.
 Uint32 nextCodePoint(const std::string& s, size_t& i) {
@@ -232,16 +255,21 @@ bool neutral(Uint32 cp) {
 
 void SdlFonts::runs(const Font& font, int px, const std::string& text, std::vector<Run>& out) {
     out.clear();
-    TTF_Font* primary = get(font, px);
-    if (primary == nullptr || text.empty()) return;
+    Face* faces[4] = {faceOf(file(font), px), nullptr, nullptr, nullptr};
+    if (faces[0] == nullptr || text.empty()) return;
+    // Which characters a font has does not depend on its size: any size of it open answers,
+    // and the size asked for is opened only when a run is drawn with it (a line all in Arabic
+    // opens only Arabic's face at that size).
+    TTF_Font* covers = anySize(*faces[0], px);
+    if (covers == nullptr) return;
     // The common case, checked first: the game's own font has every character.
     bool all = true;
     for (size_t i = 0; i < text.size() && all;) {
         Uint32 cp = nextCodePoint(text, i);
-        all = cp < 0x80 || (TTF_GlyphIsProvided32(primary, cp) != 0 && !rightToLeft(cp));
+        all = cp < 0x80 || (TTF_GlyphIsProvided32(covers, cp) != 0 && !rightToLeft(cp));
     }
     if (all) {
-        out.push_back({primary, text, false, 1});
+        if (TTF_Font* primary = open(*faces[0], px)) out.push_back({primary, text, false, 1});
         return;
     }
     // The line's characters with where each starts, and their bidirectional levels: odd is
@@ -266,21 +294,32 @@ void SdlFonts::runs(const Font& font, int px, const std::string& text, std::vect
         std::fill(levels_.begin(), levels_.end(), FriBidiLevel{0});
     const bool fromRight = FRIBIDI_IS_RTL(base);
 
-    // The fallback chain, each opened the first time a character needs it: Arabic's own face,
-    // the wide-coverage face, the colour emoji.
+    // The fallback chain, each looked at the first time a character needs it: Arabic's own
+    // face, the wide-coverage face, the colour emoji. As for the game's font, a face is opened
+    // at the line's size only when a run is drawn with it, not to find that it lacks a letter.
     const bool bold = font.face == FontFace::Bold;
-    TTF_Font* chain[4] = {primary, nullptr, nullptr, nullptr};
-    bool tried[4] = {true, false, false, false};
     const char* files[4] = {nullptr, bold ? kArabicBold : kArabic, bold ? kFallbackBold : kFallback,
                             kEmoji};
-    auto link = [&](int k) {
-        if (!tried[k]) {
-            tried[k] = true;
+    TTF_Font* has[4] = {covers, nullptr, nullptr, nullptr};     // any size: for their characters
+    TTF_Font* chain[4] = {nullptr, nullptr, nullptr, nullptr};  // at the line's size
+    bool looked[4] = {true, false, false, false};
+    auto sizeOf = [px](int k) { return k == 3 ? kEmojiStrike : px; };
+    auto provides = [&](int k, Uint32 cp) {
+        if (!looked[k]) {
+            looked[k] = true;
             // Arabic's face is optional: where it is not shipped the wide face draws Arabic.
-            if (arabicShipped_ < 0)
+            if (k == 1 && arabicShipped_ < 0)
                 arabicShipped_ = Files::exists(Files::join(dir_, kArabic)) ? 1 : 0;
-            if (k != 1 || arabicShipped_ == 1)
-                chain[k] = open(files[k], k == 3 ? kEmojiStrike : px);
+            if (k != 1 || arabicShipped_ == 1) faces[k] = faceOf(files[k], sizeOf(k));
+            if (faces[k] != nullptr) has[k] = anySize(*faces[k], sizeOf(k));
+        }
+        return has[k] != nullptr && TTF_GlyphIsProvided32(has[k], cp) != 0;
+    };
+    auto link = [&](int k) {
+        if (chain[k] == nullptr) {
+            chain[k] = faces[k] != nullptr ? open(*faces[k], sizeOf(k)) : nullptr;
+            // Opening a size may have closed the one that answered so far.
+            if (chain[k] != nullptr) has[k] = chain[k];
         }
         return chain[k];
     };
@@ -292,9 +331,9 @@ void SdlFonts::runs(const Font& font, int px, const std::string& text, std::vect
         int pick = 0;
         if (neutral(cp) && current >= 0) {
             pick = current;
-        } else if (TTF_GlyphIsProvided32(primary, cp) == 0) {
+        } else if (!provides(0, cp)) {
             for (int k = rightToLeft(cp) ? 1 : 2; k < 4; ++k)
-                if (link(k) != nullptr && TTF_GlyphIsProvided32(chain[k], cp) != 0) {
+                if (provides(k, cp) && link(k) != nullptr) {
                     pick = k;
                     break;
                 }
@@ -313,10 +352,15 @@ void SdlFonts::runs(const Font& font, int px, const std::string& text, std::vect
                     out.push_back(std::move(spaces));
                 }
             }
-            if (pick == 3 && emojiScale == 1 && chain[3] != nullptr)
-                emojiScale = static_cast<float>(TTF_FontHeight(primary)) /
+            TTF_Font* drawn = link(pick);
+            if (drawn == nullptr) {  // the game's font will not open at this size: no text
+                out.clear();
+                return;
+            }
+            if (pick == 3 && emojiScale == 1 && link(0) != nullptr)
+                emojiScale = static_cast<float>(TTF_FontHeight(chain[0])) /
                              static_cast<float>(TTF_FontHeight(chain[3]));
-            out.push_back({chain[pick], {}, false, pick == 3 ? emojiScale : 1, level});
+            out.push_back({drawn, {}, false, pick == 3 ? emojiScale : 1, level});
             current = pick;
             currentLevel = level;
         }

@@ -88,11 +88,17 @@ class SdlFonts : public TextMeasurer {
     // font is set back to plain left to right after.
     static void shapeAs(const Run& r);
     static void unshape(const Run& r);
+    // The file's face, read the first time (with its size px open), or null if it cannot be.
+    Face* faceOf(const std::string& file, int px);
     TTF_Font* open(const std::string& file, int px);
-    // Reads the file (or its first stand-in that is a font) into face.
+    TTF_Font* open(Face& face, int px);
+    // Reads the file (or its first stand-in that is a font) into face, with its size px open.
     void load(const std::string& file, Face& face, int px);
-    // The bytes of a file that opens as a font at px, or why not.
-    bool readFont(const std::string& file, int px, Bytes& out, std::string& why);
+    // The bytes of a file that opens as a font at px, and that font; or why not.
+    bool readFont(const std::string& file, int px, Bytes& out, TTF_Font*& font, std::string& why);
+    // A size of the face already open (the latest used), else the face opened at px: for
+    // which characters it has.
+    TTF_Font* anySize(Face& face, int px);
     static void release(Bytes& b);
     std::string file(const Font& font) const;
     std::vector<Run> runs_;  // reused

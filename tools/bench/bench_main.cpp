@@ -184,6 +184,52 @@ BENCHMARK_CAPTURE(BM_MeasureLine, Arabic,
                   std::string("\xD8\xA3\xD8\xAD\xD9\x85\xD8\xAF \xD8\xB9\xD9\x84\xD9\x8A 12"))
     ->Unit(benchmark::kMicrosecond);
 
+// The menu's words set with a face just opened at a new size, as each size of a face is the
+// first time the game draws or measures with it: the face's tables, its HarfBuzz font and, when
+// hinted, its TrueType programs run for the size and for every glyph (Arabic's face holds far
+// more hinting than the Latin one). Unhinted is for comparison only: it changes the widths.
+void BM_WordsAtANewSize(benchmark::State& state, const char* file, bool arabic, bool hinted) {
+    static const char* const english[] = {"Menu", "Play", "Settings", "LeaderBoard",
+                                          "Guest: scores are not kept"};
+    static const char* const words[] = {
+        "\xD8\xA7\xD9\x84\xD9\x82\xD8\xA7\xD8\xA6\xD9\x85\xD8\xA9",
+        "\xD8\xA7\xD9\x84\xD8\xB9\xD8\xA8",
+        "\xD8\xA7\xD9\x84\xD8\xA5\xD8\xB9\xD8\xAF\xD8\xA7\xD8\xAF\xD8\xA7\xD8\xAA",
+        "\xD8\xA7\xD9\x84\xD9\x86\xD9\x82\xD8\xA7\xD8\xB7",
+        "\xD8\xB6\xD9\x8A\xD9\x81: \xD9\x84\xD8\xA7 \xD8\xAA\xD9\x8F\xD8\xAD\xD9\x81\xD8\xB8 "
+        "\xD8\xA7\xD9\x84\xD9\x86\xD9\x82\xD8\xA7\xD8\xB7"};
+    if (TTF_WasInit() == 0) TTF_Init();
+    const std::string bytes =
+        Files::readAll(std::string(QV_RESOURCES) + "/fonts/" + file).value_or("");
+    int px = 64;
+    for (auto _ : state) {
+        TTF_Font* f =
+            TTF_OpenFontRW(SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size())), 1, px);
+        if (f == nullptr) {
+            state.SkipWithError("cannot open the font");
+            break;
+        }
+        if (!hinted) TTF_SetFontHinting(f, TTF_HINTING_NONE);
+        if (arabic) {
+            TTF_SetFontDirection(f, TTF_DIRECTION_RTL);
+            TTF_SetFontScriptName(f, "Arab");
+        }
+        for (const char* w : arabic ? words : english) {
+            int w0 = 0, h0 = 0;
+            TTF_SizeUTF8(f, w, &w0, &h0);
+            benchmark::DoNotOptimize(w0);
+        }
+        TTF_CloseFont(f);
+        px = px == 64 ? 65 : 64;  // a size the library has not just set
+    }
+}
+BENCHMARK_CAPTURE(BM_WordsAtANewSize, English, "LiberationSans-Regular.ttf", false, true)
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_WordsAtANewSize, Arabic, "NotoSansArabic-Regular.ttf", true, true)
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_WordsAtANewSize, ArabicUnhinted, "NotoSansArabic-Regular.ttf", true, false)
+    ->Unit(benchmark::kMicrosecond);
+
 const int registered = [] {
     struct S {
         const char* name;

@@ -4,13 +4,33 @@
 
 #include <cmath>
 
-FloorDraw::FloorDraw(SDL_Renderer* r, const std::string& dir) : r_(r) {
+FloorDraw::FloorDraw(SDL_Renderer* r, const std::string& dir) : r_(r), dir_(dir) {
     image_ = IMG_LoadTexture(r, (dir + "/images/mainBg@2x.png").c_str());
     if (TTF_WasInit() == 0) TTF_Init();
     font_ = TTF_OpenFont((dir + "/fonts/LiberationSans-Regular.ttf").c_str(), 28);
 }
 
+void FloorDraw::addWords(const std::string& file, int px, const std::string& text, bool rtl) {
+    const std::string key = file + " " + std::to_string(px);
+    TTF_Font* f = nullptr;
+    for (const auto& [k, open] : wordFonts_)
+        if (k == key) f = open;
+    if (f == nullptr) {
+        f = TTF_OpenFont((dir_ + "/" + file).c_str(), px);
+        if (f == nullptr) return;
+        if (rtl) {
+            TTF_SetFontDirection(f, TTF_DIRECTION_RTL);
+            TTF_SetFontScriptName(f, "Arab");
+        }
+        wordFonts_.push_back({key, f});
+    }
+    words_.push_back({f, text});
+}
+
 FloorDraw::~FloorDraw() {
+    for (auto& w : words_)
+        if (w.texture != nullptr) SDL_DestroyTexture(w.texture);
+    for (auto& [_, f] : wordFonts_) TTF_CloseFont(f);
     for (auto* t : texts_) SDL_DestroyTexture(t);
     if (image_ != nullptr) SDL_DestroyTexture(image_);
     if (font_ != nullptr) TTF_CloseFont(font_);
@@ -66,5 +86,19 @@ void FloorDraw::draw(const FloorCounts& n, int w, int h) {
                    static_cast<int>((10 + (k * 17) % 300) * sy), static_cast<int>(tw * sx / 2),
                    static_cast<int>(th * sy / 2)};
         SDL_RenderCopy(r_, texts_[static_cast<size_t>(k)], nullptr, &d);
+    }
+    int y = 10;
+    for (auto& wd : words_) {
+        if (wd.texture == nullptr) {
+            SDL_Surface* s = TTF_RenderUTF8_Blended(wd.font, wd.text.c_str(), black);
+            if (s == nullptr) continue;
+            wd.texture = SDL_CreateTextureFromSurface(r_, s);
+            SDL_FreeSurface(s);
+        }
+        int tw = 0, th = 0;
+        SDL_QueryTexture(wd.texture, nullptr, nullptr, &tw, &th);
+        SDL_Rect d{(w - tw) / 2, y, tw, th};
+        SDL_RenderCopy(r_, wd.texture, nullptr, &d);
+        y += th + 10;
     }
 }

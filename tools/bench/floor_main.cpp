@@ -1,7 +1,10 @@
 // The minimal SDL2 program: opens the same kind of window and renderer as the game, draws one
 // image and a given number of lines, circles and texts, and reports its first frame.
 //   quorvel_floor RESOURCE_DIR [--lines N --circles N --texts N] [--quit-after MS] [--follow 1]
-//                 [--report-resize 1]
+//                 [--report-resize 1] [--rtl 1] [--words "FONT_FILE PX TEXT"]...
+// Each --words is a line drawn with that font of the resource directory at PX pixels (shaped
+// right to left as Arabic with --rtl 1): a first screen's own words, as a plain program draws
+// them.
 // With --follow 1 it is the plain program a stroke is measured against: at each mouse move it
 // redraws and presents everything, with a line from the press to the pointer.
 #include <SDL.h>
@@ -11,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "floor.h"
 
@@ -19,7 +23,8 @@ int main(int argc, char** argv) {
     if (argc < 2) return 2;
     FloorCounts n;
     double quitAfter = 0;
-    bool follow = false, reportResize = false;
+    bool follow = false, reportResize = false, rtl = false;
+    std::vector<std::string> words;
     for (int i = 2; i + 1 < argc; i += 2) {
         std::string a = argv[i];
         int v = std::atoi(argv[i + 1]);
@@ -29,6 +34,8 @@ int main(int argc, char** argv) {
         if (a == "--quit-after") quitAfter = v;
         if (a == "--follow") follow = v != 0;
         if (a == "--report-resize") reportResize = v != 0;
+        if (a == "--rtl") rtl = v != 0;
+        if (a == "--words") words.push_back(argv[i + 1]);
     }
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     SDL_Init(SDL_INIT_VIDEO);
@@ -38,6 +45,12 @@ int main(int argc, char** argv) {
     SDL_Renderer* r = SDL_CreateRenderer(w, -1, SDL_RENDERER_SOFTWARE);  // the game's renderer
     {
         FloorDraw d(r, argv[1]);
+        for (const std::string& line : words) {
+            const size_t a = line.find(' '), b = a == std::string::npos ? a : line.find(' ', a + 1);
+            if (b != std::string::npos)
+                d.addWords(line.substr(0, a), std::atoi(line.c_str() + a + 1), line.substr(b + 1),
+                           rtl);
+        }
         bool first = true, quit = false, down = false;
         int x0 = 0, y0 = 0;
         Uint64 t0 = SDL_GetTicks64();
