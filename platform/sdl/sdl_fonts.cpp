@@ -130,6 +130,7 @@ void SdlFonts::load(const std::string& f, Face& face, int px) {
         return;
     }
     const bool absent = why == "no such file";
+    if (absent && coming && coming(f)) return;
     std::string instead;
     for (const char* alt : standIns(f)) {
         std::string whyNot;

@@ -6,6 +6,7 @@
 #include <SDL_ttf.h>
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -37,6 +38,10 @@ class SdlFonts : public TextMeasurer {
     // Let go of every file read so far: the next text reads them again (a page whose whole fonts
     // have just arrived in place of the first screens' cut ones).
     void reopen();
+    // A file not there yet that is on its way (a page's later part): true when so, and it is
+    // asked for; it is then not said to be missing. Its text draws with the fonts there are
+    // (a box for a letter none has) until reopen().
+    std::function<bool(const std::string& file)> coming;
     // Sizes open now, over every file (a check for tests).
     size_t openSizes() const;
     static constexpr size_t kSizesPerFile = 6;

@@ -34,10 +34,13 @@ for dirpath, _, names in os.walk(resources):
         files.append(os.path.relpath(os.path.join(dirpath, n), resources))
 files.sort()
 
-parts = {}
+parts, order = {}, []
 for rel in files:
     for part, patterns in rules:
         if any(fnmatch.fnmatchcase(rel, p) for p in patterns):
+            part = part.replace("*", os.path.splitext(os.path.basename(rel))[0])
+            if part not in parts:
+                order.append((part, next(i for i, r in enumerate(rules) if r[1] is patterns)))
             parts.setdefault(part, []).append(rel)
             if part == "subset":  # cut for the first part, whole in a later one
                 continue
@@ -94,8 +97,8 @@ if changed:
 
 # The later parts, in the order of tools/web/parts.txt.
 made = []
-for part, _ in rules:
-    if part in ("first", "subset") or part in made or part not in parts:
+for part, _ in sorted(order, key=lambda o: o[1]):
+    if part in ("first", "subset") or part in made:
         continue
     made.append(part)
     index, body = [], []
