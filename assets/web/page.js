@@ -50,6 +50,9 @@ var TEXTS = {
   updating: N_('Updating…'),
   waiting: N_('Getting the pictures ready… '),
   waitingOffline: N_('Waiting for the internet to get the pictures…'),
+  // TRANSLATORS: the game's description where a browser offers to install it as an app, and
+  // for search engines.
+  description: N_('Copy the pattern of lines, dot to dot: a puzzle game for children.'),
 };
 
 // The page's texts in every language, by language and English text: filled in by the build
@@ -81,6 +84,11 @@ var pageLanguage = (function translatePage() {
     }
   })(TEXTS);
   document.documentElement.lang = chosen.replace('_', '-');
+  // The installed app's description in the same language (the app stays one: the same id).
+  var manifest = document.querySelector('link[rel=manifest]');
+  if (manifest) manifest.href = 'manifest-' + chosen + '.webmanifest';
+  var description = document.querySelector('meta[name=description]');
+  if (description) description.content = TEXTS.description;
   var status = document.getElementById('status');
   if (status) status.textContent = TEXTS.loading;
   return chosen;

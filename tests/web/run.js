@@ -1507,12 +1507,19 @@ test("the browser's language: the page and the game speak it; a choice on the se
 
 // The catalogues and fonts a page fetched, by the requests the server saw.
 const fetchedParts = () => requests.map((r) => r.path).filter((p) => /^\/(lang-[\w-]+|fallback|fonts)\.pack$/.test(p));
+// The manifest the page links, as the browser would read it.
+const linkedManifest = (page) => page.evaluate(() => {
+  const href = document.querySelector('link[rel=manifest]').href;
+  return fetch(href).then((r) => r.json()).then((m) => ({ href: href.replace(/^.*\//, ''), ...m }));
+});
 
-test("languages come in parts: German fetches German's catalogue alone, English none", async () => {
+test("languages come in parts: German fetches German's catalogue alone, English none; the manifest in the page's language", async () => {
   const cases = [
-    { locale: 'en-GB', lang: 'en', parts: [] },
-    { locale: 'de-DE', lang: 'de', parts: ['/lang-de.pack'] },
-    { locale: 'ar-EG', lang: 'ar', parts: ['/lang-ar.pack', '/fallback.pack'] },
+    { locale: 'en-GB', lang: 'en', parts: [], manifest: 'manifest.webmanifest', dir: 'ltr' },
+    { locale: 'de-DE', lang: 'de', parts: ['/lang-de.pack'], manifest: 'manifest-de.webmanifest', dir: 'ltr',
+      description: 'Das Linienmuster abzeichnen, von Punkt zu Punkt: ein Rätselspiel für Kinder.' },
+    { locale: 'ar-EG', lang: 'ar', parts: ['/lang-ar.pack', '/fallback.pack'], manifest: 'manifest-ar.webmanifest',
+      dir: 'rtl' },
   ];
   const menus = {};
   for (const c of cases) {
@@ -1528,6 +1535,11 @@ test("languages come in parts: German fetches German's catalogue alone, English 
       check(JSON.stringify(got.sort()) === JSON.stringify(c.parts.slice().sort()),
         `${c.locale}: fetched ${got.join(' ') || 'no part'}, wanted ${c.parts.join(' ') || 'none'}`);
       check(!page.lines.some((l) => /stays in English|missing/.test(l)), c.locale + ': the console: ' + page.lines);
+      const m = await linkedManifest(page);
+      check(m.href === c.manifest && m.lang.replace('-', '_') === c.lang && m.dir === c.dir,
+        `${c.locale}: the page links ${m.href} (${m.lang}, ${m.dir})`);
+      check(m.id === './' && m.name === 'Quorvel' && m.short_name === 'Quorvel', c.locale + ': ' + JSON.stringify(m));
+      if (c.description) check(m.description === c.description, c.locale + ': ' + m.description);
     }, { locale: c.locale });
   }
   check(difference(menus.en, menus.de) > 0.005, 'the German menu looks as the English one does');

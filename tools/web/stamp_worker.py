@@ -33,6 +33,7 @@ write_if_changed(os.path.join(out, "index.html"), page)
 
 names = ["index.html", "index.js", "index.wasm", "index.data", "page.js", "manifest.webmanifest",
          "icons/192.png", "icons/512.png", "icons/quorvel.svg"]
+names += sorted(os.path.basename(p) for p in glob.glob(os.path.join(out, "manifest-*.webmanifest")))
 # Fetched only when an adult asks for a report, and kept then; so are a language's catalogue and
 # the fallback fonts, when a language or a text needs them (tools/web/parts.txt).
 later = ["print.js"]
