@@ -61,7 +61,7 @@ const char* partsFor(const std::string& scene) {
 // fallback fonts where the first part's Latin ones cannot write its letters.
 std::string languageParts(const std::string& code) {
     if (code == "en") return "";
-    return "lang-" + code + (code == "ar" ? ",fallback" : "");  // (page.js fetches the same)
+    return "lang-" + code + (code == "ar" ? ",arabic" : "");  // (page.js fetches the same)
 }
 
 // The first menu waits this long for the language's catalogue; then it comes in the language
@@ -114,7 +114,9 @@ void frame(void*) {
         // The fallback fonts come when a text needs them (a name typed in Arabic in another
         // language): drawn with boxes until they land, then again with them.
         page->fonts.coming = [](const std::string& file) {
-            return file.starts_with("fonts/DejaVu") && !qv::web::needParts("fallback", false);
+            if (!file.starts_with("fonts/DejaVu")) return false;
+            return !qv::web::needParts(file.ends_with("-Arabic.ttf") ? "arabic" : "fallback",
+                                       false);
         };
         page->startedAt = emscripten_get_now();
         page->rt.scenes().setReady(sceneReady);
@@ -123,6 +125,12 @@ void frame(void*) {
         page->started = true;
         page->saved = page->store.changeCount();
         qv::web::requestSync();  // a first-run copy, a migration
+    }
+    // The page's loading screen stays until the first screen is made (its language's
+    // catalogue may still be on its way), rather than an empty sky under the note.
+    if (page->rt.scenes().current().empty()) {
+        page->rt.scenes().flush();
+        if (page->rt.scenes().current().empty()) return;
     }
     page->window.step(page->rt);
     // No threads in a page: a backup advances a few pages a frame, and once in place it is
@@ -179,7 +187,7 @@ extern "C" EMSCRIPTEN_KEEPALIVE void qv_web_fonts_arrived() {
 // before the fallback fonts came are drawn again with them.
 extern "C" EMSCRIPTEN_KEEPALIVE void qv_web_part_arrived(const char* name) {
     if (page == nullptr) return;
-    if (std::string(name) == "fallback") {
+    if (std::string(name) == "fallback" || std::string(name) == "arabic") {
         page->fonts.reopen();
         if (page->started) page->window.fontsChanged(page->rt);
     }

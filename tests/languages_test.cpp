@@ -857,9 +857,10 @@ TEST(FallbackFontOnItsWay, IsAskedForThenDrawsTheTextOnceIn) {
         fs::create_symlink(test::resources() + "/fonts/" + f, dir.path + "/fonts/" + f);
     SdlFonts fonts(dir.path);
     std::vector<std::string> asked;
+    // (A page's cut of it to Arabic letters is not coming here: the whole face is.)
     fonts.coming = [&](const std::string& file) {
         asked.push_back(file);
-        return true;
+        return file == "fonts/DejaVuSans.ttf";
     };
     const std::string name = "\u0623\u062d\u0645\u062f";
     testing::internal::CaptureStderr();

@@ -421,15 +421,15 @@ var download = (function () {
 // game runs, each written into the game's files as it lands. One that fails is tried again,
 // sooner when the connection comes back. A screen that needs a part not there yet waits under
 // a note with the parts' progress (Module.qvPartsReady, asked by the game each frame).
-// A language's catalogue (lang-CODE) and the fallback fonts are fetched only when asked for
-// (Module.qvNeedParts): the page's own language's at once, beside the first part.
+// A language's catalogue (lang-CODE) and the fallback fonts (arabic, fallback) are fetched only
+// when asked for (Module.qvNeedParts): the page's own language's at once, beside the first part.
 var later = (function () {
   var parts = {}, names = [], started = false;
   var onDemand = {};  // Module.qvOnDemand
   Object.keys(sizes).forEach(function (n) {
     var m = /^([\w-]+)\.pack$/.exec(n);
     if (!m) return;
-    if (/^lang-|^fallback$/.test(m[1])) { onDemand[m[1]] = newFile(n); return; }
+    if (/^lang-|^arabic$|^fallback$/.test(m[1])) { onDemand[m[1]] = newFile(n); return; }
     names.push(m[1]);
     parts[m[1]] = newFile(n);
   });
@@ -520,6 +520,9 @@ var later = (function () {
   }
   whenSettled(keepOffline);
   var waitingFor = [], asked = [];
+  // A tap on the note lets the child go on in the language there is while a chosen one is on its
+  // way (tried again until it comes, and used then); a screen that waits for its pictures waits.
+  note.addEventListener('click', function () { asked = []; showNote(); });
   function showNote() {
     var missing = waitingFor.concat(asked).filter(function (n) { return any(n) && !any(n).done; });
     if (!missing.length) { note.hidden = true; return; }
@@ -548,8 +551,8 @@ var later = (function () {
     showNote();
     return wanted.every(function (n) { return !any(n) || any(n).done; });
   };
-  // (Arabic is drawn with the fallback fonts here: they come beside its catalogue.)
-  if (pageLanguage !== 'en') Module.qvNeedParts('lang-' + pageLanguage + (pageLanguage === 'ar' ? ',fallback' : ''), false);
+  // (Arabic is drawn with its cut of the fallback fonts here: it comes beside its catalogue.)
+  if (pageLanguage !== 'en') Module.qvNeedParts('lang-' + pageLanguage + (pageLanguage === 'ar' ? ',arabic' : ''), false);
   Module.qvParts = parts;
   Module.qvOnDemand = onDemand;
   return { start: start };

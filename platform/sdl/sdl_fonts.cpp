@@ -47,6 +47,9 @@ constexpr const char* kEmoji = "fonts/NotoColorEmoji.ttf";
 // Arabic is drawn with a face made for it, whose letters join as handwriting does.
 constexpr const char* kArabic = "fonts/NotoSansArabic-Regular.ttf";
 constexpr const char* kArabicBold = "fonts/NotoSansArabic-Bold.ttf";
+// A page's cut of the wide face to Arabic letters (tools/web/parts.txt): a twentieth of it.
+constexpr const char* kArabicCut = "fonts/DejaVuSans-Arabic.ttf";
+constexpr const char* kArabicCutBold = "fonts/DejaVuSans-Bold-Arabic.ttf";
 constexpr int kEmojiStrike = 109;  // the colour emoji font holds bitmaps of this size only
 
 // What draws in place of a game font that cannot be read: the nearest face first. The fallback
@@ -186,6 +189,7 @@ void SdlFonts::reopen() {
         release(face.bytes);
     }
     faces_.clear();
+    arabicFace_ = -1;
 }
 
 size_t SdlFonts::openSizes() const {
@@ -272,16 +276,21 @@ void SdlFonts::runs(const Font& font, int px, const std::string& text, std::vect
     const bool bold = font.face == FontFace::Bold;
     TTF_Font* chain[4] = {primary, nullptr, nullptr, nullptr};
     bool tried[4] = {true, false, false, false};
-    const char* files[4] = {nullptr, bold ? kArabicBold : kArabic, bold ? kFallbackBold : kFallback,
-                            kEmoji};
+    const char* files[4] = {nullptr, nullptr, bold ? kFallbackBold : kFallback, kEmoji};
     auto link = [&](int k) {
         if (!tried[k]) {
             tried[k] = true;
             // Arabic's face is optional: where it is not shipped the wide face draws Arabic.
-            if (arabicShipped_ < 0)
-                arabicShipped_ = Files::exists(Files::join(dir_, kArabic)) ? 1 : 0;
-            if (k != 1 || arabicShipped_ == 1)
-                chain[k] = open(files[k], k == 3 ? kEmojiStrike : px);
+            if (k == 1 && arabicFace_ < 0) {
+                auto there = [&](const char* f) { return Files::exists(Files::join(dir_, f)); };
+                arabicFace_ = there(kArabic)                                        ? 1
+                              : there(kArabicCut) || (coming && coming(kArabicCut)) ? 2
+                                                                                    : 0;
+            }
+            if (k == 1 && arabicFace_ != 0)
+                files[1] = arabicFace_ == 1 ? (bold ? kArabicBold : kArabic)
+                                            : (bold ? kArabicCutBold : kArabicCut);
+            if (files[k] != nullptr) chain[k] = open(files[k], k == 3 ? kEmojiStrike : px);
         }
         return chain[k];
     };
@@ -294,11 +303,14 @@ void SdlFonts::runs(const Font& font, int px, const std::string& text, std::vect
         if (neutral(cp) && current >= 0) {
             pick = current;
         } else if (TTF_GlyphIsProvided32(primary, cp) == 0) {
-            for (int k = rightToLeft(cp) ? 1 : 2; k < 4; ++k)
+            for (int k = rightToLeft(cp) ? 1 : 2; k < 4; ++k) {
                 if (link(k) != nullptr && TTF_GlyphIsProvided32(chain[k], cp) != 0) {
                     pick = k;
                     break;
                 }
+                // Arabic's cut on its way: a box until it lands, not the whole wide face.
+                if (k == 1 && chain[1] == nullptr && arabicFace_ == 2) break;
+            }
         }
         if (pick != current || level != currentLevel) {
             // Spaces between two runs stand between them: set inside a right-to-left run they

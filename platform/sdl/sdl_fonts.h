@@ -99,7 +99,9 @@ class SdlFonts : public TextMeasurer {
     std::vector<size_t> starts_;
     std::vector<std::uint32_t> types_, brackets_;
     std::vector<std::int8_t> levels_;
-    int arabicShipped_ = -1;  // whether Arabic's own face is among the resources, once looked at
+    // Arabic's face, once looked for: -1 not yet, 0 none (the wide face draws Arabic), 1 its own
+    // face, 2 the page's cut of the wide face to Arabic letters (there or on its way).
+    int arabicFace_ = -1;
     std::string dir_;
     std::map<std::string, Face> faces_;
     std::uint64_t tick_ = 0, trimmed_ = 0;

@@ -412,8 +412,8 @@ test('Arabic: the page draws a line with the same joined shapes, in the same ord
     // A page in English has no font for Arabic yet: the line asks for it, and is drawn with it
     // once it is in.
     let bytes = await draw();
-    if (await page.evaluate(() => Module.qvOnDemand && Module.qvOnDemand.fallback)) {
-      await page.waitForFunction(() => Module.qvOnDemand.fallback.done, null, { timeout: 20000 });
+    if (await page.evaluate(() => Module.qvOnDemand && Module.qvOnDemand.arabic)) {
+      await page.waitForFunction(() => Module.qvOnDemand.arabic.done, null, { timeout: 20000 });
       bytes = await draw();
     }
     check(bytes, 'the page drew no text');
@@ -1506,7 +1506,7 @@ test("the browser's language: the page and the game speak it; a choice on the se
 });
 
 // The catalogues and fonts a page fetched, by the requests the server saw.
-const fetchedParts = () => requests.map((r) => r.path).filter((p) => /^\/(lang-[\w-]+|fallback|fonts)\.pack$/.test(p));
+const fetchedParts = () => requests.map((r) => r.path).filter((p) => /^\/(lang-[\w-]+|arabic|fallback|fonts)\.pack$/.test(p));
 // The manifest the page links, as the browser would read it.
 const linkedManifest = (page) => page.evaluate(() => {
   const href = document.querySelector('link[rel=manifest]').href;
@@ -1518,7 +1518,7 @@ test("languages come in parts: German fetches German's catalogue alone, English 
     { locale: 'en-GB', lang: 'en', parts: [], manifest: 'manifest.webmanifest', dir: 'ltr' },
     { locale: 'de-DE', lang: 'de', parts: ['/lang-de.pack'], manifest: 'manifest-de.webmanifest', dir: 'ltr',
       description: 'Das Linienmuster abzeichnen, von Punkt zu Punkt: ein Rätselspiel für Kinder.' },
-    { locale: 'ar-EG', lang: 'ar', parts: ['/lang-ar.pack', '/fallback.pack'], manifest: 'manifest-ar.webmanifest',
+    { locale: 'ar-EG', lang: 'ar', parts: ['/lang-ar.pack', '/arabic.pack'], manifest: 'manifest-ar.webmanifest',
       dir: 'rtl' },
   ];
   const menus = {};
@@ -1562,9 +1562,12 @@ test('Arabic chosen at run time: the chooser waits for its catalogue and font, t
       await saved(page);
       check(await sql(page, "SELECT value FROM preference WHERE name = 'language'") === 'ar', 'the choice was not kept');
       check(difference(settings, await picture(page)) < 0.02, 'the screen changed before its catalogue came');
+      // A tap on the note goes on in the language there is; the catalogue is still tried.
+      await click(page, 240, 160);
+      check(!await visible(page, '#waiting'), 'the note stayed after a tap');
       // The connection is back: the catalogue and the font land, and the screen is made again.
       cuts.clear();
-      await page.waitForFunction(() => Module.qvOnDemand['lang-ar'].done && Module.qvOnDemand.fallback.done,
+      await page.waitForFunction(() => Module.qvOnDemand['lang-ar'].done && Module.qvOnDemand.arabic.done,
         null, { timeout: 20000 });
       await page.waitForTimeout(500);
       check(!await visible(page, '#waiting'), 'the note stayed after the catalogue came');
@@ -1577,7 +1580,7 @@ test('Arabic chosen at run time: the chooser waits for its catalogue and font, t
       check(difference(english, await picture(page)) > 0.005, 'the menu is still in English');
       likeDesktop(await drawArabicLine(page));
       const parts = fetchedParts();
-      check(parts.includes('/lang-ar.pack') && parts.includes('/fallback.pack') &&
+      check(parts.includes('/lang-ar.pack') && parts.includes('/arabic.pack') && !parts.includes('/fallback.pack') &&
         !parts.some((p) => /lang-(de|es|fr|pt_BR)/.test(p)), 'fetched: ' + parts.join(' '));
     }, { locale: 'en-US', initScript: () => { window.qvStallMs = 3000; } });
   } finally {
@@ -1589,8 +1592,8 @@ test('a name typed in Arabic in an English game: boxes until the fallback fonts 
   requests = [];
   try {
     await inBrowser('name-ar', async (page) => {
-      check(!fetchedParts().includes('/fallback.pack'), 'the fallback fonts came with an English menu');
-      cuts.set('/fallback.pack', 'stall');
+      check(!fetchedParts().some((p) => /arabic|fallback/.test(p)), 'the fallback fonts came with an English menu');
+      cuts.set('/arabic.pack', 'stall');
       const name = '\u0623\u062d\u0645\u062f';
       await addPlayer(page, name);  // the name on the player list
       await saved(page);
@@ -1600,7 +1603,7 @@ test('a name typed in Arabic in an English game: boxes until the fallback fonts 
       for (const s of held) s.destroy();
       held.clear();
       cuts.clear();
-      await page.waitForFunction(() => Module.qvOnDemand.fallback.done, null, { timeout: 30000 });
+      await page.waitForFunction(() => Module.qvOnDemand.arabic.done, null, { timeout: 30000 });
       await page.waitForTimeout(500);
       const drawnNow = await page.screenshot({ path: path.join(screens, 'name-ar-drawn.png') });
       check(!drawnNow.equals(boxes), 'the list was not drawn again with the fonts');
@@ -1613,6 +1616,8 @@ test('a name typed in Arabic in an English game: boxes until the fallback fonts 
       check(w > 40 && w < 100, 'the name is ' + w + ' px wide: not shaped');
       check(await sql(page, 'SELECT name FROM player') === name, 'the name changed');
       check(!page.lines.some((l) => /DejaVu/.test(l)), 'the fallback fonts were said to be missing: ' + page.lines);
+      // Arabic letters need only Arabic's cut of them, not the whole fallback.
+      check(!fetchedParts().includes('/fallback.pack'), 'the whole fallback fonts came for an Arabic name');
     }, { locale: 'en-US', initScript: () => { window.qvStallMs = 3000; } });
   } finally {
     cuts.clear();

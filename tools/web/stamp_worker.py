@@ -38,7 +38,7 @@ names += sorted(os.path.basename(p) for p in glob.glob(os.path.join(out, "manife
 # the fallback fonts, when a language or a text needs them (tools/web/parts.txt).
 later = ["print.js"]
 for p in packs:
-    (later if re.match(r"(lang-.*|fallback)\.pack$", p) else names).append(p)
+    (later if re.match(r"(lang-.*|arabic|fallback)\.pack$", p) else names).append(p)
 digest = hashlib.sha256()
 for n in names + later:
     with open(os.path.join(out, n), "rb") as f:
