@@ -1624,6 +1624,42 @@ test('a name typed in Arabic in an English game: boxes until the fallback fonts 
   }
 });
 
+test("a save whose language the page cannot know (kept by a version before): the first menu waits for it", async () => {
+  try {
+    await inBrowser('saved-fr', async (page) => {
+      await click(page, 160, 200);
+      await click(page, 320, 32);
+      await click(page, 240, 82 + 3 * 32);  // French
+      await page.waitForFunction(() => Module.qvOnDemand['lang-fr'].done, null, { timeout: 20000 });
+      await page.waitForTimeout(300);
+      await saved(page);
+      await backToMenu(page);
+      const french = await picture(page);
+      // As an earlier version left it: the choice in the save alone, and its catalogue slow to come.
+      await page.evaluate(async () => {
+        localStorage.removeItem('quorvel-language');
+        for (const k of await caches.keys()) await (await caches.open(k)).delete('lang-fr.pack');
+      });
+      cuts.set('/lang-fr.pack', 'stall');
+      page.lines.length = 0;
+      await page.reload();
+      await page.waitForTimeout(2000);
+      check(await visible(page, '#loading') && await page.evaluate(() => !window.Module || !Module.qvSceneName),
+        'a menu came before its catalogue');
+      for (const sock of held) sock.destroy();
+      held.clear();
+      cuts.clear();
+      await shown(page);
+      check(await page.evaluate(() => Module.qvSceneName) === 'menu', 'no menu');
+      await shot(page, 'menu-saved-fr');
+      check(difference(french, await picture(page)) < 0.02, "the first menu is not in the save's language");
+      check(!page.lines.some((l) => /stays in English/.test(l)), 'the console: ' + page.lines);
+    }, { locale: 'de-DE', initScript: () => { window.qvStallMs = 3000; } });
+  } finally {
+    cuts.clear();
+  }
+});
+
 test('offline after a full visit: the game comes back in the language chosen', async () => {
   requests = [];
   try {
