@@ -106,7 +106,16 @@ void applyLanguage(AppGlobals& g) {
         code = pickLanguage(g.systemLanguages ? g.systemLanguages()
                                               : environmentLanguages(std::getenv));
     }
+    g.languageWanted = code;
+    if (g.languageReady && !g.languageReady(code)) return;
     g.language = useLanguage(g.files, code) ? code : "en";
+}
+
+void languageArrived(AppGlobals& g) {
+    if (g.languageWanted == g.language) return;
+    const std::string before = g.language;
+    applyLanguage(g);
+    if (g.language != before) remakeScreens(g, true);
 }
 
 void remakeScreens(AppGlobals& g, bool current) {

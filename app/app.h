@@ -63,6 +63,12 @@ struct AppGlobals {
     // the browser's list in a page); the environment's when not set. Tests fix it.
     std::function<std::vector<std::string>()> systemLanguages;
     std::string language = "en";  // the one every text is in now
+    // The one asked for: the same, or one whose catalogue is still on its way.
+    std::string languageWanted = "en";
+    // Whether a language's catalogue (and what its script needs) can be read now; when not, it
+    // has been asked for, the language in use stays, and languageArrived follows once it is in.
+    // Unset (the desktop), every shipped one can.
+    std::function<bool(const std::string& code)> languageReady;
 
     Audio& audio() { return rt.audio(); }
     std::string resource(const std::string& name) const { return files.resource(name); }
@@ -91,6 +97,8 @@ void applyLanguage(AppGlobals& g);
 // An adult's choice of language ("system" or a shipped language's code): kept in the save and
 // used at once, every screen made again in it (the one on screen included).
 void changeLanguage(AppGlobals& g, const std::string& choice);
+// A catalogue asked for has come: the language wanted is used now, every screen made again.
+void languageArrived(AppGlobals& g);
 inline constexpr const char* kLanguagePreference = "language";
 
 // Register every scene of the game with the runtime's scene manager.

@@ -15,11 +15,7 @@ const std::vector<Language>& shippedLanguages() {
         {"fr", "Français"},
         {"de", "Deutsch"},
         {"pt_BR", "Português (Brasil)"},
-    // The browser's SDL_ttf is built without HarfBuzz: Arabic would be drawn there unjoined and
-    // backwards, so it ships where its text is shaped and set right to left (the desktop).
-#ifndef __EMSCRIPTEN__
         {"ar", "العربية"},
-#endif
     };
     return all;
 }

@@ -40,8 +40,9 @@ struct Page {
     qv::RasterQueue art;  // pictures are made between frames: a page has no threads
     qv::SdlWindow window{"Quorvel", 960, 640, fonts, kResources, art};
     bool started = false, ended = false;
-    long long saved = 0;  // the store's change count at the last sync asked for
-    std::string scene;    // the scene the page was last told of
+    long long saved = 0;   // the store's change count at the last sync asked for
+    std::string scene;     // the scene the page was last told of
+    double startedAt = 0;  // when the game started, in the page's clock (ms)
 };
 Page* page = nullptr;
 
@@ -55,6 +56,29 @@ const char* partsFor(const std::string& scene) {
         scene == qv::scene::knockGame)
         return "art,birds,code";
     return "art,code";
+}
+
+// The parts a language needs beyond the first (tools/web/parts.txt): its catalogue, and the
+// fallback fonts where the first part's Latin ones cannot write its letters.
+std::string languageParts(const std::string& code) {
+    if (code == "en") return "";
+    return "lang-" + code + (code == "ar" ? ",arabic" : "");  // (page.js fetches the same)
+}
+
+// The first menu waits this long for the language's catalogue; then it comes in the language
+// there is (a page offline without it), and is made again once the catalogue lands.
+constexpr double kLanguageWaitMs = 15000;
+
+// Whether a scene's parts are in: the first menu's include the language's.
+bool sceneReady(const std::string& scene) {
+    std::string list = partsFor(scene);
+    const qv::AppGlobals& g = page->g;
+    if (g.languageWanted != g.language && page->rt.scenes().visited().empty() &&
+        emscripten_get_now() - page->startedAt < kLanguageWaitMs) {
+        const std::string more = languageParts(g.languageWanted);
+        if (!more.empty()) list += (list.empty() ? "" : ",") + more;
+    }
+    return qv::web::partsReady(list.c_str());
 }
 
 // Every write reaches the browser's storage soon after it happens.
@@ -83,13 +107,31 @@ void frame(void*) {
     if (!page->started) {
         if (qv::web::saveState() == 0) return;  // the save folder is still being read back
         page->g.systemLanguages = browserLanguages;
-        page->rt.scenes().setReady(
-            [](const std::string& s) { return qv::web::partsReady(partsFor(s)); });
+        page->g.languageReady = [](const std::string& code) {
+            qv::web::keepLanguage(
+                page->g.db.preference(qv::kLanguagePreference).value_or("system"));
+            return qv::web::needParts(languageParts(code), true);
+        };
+        // The fallback fonts come when a text needs them (a name typed in Arabic in another
+        // language): drawn with boxes until they land, then again with them.
+        page->fonts.coming = [](const std::string& file) {
+            if (!file.starts_with("fonts/DejaVu")) return false;
+            return !qv::web::needParts(file.ends_with("-Arabic.ttf") ? "arabic" : "fallback",
+                                       false);
+        };
+        page->startedAt = emscripten_get_now();
+        page->rt.scenes().setReady(sceneReady);
         qv::startUp(page->g);
         page->window.begin(page->rt);
         page->started = true;
         page->saved = page->store.changeCount();
         qv::web::requestSync();  // a first-run copy, a migration
+    }
+    // The page's loading screen stays until the first screen is made (its language's
+    // catalogue may still be on its way), rather than an empty sky under the note.
+    if (page->rt.scenes().current().empty()) {
+        page->rt.scenes().flush();
+        if (page->rt.scenes().current().empty()) return;
     }
     page->window.step(page->rt);
     // No threads in a page: a backup advances a few pages a frame, and once in place it is
@@ -140,6 +182,17 @@ extern "C" EMSCRIPTEN_KEEPALIVE void qv_web_flush() {
 // set with them (and with the fallback for other scripts).
 extern "C" EMSCRIPTEN_KEEPALIVE void qv_web_fonts_arrived() {
     if (page != nullptr) page->fonts.reopen();
+}
+
+// A part fetched on demand has landed: a language waiting for it is used now, and texts drawn
+// before the fallback fonts came are drawn again with them.
+extern "C" EMSCRIPTEN_KEEPALIVE void qv_web_part_arrived(const char* name) {
+    if (page == nullptr) return;
+    if (std::string(name) == "fallback" || std::string(name) == "arabic") {
+        page->fonts.reopen();
+        if (page->started) page->window.fontsChanged(page->rt);
+    }
+    if (page->started) qv::languageArrived(page->g);
 }
 
 extern "C" EMSCRIPTEN_KEEPALIVE void qv_web_key(int key) {

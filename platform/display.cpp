@@ -199,6 +199,11 @@ void TextObj::setText(std::string t) {
     markDirty();
 }
 
+void TextObj::remeasure() {
+    measured_ = measurer_.measure(font_, size_, text_);
+    markDirty();
+}
+
 void TextObj::setColor(Color c) {
     color_ = c;
     markDirty();

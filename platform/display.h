@@ -287,6 +287,8 @@ class TextObj : public DisplayObject {
     TextObj(TextMeasurer& m, std::string text, Font font, float size);
     const std::string& text() const { return text_; }
     void setText(std::string t);
+    // Measured again: the fonts it is set in have changed (a page's later fonts landed).
+    void remeasure();
     const Font& font() const { return font_; }
     float size() const { return size_; }
     const Color& color() const { return color_; }

@@ -817,3 +817,73 @@ TEST(ShippedLanguages, TheHowPageSaysHowPlaysWereMadeInEachLanguage) {
 
 }  // namespace
 }  // namespace qv
+
+namespace qv {
+namespace {
+
+// A language whose catalogue is still on its way (a page fetching it): the screens stay in the
+// language in use, and once it is in every screen speaks it; a choice changed meanwhile wins.
+TEST(LanguageOnItsWay, IsUsedOnceItsCatalogueIsInAndTheLatestChoiceWins) {
+    test::Harness h;
+    std::set<std::string> in;
+    h.g.languageReady = [&](const std::string& code) { return code == "en" || in.count(code) > 0; };
+    h.g.systemLanguages = [] { return std::vector<std::string>{"de-DE"}; };
+    h.startQuietly();
+    EXPECT_TRUE(test::showsText(h.rt, "Play")) << "a menu in a language that is not there";
+    EXPECT_EQ(h.g.language, "en");
+    EXPECT_EQ(h.g.languageWanted, "de");
+    in.insert("de");
+    languageArrived(h.g);
+    h.advance(100);
+    EXPECT_TRUE(test::showsText(h.rt, "Spielen"));
+
+    // French, then Spanish before French came: French landing changes nothing.
+    changeLanguage(h.g, "fr");
+    changeLanguage(h.g, "es");
+    h.advance(100);
+    EXPECT_TRUE(test::showsText(h.rt, "Spielen"));
+    in.insert("fr");
+    languageArrived(h.g);
+    h.advance(100);
+    EXPECT_TRUE(test::showsText(h.rt, "Spielen"));
+    in.insert("es");
+    languageArrived(h.g);
+    h.advance(100);
+    EXPECT_EQ(h.scene(), "menu");
+    EXPECT_TRUE(test::showsText(h.rt, "Jugar"));
+    shutDown(h.g);
+    useCatalogue(nullptr);
+}
+
+// A fallback font not there yet but on its way is asked for, not said to be missing; the text
+// draws with boxes meanwhile, and as the font draws it once it is in and the fonts reopen.
+TEST(FallbackFontOnItsWay, IsAskedForThenDrawsTheTextOnceIn) {
+    namespace fs = std::filesystem;
+    test::TempDir dir;
+    fs::create_directories(dir.path + "/fonts");
+    for (const char* f : {"LiberationSans-Regular.ttf", "LiberationSans-Bold.ttf"})
+        fs::create_symlink(test::resources() + "/fonts/" + f, dir.path + "/fonts/" + f);
+    SdlFonts fonts(dir.path);
+    std::vector<std::string> asked;
+    // (A page's cut of it to Arabic letters is not coming here: the whole face is.)
+    fonts.coming = [&](const std::string& file) {
+        asked.push_back(file);
+        return file == "fonts/DejaVuSans.ttf";
+    };
+    const std::string name = "\u0623\u062d\u0645\u062f";
+    testing::internal::CaptureStderr();
+    const float boxes = fonts.measure(Font::regular(), 20, name).w;
+    EXPECT_EQ(testing::internal::GetCapturedStderr().find("DejaVu"), std::string::npos);
+    EXPECT_NE(std::find(asked.begin(), asked.end(), "fonts/DejaVuSans.ttf"), asked.end());
+    fs::create_symlink(test::resources() + "/fonts/DejaVuSans.ttf",
+                       dir.path + "/fonts/DejaVuSans.ttf");
+    EXPECT_EQ(fonts.measure(Font::regular(), 20, name).w, boxes) << "read again before reopen()";
+    fonts.reopen();
+    const auto pieces = fonts.layout(Font::regular(), 20, name);
+    ASSERT_EQ(pieces.size(), 1u);
+    EXPECT_TRUE(pieces[0].rtl);
+    EXPECT_NE(fonts.measure(Font::regular(), 20, name).w, boxes);
+}
+
+}  // namespace
+}  // namespace qv

@@ -50,16 +50,23 @@ var TEXTS = {
   updating: N_('Updating…'),
   waiting: N_('Getting the pictures ready… '),
   waitingOffline: N_('Waiting for the internet to get the pictures…'),
+  // TRANSLATORS: the game's description where a browser offers to install it as an app, and
+  // for search engines.
+  description: N_('Copy the pattern of lines, dot to dot: a puzzle game for children.'),
 };
 
 // The page's texts in every language, by language and English text: filled in by the build
 // from the catalogues (tools/web/page_texts.py), as the game reads them from its own.
 var PAGE_TEXTS = {};
 
-// The page speaks the first of the browser's languages that it has, as the game does; English
-// wanted before any of them keeps the source texts.
-(function translatePage() {
-  var wanted = navigator.languages || [navigator.language || 'en'];
+// The page speaks the language the game chose last on this device (it keeps its choice here as
+// well as in the save, which the page cannot read before the game runs), else the first of the
+// browser's languages that it has, as the game does; English wanted before any of them keeps
+// the source texts. The game's catalogue for it is fetched beside the first part.
+var pageLanguage = (function translatePage() {
+  var saved = null;
+  try { saved = localStorage.getItem('quorvel-language'); } catch (e) { /* no storage */ }
+  var wanted = saved && saved !== 'system' ? [saved] : navigator.languages || [navigator.language || 'en'];
   var chosen = null;
   for (var i = 0; i < wanted.length && chosen === null; i++) {
     var parts = String(wanted[i]).split(/[-_]/);
@@ -68,7 +75,7 @@ var PAGE_TEXTS = {};
     if (PAGE_TEXTS[whole]) { chosen = whole; break; }
     for (var code in PAGE_TEXTS) if (code.split('_')[0] === lang) { chosen = code; break; }
   }
-  if (chosen === null) return;
+  if (chosen === null) return 'en';
   var said = PAGE_TEXTS[chosen];
   (function each(texts) {
     for (var key in texts) {
@@ -77,8 +84,14 @@ var PAGE_TEXTS = {};
     }
   })(TEXTS);
   document.documentElement.lang = chosen.replace('_', '-');
+  // The installed app's description in the same language (the app stays one: the same id).
+  var manifest = document.querySelector('link[rel=manifest]');
+  if (manifest) manifest.href = 'manifest-' + chosen + '.webmanifest';
+  var description = document.querySelector('meta[name=description]');
+  if (description) description.content = TEXTS.description;
   var status = document.getElementById('status');
   if (status) status.textContent = TEXTS.loading;
+  return chosen;
 })();
 
 var Module = {
@@ -503,11 +516,24 @@ Module.loadSplitModule = deferred.now;
 // game runs, each written into the game's files as it lands. One that fails is tried again,
 // sooner when the connection comes back. A screen that needs a part not there yet waits under
 // a note with the parts' progress (Module.qvPartsReady, asked by the game each frame).
+// A language's catalogue (lang-CODE) and the fallback fonts (arabic, fallback) are fetched only
+// when asked for (Module.qvNeedParts): the page's own language's at once, beside the first part.
 var later = (function () {
   var parts = {}, names = [], started = false;
+  var onDemand = {};  // Module.qvOnDemand
   Object.keys(sizes).forEach(function (n) {
-    var m = /^(\w+)\.pack$/.exec(n);
-    if (m) { names.push(m[1]); parts[m[1]] = newFile(n); }
+    var m = /^([\w-]+)\.pack$/.exec(n);
+    if (!m) return;
+    if (/^lang-|^arabic$|^fallback$/.test(m[1])) { onDemand[m[1]] = newFile(n); return; }
+    names.push(m[1]);
+    parts[m[1]] = newFile(n);
+  });
+  var any = function (name) { return parts[name] || onDemand[name]; };
+  // Parts that land before the game's files exist are written in as it starts.
+  var fsReady = false, unwritten = [];
+  (Module.preRun = Module.preRun || []).push(function () {
+    fsReady = true;
+    unwritten.splice(0).forEach(unpack);
   });
   // The code the first menu does not run (tools/web/split.sh), a part like the others.
   if (sizes['index.deferred.wasm']) { names.unshift('code'); parts.code = deferred.part(); }
@@ -517,6 +543,7 @@ var later = (function () {
   });
   var note = document.getElementById('waiting'), noteText = document.getElementById('waiting-status');
   function unpack(p) {
+    if (!fsReady) { unwritten.push(p); return; }
     var bytes = new Uint8Array(p.bytes), view = new DataView(p.bytes);
     if (bytes.length < 8 || String.fromCharCode.apply(null, bytes.subarray(0, 4)) !== 'QVPK')
       throw new Error(p.name + ': not a pack');
@@ -531,7 +558,7 @@ var later = (function () {
     p.bytes = null;
   }
   function fetchPart(name) {
-    var p = parts[name];
+    var p = any(name);
     if (p.done || p.busy) return;
     p.busy = true;
     p.progress = showNote;
@@ -542,6 +569,11 @@ var later = (function () {
       p.busy = false;
       p.tries = 0;
       if (name === 'fonts' && Module._qv_web_fonts_arrived) Module._qv_web_fonts_arrived();
+      if (onDemand[name]) {
+        if (fsReady && Module._qv_web_part_arrived)
+          Module.ccall('qv_web_part_arrived', null, ['string'], [name]);
+        keepOffline();
+      }
       showNote();
       if (names.every(function (n) { return parts[n].done; })) settle();
     }).catch(function (e) {
@@ -574,15 +606,33 @@ var later = (function () {
   }
   window.addEventListener('online', function () {
     names.forEach(function (n) { if (!parts[n].done) { clearTimeout(parts[n].retry); fetchPart(n); } });
+    Object.keys(onDemand).forEach(function (n) {
+      var p = onDemand[n];
+      if (!p.done && p.tries) { clearTimeout(p.retry); fetchPart(n); }
+    });
   });
-  var waitingFor = [];
+  // The parts asked for that came before the service worker served this page are handed to it,
+  // so that the game speaks its language offline too.
+  function keepOffline() {
+    if (!settled || !('serviceWorker' in navigator) || location.protocol === 'file:') return;
+    var keep = Object.keys(onDemand).filter(function (n) { return onDemand[n].done; })
+      .map(function (n) { return onDemand[n].name; });
+    if (keep.length) navigator.serviceWorker.ready.then(function (reg) {
+      if (reg.active) reg.active.postMessage({ keep: keep });
+    }).catch(function () {});
+  }
+  whenSettled(keepOffline);
+  var waitingFor = [], asked = [];
+  // A tap on the note lets the child go on in the language there is while a chosen one is on its
+  // way (tried again until it comes, and used then); a screen that waits for its pictures waits.
+  note.addEventListener('click', function () { asked = []; showNote(); });
   function showNote() {
-    var missing = waitingFor.filter(function (n) { return parts[n] && !parts[n].done; });
+    var missing = waitingFor.concat(asked).filter(function (n) { return any(n) && !any(n).done; });
     if (!missing.length) { note.hidden = true; return; }
     var loaded = 0, total = 0;
-    missing.forEach(function (n) { loaded += parts[n].loaded; total += Math.max(parts[n].total, parts[n].loaded); });
+    missing.forEach(function (n) { loaded += any(n).loaded; total += Math.max(any(n).total, any(n).loaded); });
     // A part whose last try failed waits for the connection (it is tried again by itself).
-    noteText.textContent = missing.some(function (n) { return parts[n].tries && !parts[n].busy; })
+    noteText.textContent = missing.some(function (n) { return any(n).tries && !any(n).busy; })
       ? TEXTS.waitingOffline
       : TEXTS.waiting + (total ? Math.min(99, Math.floor(100 * loaded / total)) : 0) + '%';
     note.hidden = false;
@@ -590,11 +640,24 @@ var later = (function () {
   // Whether every part named (a comma-separated list) is in; the note shows while one is not.
   Module.qvPartsReady = function (list) {
     waitingFor = list ? list.split(',') : [];
-    var ready = waitingFor.every(function (n) { return !parts[n] || parts[n].done; });
-    if (ready) note.hidden = true; else showNote();
-    return ready;
+    waitingFor.forEach(function (n) { if (onDemand[n]) fetchPart(n); });
+    showNote();
+    return waitingFor.every(function (n) { return !any(n) || any(n).done; });
   };
+  // Whether the parts named (a comma-separated list) are in: those that are not are fetched.
+  // With shown, the note shows until they land (in place of those asked for so before: a
+  // language chosen instead of one still on its way). A part this build does not have is in.
+  Module.qvNeedParts = function (list, shown) {
+    var wanted = list ? list.split(',') : [];
+    wanted.forEach(function (n) { if (onDemand[n] && !onDemand[n].done) fetchPart(n); });
+    if (shown) asked = wanted;
+    showNote();
+    return wanted.every(function (n) { return !any(n) || any(n).done; });
+  };
+  // (Arabic is drawn with its cut of the fallback fonts here: it comes beside its catalogue.)
+  if (pageLanguage !== 'en') Module.qvNeedParts('lang-' + pageLanguage + (pageLanguage === 'ar' ? ',arabic' : ''), false);
   Module.qvParts = parts;
+  Module.qvOnDemand = onDemand;
   return { start: start };
 })();
 

@@ -23,6 +23,13 @@ self.addEventListener('install', (event) => {
     }));
     if (updating && results.some((r) => r.status === 'rejected'))
       throw new Error('the new version is not complete yet');
+    // A language's catalogue (or fonts) the old version kept comes along, so that the game
+    // still speaks it offline after the update; one that cannot be fetched now comes on use.
+    await Promise.allSettled(LATER.map(async (f) => {
+      if (await cache.match(f) || !await caches.match(f)) return;
+      const response = await fetch(new Request(f, {cache: 'no-cache'}));
+      if (response.ok) await cache.put(f, response);
+    }));
     // The page offers the new version on its menu once this one has taken over.
     await self.skipWaiting();
   })());
@@ -37,6 +44,13 @@ self.addEventListener('activate', (event) => {
 
 self.addEventListener('message', (event) => {
   if (event.data === 'skip-waiting') self.skipWaiting();
+  // Files of LATER the page fetched before this worker served it: kept for offline play.
+  if (event.data && Array.isArray(event.data.keep)) {
+    event.waitUntil(caches.open(CACHE).then((cache) => Promise.allSettled(
+        event.data.keep.filter((f) => LATER.includes(f)).map(async (f) => {
+          if (!await cache.match(f)) await cache.add(f);
+        }))));
+  }
 });
 
 self.addEventListener('fetch', (event) => {

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace qv {
 
@@ -334,6 +335,11 @@ void SdlDraw::trimUnused(std::uint64_t tilePixelsBefore) {
 #ifdef __GLIBC__
     malloc_trim(0);  // hand the freed pixels back to the system
 #endif
+}
+
+void SdlDraw::forgetTexts() {
+    painter_.evictTexts(std::numeric_limits<std::uint64_t>::max());
+    evictUnused(groupPictures_, std::numeric_limits<std::uint64_t>::max());
 }
 
 void SdlDraw::evictOld() {

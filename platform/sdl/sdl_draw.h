@@ -41,6 +41,8 @@ class SdlDraw {
     // pictures, which keep a compact form (the window loop calls this when it goes idle, so a
     // big window's copies do not stay in memory while nothing is drawn).
     void trimIdle();
+    // Let go of every text drawn so far, and of the kept pictures holding them: the fonts changed.
+    void forgetTexts();
     // Bytes held by the scaled and text copies (a memory check for tests).
     size_t cachedBytes() const;
     // How many times a kept group's picture has been drawn (a check for tests).

@@ -47,6 +47,9 @@ constexpr const char* kEmoji = "fonts/NotoColorEmoji.ttf";
 // Arabic is drawn with a face made for it, whose letters join as handwriting does.
 constexpr const char* kArabic = "fonts/NotoSansArabic-Regular.ttf";
 constexpr const char* kArabicBold = "fonts/NotoSansArabic-Bold.ttf";
+// A page's cut of the wide face to Arabic letters (tools/web/parts.txt): a twentieth of it.
+constexpr const char* kArabicCut = "fonts/DejaVuSans-Arabic.ttf";
+constexpr const char* kArabicCutBold = "fonts/DejaVuSans-Bold-Arabic.ttf";
 constexpr int kEmojiStrike = 109;  // the colour emoji font holds bitmaps of this size only
 
 // What draws in place of a game font that cannot be read: the nearest face first. The fallback
@@ -136,6 +139,7 @@ void SdlFonts::load(const std::string& f, Face& face, int px) {
         return;
     }
     const bool absent = why == "no such file";
+    if (absent && coming && coming(f)) return;
     std::string instead;
     for (const char* alt : standIns(f)) {
         std::string whyNot;
@@ -200,6 +204,7 @@ void SdlFonts::reopen() {
         release(face.bytes);
     }
     faces_.clear();
+    arabicFace_ = -1;
 }
 
 size_t SdlFonts::openSizes() const {
@@ -298,8 +303,7 @@ void SdlFonts::runs(const Font& font, int px, const std::string& text, std::vect
     // face, the wide-coverage face, the colour emoji. As for the game's font, a face is opened
     // at the line's size only when a run is drawn with it, not to find that it lacks a letter.
     const bool bold = font.face == FontFace::Bold;
-    const char* files[4] = {nullptr, bold ? kArabicBold : kArabic, bold ? kFallbackBold : kFallback,
-                            kEmoji};
+    const char* files[4] = {nullptr, nullptr, bold ? kFallbackBold : kFallback, kEmoji};
     TTF_Font* has[4] = {covers, nullptr, nullptr, nullptr};     // any size: for their characters
     TTF_Font* chain[4] = {nullptr, nullptr, nullptr, nullptr};  // at the line's size
     bool looked[4] = {true, false, false, false};
@@ -307,10 +311,18 @@ void SdlFonts::runs(const Font& font, int px, const std::string& text, std::vect
     auto provides = [&](int k, Uint32 cp) {
         if (!looked[k]) {
             looked[k] = true;
-            // Arabic's face is optional: where it is not shipped the wide face draws Arabic.
-            if (k == 1 && arabicShipped_ < 0)
-                arabicShipped_ = Files::exists(Files::join(dir_, kArabic)) ? 1 : 0;
-            if (k != 1 || arabicShipped_ == 1) faces[k] = faceOf(files[k], sizeOf(k));
+            // Arabic's face is optional: where it is not shipped the wide face draws Arabic (a
+            // page's cut of it to Arabic letters, there or on its way).
+            if (k == 1 && arabicFace_ < 0) {
+                auto there = [&](const char* f) { return Files::exists(Files::join(dir_, f)); };
+                arabicFace_ = there(kArabic)                                        ? 1
+                              : there(kArabicCut) || (coming && coming(kArabicCut)) ? 2
+                                                                                    : 0;
+            }
+            if (k == 1 && arabicFace_ != 0)
+                files[1] = arabicFace_ == 1 ? (bold ? kArabicBold : kArabic)
+                                            : (bold ? kArabicCutBold : kArabicCut);
+            if (files[k] != nullptr) faces[k] = faceOf(files[k], sizeOf(k));
             if (faces[k] != nullptr) has[k] = anySize(*faces[k], sizeOf(k));
         }
         return has[k] != nullptr && TTF_GlyphIsProvided32(has[k], cp) != 0;
@@ -332,11 +344,14 @@ void SdlFonts::runs(const Font& font, int px, const std::string& text, std::vect
         if (neutral(cp) && current >= 0) {
             pick = current;
         } else if (!provides(0, cp)) {
-            for (int k = rightToLeft(cp) ? 1 : 2; k < 4; ++k)
+            for (int k = rightToLeft(cp) ? 1 : 2; k < 4; ++k) {
                 if (provides(k, cp) && link(k) != nullptr) {
                     pick = k;
                     break;
                 }
+                // Arabic's cut on its way: a box until it lands, not the whole wide face.
+                if (k == 1 && has[1] == nullptr && arabicFace_ == 2) break;
+            }
         }
         if (pick != current || level != currentLevel) {
             // Spaces between two runs stand between them: set inside a right-to-left run they

@@ -6,6 +6,7 @@
 #include <SDL_ttf.h>
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -44,6 +45,10 @@ class SdlFonts : public TextMeasurer {
     // Let go of every file read so far: the next text reads them again (a page whose whole fonts
     // have just arrived in place of the first screens' cut ones).
     void reopen();
+    // A file not there yet that is on its way (a page's later part): true when so, and it is
+    // asked for; it is then not said to be missing. Its text draws with the fonts there are
+    // (a box for a letter none has) until reopen().
+    std::function<bool(const std::string& file)> coming;
     // Sizes open now, over every file (a check for tests).
     size_t openSizes() const;
     static constexpr size_t kSizesPerFile = 6;
@@ -107,7 +112,9 @@ class SdlFonts : public TextMeasurer {
     std::vector<size_t> starts_;
     std::vector<std::uint32_t> types_, brackets_;
     std::vector<std::int8_t> levels_;
-    int arabicShipped_ = -1;  // whether Arabic's own face is among the resources, once looked at
+    // Arabic's face, once looked for: -1 not yet, 0 none (the wide face draws Arabic), 1 its own
+    // face, 2 the page's cut of the wide face to Arabic letters (there or on its way).
+    int arabicFace_ = -1;
     std::string dir_;
     std::map<std::string, Face> faces_;
     std::uint64_t tick_ = 0, trimmed_ = 0;

@@ -18,6 +18,8 @@ void qvRequestSync();
 void qvSceneShown(const char* name);
 int qvReducedMotion();
 int qvPartsReady(const char* list);
+int qvNeedParts(const char* list, int shown);
+void qvKeepLanguage(const char* choice);
 void qvDownload(const char* name, const void* bytes, int size);
 void qvPickFile(const char* path, double maxBytes);
 void qvPrint(const char* what, const char* json);
@@ -66,6 +68,14 @@ void sceneShown(const std::string& name) {
 
 bool partsReady(const char* list) {
     return qvPartsReady(list) != 0;
+}
+
+bool needParts(const std::string& list, bool shown) {
+    return qvNeedParts(list.c_str(), shown ? 1 : 0) != 0;
+}
+
+void keepLanguage(const std::string& choice) {
+    qvKeepLanguage(choice.c_str());
 }
 
 namespace {

@@ -37,6 +37,12 @@ void sceneShown(const std::string& name);
 // Whether the later parts of the page's download named in list (comma-separated) are all in;
 // while they are not, the page shows that the screen is on its way.
 bool partsReady(const char* list);
+// Whether the parts named are in; those that are not are fetched (fetched only when asked for:
+// a language's catalogue, the fallback fonts), the page's note showing meanwhile with shown.
+// The page calls qv_web_part_arrived as each lands.
+bool needParts(const std::string& list, bool shown);
+// The language chosen ("system" or a code), kept where the page finds it at its next start.
+void keepLanguage(const std::string& choice);
 
 // An adult's export of one player, offered as a download.
 void download(const std::string& fileName, const std::string& bytes);

@@ -449,6 +449,15 @@ mergeInto(LibraryManager.library, {
     return !Module.qvPartsReady || Module.qvPartsReady(UTF8ToString(listUtf8)) ? 1 : 0;
   },
 
+  qvNeedParts: function (listUtf8, shown) {
+    return !Module.qvNeedParts || Module.qvNeedParts(UTF8ToString(listUtf8), !!shown) ? 1 : 0;
+  },
+
+  // Where the page reads it before the game runs, to fetch that language's catalogue at once.
+  qvKeepLanguage: function (choiceUtf8) {
+    try { localStorage.setItem('quorvel-language', UTF8ToString(choiceUtf8)); } catch (e) { /* none */ }
+  },
+
   // The scene on screen, for the page's own controls (an update is offered on the menu only).
   // Whether the system asks for reduced motion; the query's answer follows the setting live.
   qvReducedMotion: function() {

@@ -312,6 +312,20 @@ void SdlWindow::toggleFullScreen() {
     redraw_ = true;
 }
 
+namespace {
+void remeasureTexts(DisplayObject& o) {
+    if (o.kind() == DisplayObject::Kind::Text) static_cast<TextObj&>(o).remeasure();
+    if (o.kind() == DisplayObject::Kind::Group)
+        for (const auto& child : static_cast<Group&>(o).children()) remeasureTexts(*child);
+}
+}  // namespace
+
+void SdlWindow::fontsChanged(Runtime& rt) {
+    remeasureTexts(rt.stage());
+    if (draw_) draw_->forgetTexts();
+    redraw_ = true;
+}
+
 bool renderToPng(Group& stage, int w, int h, SdlFonts& fonts, const std::string& resourceDir,
                  const std::string& pngPath) {
     initSdl(false);

@@ -59,6 +59,9 @@ class SdlWindow {
     // tablet picture, or hidden): no frame or timer runs, and the time held is left out of the
     // runtime's time, so a play's recorded time does not include it.
     void hold(bool on);
+    // The fonts changed under the texts on screen (a page's later fonts landed): every text is
+    // measured and drawn again with them.
+    void fontsChanged(Runtime& rt);
 
   private:
     struct RendererGone {

@@ -25,6 +25,8 @@ const networks = {
 };
 const cpus = (process.env.CPUS || '1,4,6').split(',').map(Number);
 const only = process.env.NETWORKS ? process.env.NETWORKS.split(',') : Object.keys(networks);
+// The browser's language (LOCALE=de-DE): a page in another language fetches its catalogue too.
+const locale = process.env.LOCALE || undefined;
 
 async function throttle(page, network, cpu) {
   const cdp = await page.context().newCDPSession(page);
@@ -43,7 +45,7 @@ async function firstFrame(page) {
 async function visit(network, cpu) {
   const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'quorvel-first-'));
   const context = await chromium.launchPersistentContext(profile, {
-    executablePath, headless: true, args, viewport: { width: 960, height: 640 } });
+    executablePath, headless: true, args, viewport: { width: 960, height: 640 }, locale });
   try {
     const page = context.pages()[0] || await context.newPage();
     await throttle(page, network, cpu);

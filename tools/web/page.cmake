@@ -29,12 +29,14 @@ target_link_options(quorvel PRIVATE
 foreach(f index.html manifest.webmanifest print.js)
     configure_file(${CMAKE_SOURCE_DIR}/assets/web/${f} ${WEB_OUT}/${f} COPYONLY)
 endforeach()
-# The page with its own texts in every language, from the same catalogues as the game's.
+# The page with its own texts in every language, from the same catalogues as the game's, and
+# the app's manifest in each of them.
 file(GLOB PAGE_PO CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/po/*.po)
 add_custom_command(OUTPUT ${WEB_OUT}/page.js
     COMMAND python3 ${CMAKE_SOURCE_DIR}/tools/web/page_texts.py ${CMAKE_SOURCE_DIR}/assets/web/page.js
-        ${CMAKE_SOURCE_DIR}/po ${WEB_OUT}/page.js
+        ${CMAKE_SOURCE_DIR}/po ${WEB_OUT}/page.js ${CMAKE_SOURCE_DIR}/assets/web/manifest.webmanifest
     DEPENDS ${CMAKE_SOURCE_DIR}/assets/web/page.js ${CMAKE_SOURCE_DIR}/tools/web/page_texts.py ${PAGE_PO}
+        ${CMAKE_SOURCE_DIR}/assets/web/manifest.webmanifest
     VERBATIM)
 add_custom_target(web_page ALL DEPENDS ${WEB_OUT}/page.js)
 file(MAKE_DIRECTORY ${WEB_OUT}/icons)

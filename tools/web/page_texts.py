@@ -1,14 +1,18 @@
 #!/usr/bin/env python3
-"""Writes the page with its texts in every language: page_texts.py PAGE_JS PO_DIR OUT
+"""Writes the page with its texts in every language: page_texts.py PAGE_JS PO_DIR OUT [MANIFEST]
 
 The page's own texts (assets/web/page.js, marked N_()) are translated in the same catalogues
 as the game's; the translated ones of each po/LANG.po, fuzzy ones left out as msgfmt leaves
-them, fill the page's `var PAGE_TEXTS = {};` as {LANG: {English: translation}}."""
+them, fill the page's `var PAGE_TEXTS = {};` as {LANG: {English: translation}}. With MANIFEST
+(the English web app manifest), a manifest-LANG.webmanifest beside OUT for each of them, its
+description, lang and dir in that language; the page links the one of the language it speaks."""
 import glob
 import json
 import os
 import re
 import sys
+
+RIGHT_TO_LEFT = {"ar", "he", "fa", "ur"}
 
 
 def unquote(s):
@@ -57,9 +61,22 @@ def main():
         sys.exit(page + ": no '" + marker + "' to fill")
     filled = source.replace(marker, "var PAGE_TEXTS = " +
                             json.dumps(texts, ensure_ascii=False, sort_keys=True) + ";")
-    if not os.path.exists(out) or open(out, encoding="utf-8").read() != filled:
-        with open(out, "w", encoding="utf-8") as f:
-            f.write(filled)
+    write_if_changed(out, filled)
+    if len(sys.argv) > 4:
+        english = json.load(open(sys.argv[4], encoding="utf-8"))
+        for lang, said in texts.items():
+            m = dict(english)
+            m["description"] = said.get(english["description"], english["description"])
+            m["lang"] = lang.replace("_", "-")
+            m["dir"] = "rtl" if lang.split("_")[0] in RIGHT_TO_LEFT else "ltr"
+            write_if_changed(os.path.join(os.path.dirname(out), "manifest-" + lang + ".webmanifest"),
+                             json.dumps(m, ensure_ascii=False, indent=2) + "\n")
+
+
+def write_if_changed(path, text):
+    if not os.path.exists(path) or open(path, encoding="utf-8").read() != text:
+        with open(path, "w", encoding="utf-8") as f:
+            f.write(text)
 
 
 main()

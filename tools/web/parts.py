@@ -20,6 +20,9 @@ here = os.path.dirname(os.path.abspath(__file__))
 # signs of the game's own texts. Anything else is drawn once the whole fonts are in.
 LATIN = ("U+0020-007E,U+00A0-017F,U+0218-021B,U+02C6,U+02DC,U+2013-2014,U+2018-201E,U+2022,"
          "U+2026,U+2039-203A,U+20AC,U+2122")
+# What "arabic" keeps of the wide fallback face, as FILE-Arabic.EXT: the Arabic letters, their
+# presentation forms and the joiners, which is all a page in Arabic needs of it.
+ARABIC = "U+0020,U+00A0,U+0600-06FF,U+0750-077F,U+08A0-08FF,U+FB50-FDFF,U+FE70-FEFF,U+200C-200F"
 
 rules = []
 with open(os.path.join(here, "parts.txt")) as f:
@@ -34,12 +37,15 @@ for dirpath, _, names in os.walk(resources):
         files.append(os.path.relpath(os.path.join(dirpath, n), resources))
 files.sort()
 
-parts = {}
+parts, order = {}, []
 for rel in files:
     for part, patterns in rules:
         if any(fnmatch.fnmatchcase(rel, p) for p in patterns):
+            part = part.replace("*", os.path.splitext(os.path.basename(rel))[0])
+            if part not in parts:
+                order.append((part, next(i for i, r in enumerate(rules) if r[1] is patterns)))
             parts.setdefault(part, []).append(rel)
-            if part == "subset":  # cut for the first part, whole in a later one
+            if part in ("subset", "arabic"):  # cut copies: the whole file goes on to a part
                 continue
             break
     else:
@@ -58,10 +64,10 @@ def write_if_changed(path, data):
     return True
 
 
-def subset(src):
+def subset(src, unicodes=LATIN):
     with tempfile.TemporaryDirectory() as tmp:
         cut = os.path.join(tmp, "cut")
-        subprocess.run(["pyftsubset", src, "--unicodes=" + LATIN, "--layout-features=*",
+        subprocess.run(["pyftsubset", src, "--unicodes=" + unicodes, "--layout-features=*",
                         "--glyph-names", "--notdef-outline", "--name-IDs=*",
                         "--name-languages=*", "--output-file=" + cut],
                        check=True, stderr=subprocess.DEVNULL)
@@ -94,14 +100,18 @@ if changed:
 
 # The later parts, in the order of tools/web/parts.txt.
 made = []
-for part, _ in rules:
-    if part in ("first", "subset") or part in made or part not in parts:
+for part, _ in sorted(order, key=lambda o: o[1]):
+    if part in ("first", "subset") or part in made:
         continue
     made.append(part)
     index, body = [], []
     for rel in parts[part]:
-        with open(os.path.join(resources, rel), "rb") as f:
-            data = f.read()
+        if part == "arabic":
+            data = subset(os.path.join(resources, rel), ARABIC)
+            rel = "-Arabic".join(os.path.splitext(rel))
+        else:
+            with open(os.path.join(resources, rel), "rb") as f:
+                data = f.read()
         index.append([rel, len(data)])
         body.append(data)
     head = json.dumps(index, separators=(",", ":")).encode()

@@ -10,6 +10,7 @@ import gzip
 import hashlib
 import json
 import os
+import re
 import subprocess
 import sys
 
@@ -35,9 +36,12 @@ write_if_changed(os.path.join(out, "index.html"), page)
 
 names = ["index.html", "index.js", "index.wasm", "index.data", "page.js", "manifest.webmanifest",
          "icons/192.png", "icons/512.png", "icons/quorvel.svg"]
-names += packs
-# Fetched only when an adult asks for a report, and kept then.
+names += sorted(os.path.basename(p) for p in glob.glob(os.path.join(out, "manifest-*.webmanifest")))
+# Fetched only when an adult asks for a report, and kept then; so are a language's catalogue and
+# the fallback fonts, when a language or a text needs them (tools/web/parts.txt).
 later = ["print.js"]
+for p in packs:
+    (later if re.match(r"(lang-.*|arabic|fallback)\.pack$", p) else names).append(p)
 digest = hashlib.sha256()
 for n in names + later:
     with open(os.path.join(out, n), "rb") as f:
