@@ -319,6 +319,11 @@ async function pickPlayer1(page) {
   await openPuzzle1(page);      // Play, the kind, the puzzle
 }
 // Escape until the menu is on screen.
+// Once the screen named is up and has come to rest (its buttons slide in), ready for a tap.
+async function onScene(page, name) {
+  await page.waitForFunction((n) => Module.qvSceneName === n, name, { timeout: 20000 });
+  await page.waitForTimeout(600);
+}
 async function backToMenu(page) {
   for (let i = 0; i < 8 && await page.evaluate(() => Module.qvSceneName) !== 'menu'; i++) {
     await page.keyboard.press('Escape');
@@ -1358,7 +1363,9 @@ test('a player exported as a download and imported with the file picker on anoth
   check(fs.readFileSync(file, 'utf8').startsWith('quorvel player 3\n'), 'the download is no export');
   await inBrowser('import-clinic', async (page) => {
     await click(page, 160, 200);
+    await onScene(page, 'options');
     await click(page, 230, 279);
+    await onScene(page, 'player');
     const [chooser] = await Promise.all([page.waitForEvent('filechooser'), click(page, 230, 300)]);
     await chooser.setFiles(file);
     await page.waitForTimeout(500);
@@ -1382,7 +1389,9 @@ async function importPlayer(page, name, n) {
   const file = path.join(work, name.replace(/\W/g, '_') + '.quorvel-player');
   fs.writeFileSync(file, playerFile(name, n));
   await click(page, 160, 200);
+  await onScene(page, 'options');
   await click(page, 230, 279);
+  await onScene(page, 'player');
   const [chooser] = await Promise.all([page.waitForEvent('filechooser'), click(page, 230, 300)]);
   await chooser.setFiles(file);
   await page.waitForTimeout(500);
