@@ -5,6 +5,7 @@
 #include <SDL_image.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
@@ -193,8 +194,14 @@ TEST(Art, ARasterPastItsTimeIsGivenUpWithoutWaitingForIt) {
     const SvgSource* slow = sources.get(dir.path + "/slow.svg");
     const SvgSource* quick = sources.get(test::resources() + "/images/play.svg");
     ASSERT_TRUE(slow && quick);
+    // The limit: well past what the quick drawing takes on this machine (a sanitiser's build on
+    // two busy cores takes many times longer), far short of the slow one.
+    const Uint64 before = SDL_GetTicks64();
+    SDL_FreeSurface(rasteriseSvg(*quick, SDL_FRect{0, 0, quick->w, quick->h}, 64, 64));
+    const int limit =
+        static_cast<int>(std::clamp<Uint64>(10 * (SDL_GetTicks64() - before), 150, 600));
     RasterQueue q;
-    q.setTimeLimit(150);
+    q.setTimeLimit(limit);
     const int client = q.newClient();
     const SDL_FRect all{0, 0, slow->w, slow->h};
     RasterRequest asked[] = {
@@ -214,7 +221,7 @@ TEST(Art, ARasterPastItsTimeIsGivenUpWithoutWaitingForIt) {
     q.take(client, taken);
     std::string err = testing::internal::GetCapturedStderr();
     for (auto& [k, s] : taken) got[k] = s;
-    EXPECT_LT(took, 1500u) << "the queue waited for the slow raster";
+    EXPECT_LT(took, static_cast<Uint64>(limit) + 1350) << "the queue waited for the slow raster";
     ASSERT_EQ(got.size(), 4u);
     EXPECT_EQ(got["slow"], nullptr);
     EXPECT_EQ(got["slow again"], nullptr);

@@ -112,12 +112,11 @@ SDL_Surface* rasteriseSvg(const SvgSource& s, SDL_FRect view, int w, int h, Uint
     SDL_Surface* raw = IMG_LoadSVG_RW(rw);
     SDL_RWclose(rw);
     if (raw == nullptr) return nullptr;
-    // The rasteriser's own bytes are R, G, B, A: in the browser's format already.
-    SDL_Surface* out = raw;
-    if (raw->format->format != format) {
-        out = SDL_ConvertSurfaceFormat(raw, format, 0);
-        SDL_FreeSurface(raw);
-    }
+    // Always through SDL's own conversion, even where the rasteriser's R, G, B, A bytes are the
+    // format already (the browser's): the surface's format is SDL's shared record, read safely
+    // only inside SDL while another raster is being made on another thread.
+    SDL_Surface* out = SDL_ConvertSurfaceFormat(raw, format, 0);
+    SDL_FreeSurface(raw);
     if (out != nullptr && (out->w != w || out->h != h)) {
         SDL_FreeSurface(out);
         return nullptr;
