@@ -1073,6 +1073,12 @@ test('compressed files and any type of the code: the game starts, its progress c
       wasmType = null;
     }
   }
+  // A server running as another user reads the compressed forms as it reads the files.
+  for (const name of fs.readdirSync(root).filter((n) => /\.(br|gz)$/.test(n))) {
+    const mode = fs.statSync(path.join(root, name)).mode & 0o777;
+    const plain = fs.statSync(path.join(root, name.replace(/\.(br|gz)$/, ''))).mode & 0o777;
+    check(mode === plain, `${name} has mode ${mode.toString(8)}, its file ${plain.toString(8)}`);
+  }
 });
 
 test('a service worker that got part of the files serves them and fetches the rest', async () => {

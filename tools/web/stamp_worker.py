@@ -63,6 +63,9 @@ for n in names + later + ["sw.js"]:
             continue
         if ext == ".br":
             subprocess.run(["brotli", "-f", "-n", "-q", "11", "-o", dst, src], check=True)
+            # brotli makes its output readable by its owner only; a server running as
+            # another user must read it as it reads the file itself.
+            os.chmod(dst, os.stat(src).st_mode & 0o777)
         else:
             with open(src, "rb") as f, open(dst + ".tmp", "wb") as g:
                 g.write(gzip.compress(f.read(), 9, mtime=0))
