@@ -69,6 +69,8 @@ std::vector<TextObj*> texts(Runtime& rt, const std::string& s);
 bool showsText(Runtime& rt, const std::string& s);
 // Count of visible objects of one kind on screen.
 int countKind(Runtime& rt, DisplayObject::Kind k);
+// An object's box on the stage: its own box moved and scaled by every group above it.
+Box onStage(const DisplayObject& o);
 
 // An output drawn off screen as the window's surface is: SDL's software renderer on an ARGB
 // surface (or one of `format`, as the browser's canvas is ABGR), with the game's renderer over it.
@@ -124,5 +126,20 @@ struct ChildPuzzle : ::testing::Test {
     Vec2 at(int k);
     // A column of the play stored last, as the file holds it.
     std::string lastPlay(const std::string& column);
+};
+
+// 2026-03-01T09:00:00Z, the wall clock of a MorningGame until its test moves it.
+constexpr std::int64_t kMorning = 1772355600000;
+
+// The game started on a wall clock the test sets (`wall`), with the player Ann: the tests of
+// what plays leave in the save and what an adult reads of them.
+struct MorningGame : ::testing::Test {
+    Harness h;
+    std::int64_t wall = kMorning;
+
+    void SetUp() override;
+    std::string save() const { return h.g.files.documentsDir + "/dottodot.sqlite"; }
+    // The first column of the first row as a number, read through the game's own connection.
+    long long rows(const std::string& sql);
 };
 }  // namespace qv::test
