@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -71,6 +72,10 @@ bool showsText(Runtime& rt, const std::string& s);
 int countKind(Runtime& rt, DisplayObject::Kind k);
 // An object's box on the stage: its own box moved and scaled by every group above it.
 Box onStage(const DisplayObject& o);
+// Whether p is inside a box that may not be there (the keyboard's focus, dwell's, scan's).
+inline bool inBox(const std::optional<Box>& b, Vec2 p) {
+    return b && b->contains(p.x, p.y);
+}
 
 // An output drawn off screen as the window's surface is: SDL's software renderer on an ARGB
 // surface (or one of `format`, as the browser's canvas is ABGR), with the game's renderer over it.
