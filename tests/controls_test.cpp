@@ -10,13 +10,8 @@
 namespace qv {
 namespace {
 
+using test::FixedMeasure;
 using test::inBox;
-
-struct FixedMeasure : TextMeasurer {
-    TextSize measure(const Font&, float size, const std::string& t) override {
-        return {static_cast<float>(t.size()) * size / 2, size};
-    }
-};
 
 // A screen of the runtime's own objects: which of them the keyboard reaches, in what order, and
 // what pressing does.

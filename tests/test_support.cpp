@@ -257,10 +257,10 @@ void MorningGame::SetUp() {
     h.startQuietly();
     ASSERT_TRUE(h.store.addPlayer("Ann"));
 }
-long long MorningGame::rows(const std::string& sql) {
+long long storeNumber(GameStore& store, const std::string& sql) {
     long long n = -1;
     sqlite3_exec(
-        h.store.handleForTests(), sql.c_str(),
+        store.handleForTests(), sql.c_str(),
         [](void* out, int, char** v, char**) {
             *static_cast<long long*>(out) = std::atoll(v[0]);
             return 0;

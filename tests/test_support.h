@@ -62,6 +62,14 @@ struct SheetCell {
 };
 std::string contactSheet(Harness& h, const std::vector<SheetCell>& cells, const std::string& name);
 
+// A text measurer for the runtime's own objects without fonts: half the size wide a byte, the
+// size high.
+struct FixedMeasure : TextMeasurer {
+    TextSize measure(const Font&, float size, const std::string& t) override {
+        return {static_cast<float>(t.size()) * size / 2, size};
+    }
+};
+
 // Every visible object on screen, depth first in drawing order.
 std::vector<DisplayObject*> onScreen(Runtime& rt);
 // The visible text objects whose text equals s.
@@ -133,6 +141,9 @@ struct ChildPuzzle : ::testing::Test {
     std::string lastPlay(const std::string& column);
 };
 
+// The first column of the first row as a number, read through the store's own connection.
+long long storeNumber(GameStore& store, const std::string& sql);
+
 // 2026-03-01T09:00:00Z, the wall clock of a MorningGame until its test moves it.
 constexpr std::int64_t kMorning = 1772355600000;
 
@@ -144,7 +155,6 @@ struct MorningGame : ::testing::Test {
 
     void SetUp() override;
     std::string save() const { return h.g.files.documentsDir + "/dottodot.sqlite"; }
-    // The first column of the first row as a number, read through the game's own connection.
-    long long rows(const std::string& sql);
+    long long rows(const std::string& sql) { return storeNumber(h.store, sql); }
 };
 }  // namespace qv::test
