@@ -23,9 +23,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// 2026-03-01T09:00:00Z
-constexpr std::int64_t kMorning = 1772355600000;
-
 PlayRecord play(const std::string& kind, const std::string& started, int correct, int wrong,
                 const char* result = "completed") {
     PlayRecord p{"Ann", kind, 1, started, started, 30, correct, wrong, 0, true, result};
@@ -91,26 +88,12 @@ TEST(GoalProgress, CountsCompletedPuzzlesOfItsKindAtItsAccuracySinceItWasSet) {
     EXPECT_EQ(goalProgressText(boxGoal(), {2, std::nullopt}), "2 of 3 so far");
 }
 
-struct GoalStore : ::testing::Test {
-    test::Harness h;
-    std::int64_t wall = kMorning;
+// Ann and Bo in a game on the test's wall clock.
+struct GoalStore : test::MorningGame {
     void SetUp() override {
-        h.g.wallClockMs = [this] { return wall; };
-        h.startQuietly();
-        ASSERT_TRUE(h.store.addPlayer("Ann"));
+        MorningGame::SetUp();
+        if (HasFatalFailure()) return;
         ASSERT_TRUE(h.store.addPlayer("Bo"));
-    }
-    std::string save() const { return h.g.files.documentsDir + "/dottodot.sqlite"; }
-    long long rows(const std::string& sql) {
-        long long n = -1;
-        sqlite3_exec(
-            h.store.handleForTests(), sql.c_str(),
-            [](void* out, int, char** v, char**) {
-                *static_cast<long long*>(out) = std::atoll(v[0]);
-                return 0;
-            },
-            &n, nullptr);
-        return n;
     }
 };
 

@@ -26,17 +26,7 @@ struct PlayerChanges : ::testing::Test {
     }
     // Row i of the list, counted from 0 (rows 36 high from the list's top at 80).
     void tapRow(int i) { h.tap(230, 80 + 18 + 36 * static_cast<float>(i)); }
-    long long count(const std::string& sql) {
-        long long n = -1;
-        sqlite3_exec(
-            h.store.handleForTests(), sql.c_str(),
-            [](void* out, int, char** v, char**) {
-                *static_cast<long long*>(out) = std::atoll(v[0]);
-                return 0;
-            },
-            &n, nullptr);
-        return n;
-    }
+    long long count(const std::string& sql) { return test::storeNumber(h.store, sql); }
     void play(const std::string& who, const char* result) {
         h.store.recordPlay({who, "DOT 3x3", 1, "2026-12-01T10:00:00Z", "2026-12-01T10:01:00Z", 60,
                             3, 0, 0, true, result});

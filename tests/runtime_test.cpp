@@ -12,11 +12,7 @@
 namespace qv {
 namespace {
 
-struct FixedMeasure : TextMeasurer {
-    TextSize measure(const Font&, float size, const std::string& t) override {
-        return {static_cast<float>(t.size()) * size / 2, size};
-    }
-};
+using test::FixedMeasure;
 
 struct RuntimeTest : ::testing::Test {
     FixedMeasure m;

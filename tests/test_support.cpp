@@ -210,6 +210,14 @@ int countKind(Runtime& rt, DisplayObject::Kind k) {
     return n;
 }
 
+Box onStage(const DisplayObject& o) {
+    Box b = o.bounds();
+    for (const Group* p = o.parent(); p != nullptr; p = p->parent())
+        b = {p->x() + b.x * p->xScale(), p->y() + b.y * p->yScale(), b.w * p->xScale(),
+             b.h * p->yScale()};
+    return b;
+}
+
 std::string contactSheet(Harness& h, const std::vector<SheetCell>& cells, const std::string& name) {
     Group& root = h.rt.overlay();
     root.clear();
@@ -242,6 +250,23 @@ std::string contactSheet(Harness& h, const std::vector<SheetCell>& cells, const 
         n->setColor({0.8f, 0.1f, 0.1f, 1});
     }
     return h.png(name, 1440, 960);
+}
+
+void MorningGame::SetUp() {
+    h.g.wallClockMs = [this] { return wall; };
+    h.startQuietly();
+    ASSERT_TRUE(h.store.addPlayer("Ann"));
+}
+long long storeNumber(GameStore& store, const std::string& sql) {
+    long long n = -1;
+    sqlite3_exec(
+        store.handleForTests(), sql.c_str(),
+        [](void* out, int, char** v, char**) {
+            *static_cast<long long*>(out) = std::atoll(v[0]);
+            return 0;
+        },
+        &n, nullptr);
+    return n;
 }
 
 void ChildPuzzle::SetUp() {

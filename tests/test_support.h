@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -61,6 +62,14 @@ struct SheetCell {
 };
 std::string contactSheet(Harness& h, const std::vector<SheetCell>& cells, const std::string& name);
 
+// A text measurer for the runtime's own objects without fonts: half the size wide a byte, the
+// size high.
+struct FixedMeasure : TextMeasurer {
+    TextSize measure(const Font&, float size, const std::string& t) override {
+        return {static_cast<float>(t.size()) * size / 2, size};
+    }
+};
+
 // Every visible object on screen, depth first in drawing order.
 std::vector<DisplayObject*> onScreen(Runtime& rt);
 // The visible text objects whose text equals s.
@@ -69,6 +78,12 @@ std::vector<TextObj*> texts(Runtime& rt, const std::string& s);
 bool showsText(Runtime& rt, const std::string& s);
 // Count of visible objects of one kind on screen.
 int countKind(Runtime& rt, DisplayObject::Kind k);
+// An object's box on the stage: its own box moved and scaled by every group above it.
+Box onStage(const DisplayObject& o);
+// Whether p is inside a box that may not be there (the keyboard's focus, dwell's, scan's).
+inline bool inBox(const std::optional<Box>& b, Vec2 p) {
+    return b && b->contains(p.x, p.y);
+}
 
 // An output drawn off screen as the window's surface is: SDL's software renderer on an ARGB
 // surface (or one of `format`, as the browser's canvas is ABGR), with the game's renderer over it.
@@ -124,5 +139,22 @@ struct ChildPuzzle : ::testing::Test {
     Vec2 at(int k);
     // A column of the play stored last, as the file holds it.
     std::string lastPlay(const std::string& column);
+};
+
+// The first column of the first row as a number, read through the store's own connection.
+long long storeNumber(GameStore& store, const std::string& sql);
+
+// 2026-03-01T09:00:00Z, the wall clock of a MorningGame until its test moves it.
+constexpr std::int64_t kMorning = 1772355600000;
+
+// The game started on a wall clock the test sets (`wall`), with the player Ann: the tests of
+// what plays leave in the save and what an adult reads of them.
+struct MorningGame : ::testing::Test {
+    Harness h;
+    std::int64_t wall = kMorning;
+
+    void SetUp() override;
+    std::string save() const { return h.g.files.documentsDir + "/dottodot.sqlite"; }
+    long long rows(const std::string& sql) { return storeNumber(h.store, sql); }
 };
 }  // namespace qv::test
