@@ -16,7 +16,8 @@ void LeaderboardScene::create() {
     furniture::board(v, "images/leaderboard.png", 310, 230, 240, 200);
     furniture::backArrow(v, rt(), furniture::Corner::BottomLeft,
                          [this] { report(g_, name(), Happened::Back); });
-    furniture::infoIcon(v, 460, 20, 30, [this] { onInfoTapped(); });
+    // Beside the title cloud, on whichever side reading ends.
+    furniture::infoIcon(v, furniture::mirrorX(460), 20, 30, [this] { onInfoTapped(); });
     // The way to a player's progress: a control of its own, as the table's rows take no taps.
     // In the corner the back arrow leaves free in a language written right to left.
     auto chart = furniture::image(v, "images/chart.png", 32, 32, furniture::mirrorX(452), 288);

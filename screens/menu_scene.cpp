@@ -34,7 +34,9 @@ void MenuScene::create() {
     auto next =
         furniture::button(*next_, rt(), tr("Next"), 120, 230, 250, [this] { onNextTapped(); });
     next.image->tag = "next";
-    auto info = furniture::infoIcon(v, 460, 300, 30, [this] { onItemTapped(scene::information); });
+    // In the bottom corner where reading ends.
+    auto info = furniture::infoIcon(v, furniture::mirrorX(460), 300, 30,
+                                    [this] { onItemTapped(scene::information); });
     // Who is playing, on the board above the buttons.
     playerText_ = rt().newText(v, "", 230, 112, Font::bold(), 15);
     playerText_->setColor(furniture::kLabelColor);

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <string>
 
+#include "platform/alert.h"
 #include "screens/furniture.h"
 #include "screens/leaderboard_scene.h"
 #include "screens/player_scene.h"
@@ -55,6 +56,27 @@ TEST_F(Mirrored, TheBackArrowSitsInTheOtherCornerPointingTheOtherWay) {
                 h.png(std::string("rtl-") + c.scene + (arabic ? "-ar" : "-en"), 480, 320);
         }
     }
+}
+
+// The info icons mirror with the rest of their screen: the menu's into the bottom corner where
+// reading ends (the back arrow's corner on other screens is the other one), the stats' beside
+// the title cloud; each answers a tap there, and nothing answers where it was in English.
+TEST_F(Mirrored, TheInfoIconsSitInTheMirroredCorner) {
+    h.advance(600);
+    h.tap(20, 300);
+    EXPECT_EQ(h.scene(), "menu") << "the bottom-left corner is empty in English";
+    arabic();
+    h.rt.scenes().gotoScene("menu");
+    h.advance(600);
+    h.tap(460, 300);
+    EXPECT_EQ(h.scene(), "menu") << "the icon stayed where it is in English";
+    h.tap(20, 300);
+    EXPECT_EQ(h.scene(), "information");
+    h.rt.scenes().gotoScene("leaderboard");
+    h.advance(600);
+    h.tap(20, 20);
+    ASSERT_TRUE(Alert::current(h.rt)) << "no alert from the stats' icon";
+    h.png("rtl-leaderboard-info-ar", 480, 320);
 }
 
 // Mirrored, the back arrow lands where nothing else a child can tap already is, on every screen
