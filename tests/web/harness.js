@@ -320,12 +320,12 @@ async function pickPlayer1(page) {
   await click(page, 230, 98);   // the first on the list: back to the menu as that player
   await openPuzzle1(page);      // Play, the kind, the puzzle
 }
-// Escape until the menu is on screen.
 // Once the screen named is up and has come to rest (its buttons slide in), ready for a tap.
 async function onScene(page, name) {
   await page.waitForFunction((n) => Module.qvSceneName === n, name, { timeout: 20000 });
   await page.waitForTimeout(600);
 }
+// Escape until the menu is on screen.
 async function backToMenu(page) {
   for (let i = 0; i < 8 && await page.evaluate(() => Module.qvSceneName) !== 'menu'; i++) {
     await page.keyboard.press('Escape');

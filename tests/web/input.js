@@ -3,7 +3,7 @@
 'use strict';
 const {
   inBrowser, reload, saved, sql, scale, click, drag, touchDrag, tap, puzzle1, point, wrongLine, playPuzzle1,
-  addPlayer, openPuzzle1, check, shot, has, picture, difference, test,
+  addPlayer, openPuzzle1, check, shot, picture, difference, test,
 } = require('./harness');
 
 test('a named player plays DOT 3x3 puzzle 1 by mouse, one wrong line removed: score 9', async () => {

@@ -6,7 +6,7 @@ const path = require('path');
 const { execFileSync } = require('child_process');
 const {
   buildDir, work, site, startServer, stopServer, launch, inBrowser, shown, reload, saved, sql, click,
-  playPuzzle1, addPlayer, openPuzzle1, check, shot, drawn, has, picture, difference, visible, backToMenu,
+  playPuzzle1, addPlayer, openPuzzle1, check, shot, drawn, picture, difference, visible, backToMenu,
   test,
 } = require('./harness');
 
