@@ -30,6 +30,15 @@ using namespace detail;
 
 namespace detail {
 
+std::string utcText(std::int64_t ms, const char* format) {
+    std::time_t t = static_cast<std::time_t>(ms / 1000);
+    std::tm tm{};
+    gmtime_r(&t, &tm);
+    char buf[32];
+    std::strftime(buf, sizeof buf, format, &tm);
+    return buf;
+}
+
 bool makeDirs(const std::string& dir) {
     for (size_t i = 1; i <= dir.size(); ++i) {
         if (i == dir.size() || dir[i] == '/') {
@@ -63,12 +72,7 @@ long long scoreValue(const std::string& stored) {
 }
 
 std::string isoUtc(std::int64_t ms) {
-    std::time_t t = static_cast<std::time_t>(ms / 1000);
-    std::tm tm{};
-    gmtime_r(&t, &tm);
-    char buf[32];
-    std::strftime(buf, sizeof buf, "%Y-%m-%dT%H:%M:%SZ", &tm);
-    return buf;
+    return utcText(ms, "%Y-%m-%dT%H:%M:%SZ");
 }
 
 long long saturatingAdd(long long a, long long b) {
@@ -464,11 +468,6 @@ StoredSettings GameStore::loadSettings() {
     return out;
 }
 
-void GameStore::kept() {
-    heldDirty_ = true;
-    if (onWriteKept) onWriteKept();
-}
-
 void GameStore::noteBusy(int rc) {
     bool now =
         busy(rc) || ((rc == SQLITE_OK || rc == SQLITE_ROW || rc == SQLITE_DONE) ? false : held_);
@@ -479,30 +478,12 @@ void GameStore::noteBusy(int rc) {
     sqlite3_busy_timeout(db_, held_ ? 0 : kWaitMs);
 }
 
-namespace detail {
-// Why a write has to wait, in words for the person at the computer.
-std::string reason(int rc) {
-    if (busy(rc)) return "another program is using the save just now";
-    if ((rc & 0xFF) == SQLITE_FULL) return "the disk is full or the file may not grow";
-    return std::string("the save cannot be written just now (") + sqlite3_errstr(rc) + ")";
-}
-
-// Said once for each write that is kept; the retries are quiet.
-void sayKept(int rc, const char* what) {
-    std::cerr << "dottodot.sqlite: " << reason(rc) << "; " << what
-              << " kept and written again shortly\n";
-}
-}  // namespace detail
-
 void GameStore::saveSetting(const std::string& column, long long value) {
     // The column name cannot be bound; it is chosen from a fixed list, never from input.
     const char* c = settingColumn(column);
     if (c == nullptr || db_ == nullptr) return;
     keptSettings_[c] = value;  // behind whatever is kept already, so that writes land in order
-    if (int rc = flushKept(); rc != SQLITE_OK) {
-        sayKept(rc, "the setting is");
-        kept();
-    }
+    writeKept("the setting is");
 }
 
 int GameStore::updateSetting(const char* column, long long value, bool quiet) {
@@ -545,10 +526,7 @@ int GameStore::upsertPreference(const std::string& name, const std::string& valu
 void GameStore::setPreference(const std::string& name, const std::string& value) {
     if (db_ == nullptr) return;
     keptPreferences_[name] = value;  // behind whatever is kept already, as a setting is
-    if (int rc = flushKept(); rc != SQLITE_OK) {
-        sayKept(rc, "the choice is");
-        kept();
-    }
+    writeKept("the choice is");
 }
 
 std::string drawingText(const PlayerNeeds& n) {
@@ -632,10 +610,7 @@ int GameStore::upsertNeeds(const std::string& player, const PlayerNeeds& needs) 
 void GameStore::setNeeds(const std::string& player, const PlayerNeeds& needs) {
     if (db_ == nullptr) return;
     keptNeeds_[player] = needs;
-    if (int rc = flushKept(); rc != SQLITE_OK) {
-        sayKept(rc, "the needs are");
-        kept();
-    }
+    writeKept("the needs are");
 }
 
 std::vector<Goal> GameStore::goals(const std::string& player) {
@@ -687,19 +662,13 @@ int GameStore::writeGoal(const std::string& id, const std::optional<Goal>& goal)
 void GameStore::setGoal(const Goal& goal) {
     if (db_ == nullptr || goal.id.empty()) return;
     keptGoals_[goal.id] = goal;
-    if (int rc = flushKept(); rc != SQLITE_OK) {
-        sayKept(rc, "the goal is");
-        kept();
-    }
+    writeKept("the goal is");
 }
 
 void GameStore::removeGoal(const std::string& id) {
     if (db_ == nullptr || id.empty()) return;
     keptGoals_[id] = std::nullopt;
-    if (int rc = flushKept(); rc != SQLITE_OK) {
-        sayKept(rc, "the goal's removal is");
-        kept();
-    }
+    writeKept("the goal's removal is");
 }
 
 bool GameStore::changeWhole(
@@ -1000,10 +969,7 @@ void GameStore::writeScore(const std::string& name, long long score) {
     for (auto& k : keptPlays_)
         if (k.play.player == name) k.points = 0;
     keptScores_[name] = score;
-    if (int rc = flushKept(); rc != SQLITE_OK) {
-        sayKept(rc, "the score is");
-        kept();
-    }
+    writeKept("the score is");
 }
 
 }  // namespace qv
