@@ -58,13 +58,6 @@ const char* partsFor(const std::string& scene) {
     return "art,code";
 }
 
-// The parts a language needs beyond the first (tools/web/parts.txt): its catalogue, and the
-// fallback fonts where the first part's Latin ones cannot write its letters.
-std::string languageParts(const std::string& code) {
-    if (code == "en") return "";
-    return "lang-" + code + (code == "ar" ? ",arabic" : "");  // (page.js fetches the same)
-}
-
 // The first menu waits this long for the language's catalogue; then it comes in the language
 // there is (a page offline without it), and is made again once the catalogue lands.
 constexpr double kLanguageWaitMs = 15000;
@@ -75,7 +68,7 @@ bool sceneReady(const std::string& scene) {
     const qv::AppGlobals& g = page->g;
     if (g.languageWanted != g.language && page->rt.scenes().visited().empty() &&
         emscripten_get_now() - page->startedAt < kLanguageWaitMs) {
-        const std::string more = languageParts(g.languageWanted);
+        const std::string more = qv::web::languageParts(g.languageWanted);
         if (!more.empty()) list += (list.empty() ? "" : ",") + more;
     }
     return qv::web::partsReady(list.c_str());
@@ -110,7 +103,7 @@ void frame(void*) {
         page->g.languageReady = [](const std::string& code) {
             qv::web::keepLanguage(
                 page->g.db.preference(qv::kLanguagePreference).value_or("system"));
-            return qv::web::needParts(languageParts(code), true);
+            return qv::web::needParts(qv::web::languageParts(code), true);
         };
         // The fallback fonts come when a text needs them (a name typed in Arabic in another
         // language): drawn with boxes until they land, then again with them.

@@ -124,34 +124,39 @@ std::shared_ptr<ImageObj> infoIcon(Group& g, float x, float y, float size,
     return i;
 }
 
+std::vector<PlacedChoice> choiceWords(Group& g, Runtime& rt, const std::vector<std::string>& words,
+                                      const std::vector<float>& usualX, float start, float y,
+                                      float gap, float size, float right) {
+    std::vector<PlacedChoice> out;
+    for (float sz : {size, 12.f}) {
+        for (auto& c : out) c.word->removeSelf();
+        out.clear();
+        float end = start;
+        for (size_t o = 0; o < words.size(); ++o) {
+            auto t = rt.newText(g, words[o], 0, y, Font::bold(), sz);
+            const float x = std::max(usualX[o], end);
+            end = x + kChoiceWordAt + t->width() + gap;
+            out.push_back({std::move(t), x});
+        }
+        if (end - gap <= right) break;
+    }
+    return out;
+}
+
 void choiceRow(Group& g, Runtime& rt, const std::vector<std::string>& words,
                const std::vector<float>& usualX, float start, float y, float gap,
                std::vector<std::unique_ptr<RadioButton>>& radios,
                const std::function<void(int)>& onChoose, float right) {
-    constexpr float kRadio = 24;
-    std::vector<std::shared_ptr<TextObj>> texts;
-    std::vector<float> xs;
-    for (float size : {14.f, 12.f}) {
-        for (auto& t : texts) t->removeSelf();
-        texts.clear();
-        xs.clear();
-        float end = start;
-        for (size_t o = 0; o < words.size(); ++o) {
-            texts.push_back(rt.newText(g, words[o], 0, y, Font::bold(), size));
-            xs.push_back(std::max(usualX[o], end));
-            end = xs.back() + kRadio + texts.back()->width() + gap;
-        }
-        if (end - gap <= right) break;
-    }
-    for (size_t o = 0; o < texts.size(); ++o) {
+    const auto placed = choiceWords(g, rt, words, usualX, start, y, gap, 14, right);
+    for (size_t o = 0; o < placed.size(); ++o) {
         const int i = static_cast<int>(o);
+        const auto& [word, x] = placed[o];
         radios.push_back(
-            std::make_unique<RadioButton>(rt, g, xs[o], y - 8, [onChoose, i] { onChoose(i); }));
-        auto& t = texts[o];
-        t->setAnchor(0, 0.5f);
-        t->setX(xs[o] + kRadio);
-        t->setColor({0, 0, 0, 1});
-        t->setTapListener([onChoose, i](TapEvent&) {
+            std::make_unique<RadioButton>(rt, g, x, y - 8, [onChoose, i] { onChoose(i); }));
+        word->setAnchor(0, 0.5f);
+        word->setX(x + kChoiceWordAt);
+        word->setColor({0, 0, 0, 1});
+        word->setTapListener([onChoose, i](TapEvent&) {
             onChoose(i);
             return true;
         });

@@ -66,11 +66,23 @@ Button backArrow(Group& g, Runtime& rt, Corner corner, std::function<void()> onT
 std::shared_ptr<ImageObj> infoIcon(Group& g, float x, float y, float size,
                                    std::function<void()> onTap);
 
-// A row of choices beside radio buttons, placed by their words: each at its usual x unless a
-// longer word before it (another language's) pushes it on, at 14 points, or at 12 where 14 would
-// pass `right`; the first no further left than `start`. A tap on a radio or on its word (the
-// radio alone is a small target) calls onChoose(its index). The radios are appended to `radios`
-// in order.
+// A choice's word starts this far after its radio's left edge, as a left-to-right row has it.
+constexpr float kChoiceWordAt = 24;
+// The words of a row of choices, made on `g` at y and placed: each at its usual x unless a
+// longer word before it (another language's) pushes it on, at `size` points, or at 12 where that
+// would pass `right`; the first no further left than `start`. `x` is where each one's radio
+// goes in a left-to-right screen, its word kChoiceWordAt after it; the screen adds the radios
+// and mirrors the row its own way.
+struct PlacedChoice {
+    std::shared_ptr<TextObj> word;
+    float x = 0;
+};
+std::vector<PlacedChoice> choiceWords(Group& g, Runtime& rt, const std::vector<std::string>& words,
+                                      const std::vector<float>& usualX, float start, float y,
+                                      float gap, float size = 14, float right = 440);
+// A row of choices beside radio buttons, its words placed as choiceWords places them at 14
+// points. A tap on a radio or on its word (the radio alone is a small target) calls
+// onChoose(its index). The radios are appended to `radios` in order.
 void choiceRow(Group& g, Runtime& rt, const std::vector<std::string>& words,
                const std::vector<float>& usualX, float start, float y, float gap,
                std::vector<std::unique_ptr<RadioButton>>& radios,

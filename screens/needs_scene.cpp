@@ -70,44 +70,30 @@ float leftOf(float x, float w) {
 }
 
 // A radio and its word, the word after it as the line is read; a tap on either chooses it.
-void choice(Runtime& rt, Group& g, std::vector<std::unique_ptr<RadioButton>>& radios,
-            std::shared_ptr<TextObj> word, float x, float y, std::function<void()> onChoose) {
+void choice(Runtime& rt, Group& g, std::vector<std::unique_ptr<RadioButton>>& radios, TextObj& word,
+            float x, float y, std::function<void()> onChoose) {
     constexpr float kRadio = 19;
     radios.push_back(std::make_unique<RadioButton>(rt, g, leftOf(x, kRadio), y - 8, onChoose));
-    furniture::startAt(*word, x + 24);
-    word->setY(y);
-    word->setColor({0, 0, 0, 1});
-    word->setTapListener([onChoose](TapEvent&) {
+    furniture::startAt(word, x + furniture::kChoiceWordAt);
+    word.setY(y);
+    word.setColor({0, 0, 0, 1});
+    word.setTapListener([onChoose](TapEvent&) {
         onChoose();
         return true;
     });
 }
 
-// A row of choices, each at its usual x unless a longer word before it (another language's)
-// pushes it on, at the first size, or at 12 where that would pass 440; the first no further on
-// than `start`. Places are left-to-right ones, mirrored as the row is read.
+// A row of choices placed by their words (furniture::choiceWords), at `size` points or 12, its
+// radios and words mirrored as the row is read.
 void choiceRow(Runtime& rt, Group& g, const std::vector<std::string>& words,
                const std::vector<float>& usualX, float start, float y,
                std::vector<std::unique_ptr<RadioButton>>& radios,
                const std::function<void(int)>& onChoose, float size = 14) {
-    constexpr float kGap = 6, kEnd = 440;
-    std::vector<std::shared_ptr<TextObj>> texts;
-    std::vector<float> xs;
-    for (float sz : {size, 12.f}) {
-        for (auto& t : texts) t->removeSelf();
-        texts.clear();
-        xs.clear();
-        float end = start;
-        for (size_t o = 0; o < words.size(); ++o) {
-            texts.push_back(rt.newText(g, words[o], 0, y, Font::bold(), sz));
-            xs.push_back(std::max(usualX[o], end));
-            end = xs.back() + 24 + texts.back()->width() + kGap;
-        }
-        if (end - kGap <= kEnd) break;
-    }
-    for (size_t o = 0; o < texts.size(); ++o) {
+    constexpr float kGap = 6;
+    const auto placed = furniture::choiceWords(g, rt, words, usualX, start, y, kGap, size);
+    for (size_t o = 0; o < placed.size(); ++o) {
         const int i = static_cast<int>(o);
-        choice(rt, g, radios, texts[o], xs[o], y, [onChoose, i] { onChoose(i); });
+        choice(rt, g, radios, *placed[o].word, placed[o].x, y, [onChoose, i] { onChoose(i); });
     }
 }
 

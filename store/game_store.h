@@ -298,6 +298,10 @@ class GameStore {
     // Write what is kept to heldPath_ (whole or not at all), or remove it when nothing is kept.
     void saveHeld(bool atExit);
     void kept();
+    // Writes what is kept; what the file will not take just now (busy, or the disk full) stays
+    // kept for the timer's retry, and the console says so: "<reason>; <what> kept and written
+    // again shortly" (what: "the setting is").
+    void writeKept(const char* what);
     // The player list from the file into lastPlayers_, in the order they were added.
     void readPlayers();
     // A connection opened anew on the save, for a file whose name was moved under the old one.
@@ -359,5 +363,13 @@ std::string isoUtc(std::int64_t ms);
 long long saturatingAdd(long long a, long long b);
 // A fresh random id for a play: 32 hexadecimal digits (128 bits).
 std::string newPlayId();
+
+// The play table's columns that make a PlayRecord, as a select list to follow the columns a
+// query puts first, for a save of schema `version` read as it is: what an earlier schema lacks
+// stands as its plays were (dragged, right-handed) or as never counted or kept (NULL).
+std::string playColumns(int version = GameStore::kSchemaVersion);
+// A play read from a row selected with playColumns, from its column `first` on (its player is
+// the caller's to fill).
+PlayRecord playFrom(sqlite3_stmt* s, int first);
 
 }  // namespace qv

@@ -57,6 +57,33 @@ std::vector<std::string> fields(const std::string& line) {
 
 }  // namespace
 
+namespace detail {
+// Why a write has to wait, in words for the person at the computer.
+std::string reason(int rc) {
+    if (busy(rc)) return "another program is using the save just now";
+    if ((rc & 0xFF) == SQLITE_FULL) return "the disk is full or the file may not grow";
+    return std::string("the save cannot be written just now (") + sqlite3_errstr(rc) + ")";
+}
+
+// Said once for each write that is kept; the retries are quiet.
+void sayKept(int rc, const char* what) {
+    std::cerr << "dottodot.sqlite: " << reason(rc) << "; " << what
+              << " kept and written again shortly\n";
+}
+}  // namespace detail
+
+void GameStore::kept() {
+    heldDirty_ = true;
+    if (onWriteKept) onWriteKept();
+}
+
+void GameStore::writeKept(const char* what) {
+    if (int rc = flushKept(); rc != SQLITE_OK) {
+        sayKept(rc, what);
+        kept();
+    }
+}
+
 void GameStore::saveHeld(bool atExit) {
     if (heldPath_.empty()) return;
     if (!hasKeptWrites()) {
@@ -86,11 +113,9 @@ void GameStore::saveHeld(bool atExit) {
                 << p.wrongLines << "\t" << p.memorySeconds << "\t" << (p.outline ? 1 : 0) << "\t"
                 << escaped(p.result) << "\t" << escaped(p.drawnBy) << "\t" << escaped(p.hand);
             // The mistakes after the fields an earlier version wrote; none when never counted.
-            if (p.mistakes) {
-                for (int w : p.mistakes->wrong) out << "\t" << w;
-                for (int w : p.mistakes->slanted) out << "\t" << w;
-                out << "\t" << p.mistakes->missing;
-            }
+            if (p.mistakes)
+                for (int i = 0; i < kMistakeColumns; ++i)
+                    out << "\t" << mistakeCount(*p.mistakes, i);
             // Then the seeing options, when known; empty mistakes' fields stand for none counted.
             if (!p.size.empty() || !p.contrast.empty() || !p.motion.empty()) {
                 if (!p.mistakes)
@@ -255,13 +280,7 @@ void GameStore::takeHeldFiles() {
                         auto n = wholeNumber(v[15 + static_cast<size_t>(i)]);
                         ok = n && *n >= 0;
                         if (!ok) break;
-                        int c = asInt(*n);
-                        if (i < kMistakeKinds)
-                            m.wrong[static_cast<size_t>(i)] = c;
-                        else if (i < 2 * kMistakeKinds)
-                            m.slanted[static_cast<size_t>(i - kMistakeKinds)] = c;
-                        else
-                            m.missing = c;
+                        mistakeCount(m, i) = asInt(*n);
                     }
                     if (!ok) break;
                     p.mistakes = m;

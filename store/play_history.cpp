@@ -37,61 +37,107 @@ std::optional<PlayMistakes> mistakesFrom(sqlite3_stmt* s, int first) {
     for (int i = 0; i < kMistakeColumns; ++i) {
         if (sqlite3_column_type(s, first + i) == SQLITE_NULL) return std::nullopt;
         // A count is never below 0, whatever a tool may have stored.
-        int v = std::max(0, sqlite3_column_int(s, first + i));
-        if (i < kMistakeKinds)
-            m.wrong[static_cast<size_t>(i)] = v;
-        else if (i < 2 * kMistakeKinds)
-            m.slanted[static_cast<size_t>(i - kMistakeKinds)] = v;
-        else
-            m.missing = v;
+        mistakeCount(m, i) = std::max(0, sqlite3_column_int(s, first + i));
     }
     return m;
 }
 
-int GameStore::insertPlay(const PlayRecord& p, const std::string& uid, bool quiet, bool* inserted) {
-    Stmt q(
-        db_,
-        ("INSERT INTO play (player, kind, puzzle, started, ended, seconds, correct_lines, "
-         "wrong_lines, memory_seconds, outline, result, uid, drawn_by, hand, " +
-         mistakeColumnList() +
-         ", size, contrast, motion) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, "
-         "?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) ON CONFLICT (uid) DO NOTHING")
-            .c_str());
-    ++statements_;
-    if (!q) return sqlite3_errcode(db_);
-    q.text(1, p.player);
-    q.text(2, p.kind);
-    q.integer(3, p.puzzle);
-    q.text(4, p.started);
-    q.text(5, p.ended);
-    sqlite3_bind_double(q.s, 6, p.seconds);
-    q.integer(7, p.correctLines);
-    q.integer(8, p.wrongLines);
-    q.integer(9, p.memorySeconds);
-    q.integer(10, p.outline ? 1 : 0);
-    q.text(11, p.result);
-    q.text(12, uid);
-    q.text(13, p.drawnBy);
-    q.text(14, p.hand);
+std::string playColumns(int version) {
+    std::string mistakes;
+    if (version >= GameStore::kMistakesVersion)
+        mistakes = mistakeColumnList();
+    else
+        for (int i = 0; i < kMistakeColumns; ++i) mistakes += i == 0 ? "NULL" : ", NULL";
+    return "kind, puzzle, started, ended, seconds, correct_lines, wrong_lines, memory_seconds, "
+           "outline, result, " +
+           mistakes +
+           (version >= GameStore::kWaysVersion ? ", drawn_by, hand" : ", 'drag', 'right'") +
+           (version >= GameStore::kSeeingVersion ? ", size, contrast, motion"
+                                                 : ", NULL, NULL, NULL");
+}
+
+PlayRecord playFrom(sqlite3_stmt* s, int first) {
+    auto text = [s, first](int i) {
+        const unsigned char* t = sqlite3_column_text(s, first + i);
+        return t == nullptr ? std::string()
+                            : std::string(reinterpret_cast<const char*>(t),
+                                          static_cast<size_t>(sqlite3_column_bytes(s, first + i)));
+    };
+    auto number = [s, first](int i) { return sqlite3_column_int(s, first + i); };
+    PlayRecord p;
+    p.kind = text(0);
+    p.puzzle = number(1);
+    p.started = text(2);
+    p.ended = text(3);
+    p.seconds = sqlite3_column_double(s, first + 4);
+    p.correctLines = number(5);
+    p.wrongLines = number(6);
+    p.memorySeconds = number(7);
+    p.outline = number(8) != 0;
+    p.result = text(9);
+    p.mistakes = mistakesFrom(s, first + 10);
+    const int after = 10 + kMistakeColumns;
+    p.drawnBy = text(after);
+    p.hand = text(after + 1);
+    p.size = text(after + 2);
+    p.contrast = text(after + 3);
+    p.motion = text(after + 4);
+    return p;
+}
+
+namespace detail {
+
+std::string insertPlaySql() {
+    return "INSERT INTO play (player, kind, puzzle, started, ended, seconds, correct_lines, "
+           "wrong_lines, memory_seconds, outline, result, uid, drawn_by, hand, " +
+           mistakeColumnList() +
+           ", size, contrast, motion) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, "
+           "?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) ON CONFLICT (uid) DO NOTHING";
+}
+
+void bindPlay(sqlite3_stmt* s, const PlayRecord& p, const std::string& player,
+              const std::string& uid) {
+    auto text = [s](int i, const std::string& v) {
+        sqlite3_bind_text(s, i, v.data(), static_cast<int>(v.size()), SQLITE_TRANSIENT);
+    };
+    text(1, player);
+    text(2, p.kind);
+    sqlite3_bind_int64(s, 3, p.puzzle);
+    text(4, p.started);
+    text(5, p.ended);
+    sqlite3_bind_double(s, 6, p.seconds);
+    sqlite3_bind_int64(s, 7, p.correctLines);
+    sqlite3_bind_int64(s, 8, p.wrongLines);
+    sqlite3_bind_int64(s, 9, p.memorySeconds);
+    sqlite3_bind_int64(s, 10, p.outline ? 1 : 0);
+    text(11, p.result);
+    text(12, uid);
+    text(13, p.drawnBy);
+    text(14, p.hand);
     for (int i = 0; i < kMistakeColumns; ++i) {
-        if (!p.mistakes) {
-            sqlite3_bind_null(q.s, 15 + i);
-            continue;
-        }
-        const PlayMistakes& m = *p.mistakes;
-        auto at = [](int k) { return static_cast<size_t>(k); };
-        q.integer(15 + i, i < kMistakeKinds       ? m.wrong[at(i)]
-                          : i < 2 * kMistakeKinds ? m.slanted[at(i - kMistakeKinds)]
-                                                  : m.missing);
+        if (p.mistakes)
+            sqlite3_bind_int64(s, 15 + i, mistakeCount(*p.mistakes, i));
+        else
+            sqlite3_bind_null(s, 15 + i);
     }
-    // Not known (a play from an earlier version, or another device's file): NULL.
+    // Not known (a play from before they were kept, or another device's file of an earlier
+    // version): NULL.
     const std::string* seeing[] = {&p.size, &p.contrast, &p.motion};
     for (int i = 0; i < 3; ++i) {
         if (seeing[i]->empty())
-            sqlite3_bind_null(q.s, 28 + i);
+            sqlite3_bind_null(s, 15 + kMistakeColumns + i);
         else
-            q.text(28 + i, *seeing[i]);
+            text(15 + kMistakeColumns + i, *seeing[i]);
     }
+}
+
+}  // namespace detail
+
+int GameStore::insertPlay(const PlayRecord& p, const std::string& uid, bool quiet, bool* inserted) {
+    Stmt q(db_, insertPlaySql().c_str());
+    ++statements_;
+    if (!q) return sqlite3_errcode(db_);
+    bindPlay(q.s, p, p.player, uid);
     if (q.step() == SQLITE_DONE) {
         if (inserted != nullptr) *inserted = sqlite3_changes(db_) > 0;
         return SQLITE_OK;
@@ -105,20 +151,14 @@ void GameStore::addCompletion(const PlayRecord& play, long long points) {
     if (db_ == nullptr) return;
     keptPlays_.push_back({play, newPlayId(), points});
     if (onPlayRecorded) onPlayRecorded(play);
-    if (int rc = flushKept(); rc != SQLITE_OK) {
-        sayKept(rc, "the play and its score are");
-        kept();
-    }
+    writeKept("the play and its score are");
 }
 
 void GameStore::recordPlay(const PlayRecord& play) {
     if (db_ == nullptr) return;
     keptPlays_.push_back({play, newPlayId(), 0});
     if (onPlayRecorded) onPlayRecorded(play);
-    if (int rc = flushKept(); rc != SQLITE_OK) {
-        sayKept(rc, "the play is");
-        kept();
-    }
+    writeKept("the play is");
 }
 
 std::vector<PlayRecord> GameStore::plays(const std::string& player) {
@@ -202,39 +242,15 @@ std::vector<PlayRecord> GameStore::readPlays(const std::string& where,
     if (version >= 1) {  // a save from before the history has none
         // A save opened only to read may be of a schema from before the mistakes, or before
         // the ways of drawing (only dragged, right-handed plays then).
-        const std::string mistakes =
-            version >= GameStore::kMistakesVersion ? mistakeColumnList() : std::string("NULL");
-        const std::string ways =
-            version >= GameStore::kWaysVersion ? "drawn_by, hand" : "'drag', 'right'";
-        const std::string seeing =
-            version >= GameStore::kSeeingVersion ? "size, contrast, motion" : "NULL, NULL, NULL";
-        Stmt q(db_, ("SELECT player, kind, puzzle, started, ended, seconds, correct_lines, "
-                     "wrong_lines, memory_seconds, outline, result, " +
-                     mistakes + ", " + ways + ", " + seeing + " FROM play WHERE " + where)
-                        .c_str());
+        Stmt q(db_,
+               ("SELECT player, " + playColumns(version) + " FROM play WHERE " + where).c_str());
         ++statements_;
         if (q) {
             for (size_t i = 0; i < values.size(); ++i) q.text(static_cast<int>(i) + 1, values[i]);
             int rc = 0;
             while ((rc = q.step()) == SQLITE_ROW) {
-                PlayRecord p;
+                PlayRecord p = playFrom(q.s, 1);
                 p.player = q.str(0);
-                p.kind = q.str(1);
-                p.puzzle = sqlite3_column_int(q.s, 2);
-                p.started = q.str(3);
-                p.ended = q.str(4);
-                p.seconds = sqlite3_column_double(q.s, 5);
-                p.correctLines = sqlite3_column_int(q.s, 6);
-                p.wrongLines = sqlite3_column_int(q.s, 7);
-                p.memorySeconds = sqlite3_column_int(q.s, 8);
-                p.outline = sqlite3_column_int(q.s, 9) != 0;
-                p.result = q.str(10);
-                if (version >= GameStore::kMistakesVersion) p.mistakes = mistakesFrom(q.s, 11);
-                p.drawnBy = q.str(11 + kMistakeColumns);
-                p.hand = q.str(12 + kMistakeColumns);
-                p.size = q.str(13 + kMistakeColumns);
-                p.contrast = q.str(14 + kMistakeColumns);
-                p.motion = q.str(15 + kMistakeColumns);
                 out.push_back(std::move(p));
             }
             noteBusy(rc);

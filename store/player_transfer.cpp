@@ -17,6 +17,7 @@
 #include "platform/files.h"
 #include "platform/i18n.h"
 #include "store/goals.h"
+#include "store/store_detail.h"
 #include "store/tab_fields.h"
 
 namespace qv {
@@ -32,22 +33,8 @@ constexpr size_t kSeeingPlayFields = kPlayFields + 3;
 // written, far less than a file could carry.
 constexpr size_t kMaxWordBytes = 64;
 
-// v when it is one of the known values, else the first of them (the default).
-std::string oneOf(const std::string& v, std::initializer_list<const char*> known) {
-    for (const char* k : known)
-        if (v == k) return v;
-    return *known.begin();
-}
-
-// A play's mistakes by column, in the play table's order of them (M is PlayMistakes, const or
-// not).
-template <class M>
-auto& mistakeCount(M& m, int column) {
-    auto at = [](int k) { return static_cast<size_t>(k); };
-    return column < kMistakeKinds       ? m.wrong[at(column)]
-           : column < 2 * kMistakeKinds ? m.slanted[at(column - kMistakeKinds)]
-                                        : m.missing;
-}
+using detail::mistakeCount;
+using detail::oneOf;
 
 std::string escaped(const std::string& v) {
     return escapedField(v);
@@ -425,36 +412,17 @@ std::optional<PlayerFile> GameStore::exportPlayer(const std::string& name, std::
     }
     f.points[f.device] = saturatingAdd(f.score, others == INT64_MIN ? INT64_MAX : -others);
     if (rc == SQLITE_DONE) {
-        Stmt q(db_,
-               ("SELECT uid, kind, puzzle, started, ended, seconds, correct_lines, wrong_lines, "
-                "memory_seconds, outline, result, drawn_by, hand, " +
-                mistakeColumnList() +
-                ", size, contrast, motion FROM play WHERE player = ? ORDER BY started, rowid")
-                   .c_str());
+        Stmt q(db_, ("SELECT uid, " + playColumns() +
+                     " FROM play WHERE player = ? ORDER BY started, rowid")
+                        .c_str());
         ++statements_;
         if (q) {
             q.text(1, name);
             while ((rc = sqlite3_step(q.s)) == SQLITE_ROW) {
                 PlayerFile::Play play;
                 play.uid = q.str(0);
-                PlayRecord& p = play.record;
-                p.player = name;
-                p.kind = q.str(1);
-                p.puzzle = sqlite3_column_int(q.s, 2);
-                p.started = q.str(3);
-                p.ended = q.str(4);
-                p.seconds = sqlite3_column_double(q.s, 5);
-                p.correctLines = sqlite3_column_int(q.s, 6);
-                p.wrongLines = sqlite3_column_int(q.s, 7);
-                p.memorySeconds = sqlite3_column_int(q.s, 8);
-                p.outline = sqlite3_column_int(q.s, 9) != 0;
-                p.result = q.str(10);
-                p.drawnBy = q.str(11);
-                p.hand = q.str(12);
-                p.mistakes = mistakesFrom(q.s, 13);
-                p.size = q.str(13 + kMistakeColumns);
-                p.contrast = q.str(14 + kMistakeColumns);
-                p.motion = q.str(15 + kMistakeColumns);
+                play.record = playFrom(q.s, 1);
+                play.record.player = name;
                 f.plays.push_back(std::move(play));
             }
         }
@@ -530,46 +498,12 @@ GameStore::ImportResult GameStore::importPlayer(const PlayerFile& file, const st
     }
     {
         // One statement for every play: a history of thousands is merged in a blink.
-        Stmt q(db_,
-               ("INSERT INTO play (player, kind, puzzle, started, ended, seconds, correct_lines, "
-                "wrong_lines, memory_seconds, outline, result, uid, drawn_by, hand, " +
-                mistakeColumnList() +
-                ", size, contrast, motion) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, "
-                "?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) ON CONFLICT (uid) DO NOTHING")
-                   .c_str());
+        Stmt q(db_, detail::insertPlaySql().c_str());
         ++statements_;
         if (rc == SQLITE_OK && !q) rc = sqlite3_errcode(db_);
         for (size_t i = 0; rc == SQLITE_OK && i < file.plays.size(); ++i) {
-            const PlayRecord& p = file.plays[i].record;
             sqlite3_reset(q.s);
-            q.text(1, into);
-            q.text(2, p.kind);
-            sqlite3_bind_int64(q.s, 3, p.puzzle);
-            q.text(4, p.started);
-            q.text(5, p.ended);
-            sqlite3_bind_double(q.s, 6, p.seconds);
-            sqlite3_bind_int64(q.s, 7, p.correctLines);
-            sqlite3_bind_int64(q.s, 8, p.wrongLines);
-            sqlite3_bind_int64(q.s, 9, p.memorySeconds);
-            sqlite3_bind_int64(q.s, 10, p.outline ? 1 : 0);
-            q.text(11, p.result);
-            q.text(12, file.plays[i].uid);
-            q.text(13, p.drawnBy);
-            q.text(14, p.hand);
-            for (int c = 0; c < kMistakeColumns; ++c) {
-                if (p.mistakes)
-                    sqlite3_bind_int64(q.s, 15 + c, mistakeCount(*p.mistakes, c));
-                else
-                    sqlite3_bind_null(q.s, 15 + c);
-            }
-            // Not known (a play from before they were kept, or a file of an earlier version).
-            const std::string* seeing[] = {&p.size, &p.contrast, &p.motion};
-            for (int c = 0; c < 3; ++c) {
-                if (seeing[c]->empty())
-                    sqlite3_bind_null(q.s, 15 + kMistakeColumns + c);
-                else
-                    q.text(15 + kMistakeColumns + c, *seeing[c]);
-            }
+            detail::bindPlay(q.s, file.plays[i].record, into, file.plays[i].uid);
             if (sqlite3_step(q.s) != SQLITE_DONE)
                 rc = sqlite3_extended_errcode(db_);
             else if (sqlite3_changes(db_) > 0)

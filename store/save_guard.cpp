@@ -14,6 +14,7 @@
 #include <iostream>
 
 #include "store/game_store.h"
+#include "store/store_detail.h"
 
 namespace qv {
 
@@ -169,12 +170,7 @@ std::optional<long long> wholeCopy(const std::string& path) {
 
 // "2026-12-20 08:15 UTC"
 std::string whenText(std::int64_t ms) {
-    std::time_t t = static_cast<std::time_t>(ms / 1000);
-    std::tm tm{};
-    gmtime_r(&t, &tm);
-    char buf[32];
-    std::strftime(buf, sizeof buf, "%Y-%m-%d %H:%M UTC", &tm);
-    return buf;
+    return detail::utcText(ms, "%Y-%m-%d %H:%M UTC");
 }
 
 std::string ageText(std::int64_t nowMs, std::int64_t madeMs) {
@@ -248,12 +244,7 @@ std::string saveDamage(sqlite3* db) {
 }
 
 std::string backupStamp(std::int64_t ms) {
-    std::time_t t = static_cast<std::time_t>(ms / 1000);
-    std::tm tm{};
-    gmtime_r(&t, &tm);
-    char buf[32];
-    std::strftime(buf, sizeof buf, "%Y%m%dT%H%M%SZ", &tm);
-    return buf;
+    return detail::utcText(ms, "%Y%m%dT%H%M%SZ");
 }
 
 std::int64_t backupStampMs(const std::string& s) {

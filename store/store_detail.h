@@ -4,6 +4,7 @@
 
 #include <sqlite3.h>
 
+#include <cstdint>
 #include <initializer_list>
 #include <iostream>
 #include <optional>
@@ -67,5 +68,23 @@ void seeingNeeds(PlayerNeeds& n, const std::string& contrast, const std::string&
 const char* settingColumn(const std::string& name);
 std::string reason(int rc);
 void sayKept(int rc, const char* what);
+// A moment (ms since 1970) in UTC, as strftime's format writes it.
+std::string utcText(std::int64_t ms, const char* format);
+
+// A play's mistakes by column, in the play table's order of them (M is PlayMistakes, const or
+// not).
+template <class M>
+auto& mistakeCount(M& m, int column) {
+    auto at = [](int k) { return static_cast<size_t>(k); };
+    return column < kMistakeKinds       ? m.wrong[at(column)]
+           : column < 2 * kMistakeKinds ? m.slanted[at(column - kMistakeKinds)]
+                                        : m.missing;
+}
+
+// The statement that writes one play, whole; a play already there (its uid) is left as it is.
+std::string insertPlaySql();
+// A play's values bound to insertPlaySql's statement, under `player` and `uid`.
+void bindPlay(sqlite3_stmt* s, const PlayRecord& p, const std::string& player,
+              const std::string& uid);
 
 }  // namespace qv::detail

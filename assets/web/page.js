@@ -654,8 +654,16 @@ var later = (function () {
     showNote();
     return wanted.every(function (n) { return !any(n) || any(n).done; });
   };
-  // (Arabic is drawn with its cut of the fallback fonts here: it comes beside its catalogue.)
-  if (pageLanguage !== 'en') Module.qvNeedParts('lang-' + pageLanguage + (pageLanguage === 'ar' ? ',arabic' : ''), false);
+  // The parts a language needs beyond the first: its catalogue, and the fonts for letters the
+  // first part's Latin ones cannot write (Arabic is drawn with its cut of the fallback fonts
+  // here). The game asks here as well (qvLanguageParts), so that the two never disagree.
+  var languageFonts = { ar: 'arabic' };
+  Module.qvLanguageParts = function (code) {
+    if (code === 'en') return '';
+    var fonts = Object.prototype.hasOwnProperty.call(languageFonts, code) ? languageFonts[code] : '';
+    return 'lang-' + code + (fonts ? ',' + fonts : '');
+  };
+  if (pageLanguage !== 'en') Module.qvNeedParts(Module.qvLanguageParts(pageLanguage), false);
   Module.qvParts = parts;
   Module.qvOnDemand = onDemand;
   return { start: start };

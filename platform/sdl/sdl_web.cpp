@@ -19,6 +19,7 @@ void qvSceneShown(const char* name);
 int qvReducedMotion();
 int qvPartsReady(const char* list);
 int qvNeedParts(const char* list, int shown);
+void qvLanguageParts(const char* code, char* out, int size);
 void qvKeepLanguage(const char* choice);
 void qvDownload(const char* name, const void* bytes, int size);
 void qvPickFile(const char* path, double maxBytes);
@@ -72,6 +73,12 @@ bool partsReady(const char* list) {
 
 bool needParts(const std::string& list, bool shown) {
     return qvNeedParts(list.c_str(), shown ? 1 : 0) != 0;
+}
+
+std::string languageParts(const std::string& code) {
+    char list[256] = "";
+    qvLanguageParts(code.c_str(), list, sizeof list);
+    return list;
 }
 
 void keepLanguage(const std::string& choice) {

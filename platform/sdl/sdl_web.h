@@ -41,6 +41,10 @@ bool partsReady(const char* list);
 // a language's catalogue, the fallback fonts), the page's note showing meanwhile with shown.
 // The page calls qv_web_part_arrived as each lands.
 bool needParts(const std::string& list, bool shown);
+// The parts a language needs beyond the first (comma-separated, none for English): its
+// catalogue, and the fonts for letters the first part's cannot write. The page keeps which
+// those are, for it fetches them for its language before the game runs.
+std::string languageParts(const std::string& code);
 // The language chosen ("system" or a code), kept where the page finds it at its next start.
 void keepLanguage(const std::string& choice);
 

@@ -453,6 +453,13 @@ mergeInto(LibraryManager.library, {
     return !Module.qvNeedParts || Module.qvNeedParts(UTF8ToString(listUtf8), !!shown) ? 1 : 0;
   },
 
+  // The page keeps which parts a language needs (it fetches them before the game runs); none
+  // without a page.
+  qvLanguageParts: function (codeUtf8, out, size) {
+    var list = Module.qvLanguageParts ? Module.qvLanguageParts(UTF8ToString(codeUtf8)) : '';
+    stringToUTF8(list, out, size);
+  },
+
   // Where the page reads it before the game runs, to fetch that language's catalogue at once.
   qvKeepLanguage: function (choiceUtf8) {
     try { localStorage.setItem('quorvel-language', UTF8ToString(choiceUtf8)); } catch (e) { /* none */ }

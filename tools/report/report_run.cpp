@@ -168,39 +168,14 @@ class SaveReader {
                   [&](sqlite3_stmt* s) { out.players.push_back(text(s, 0)); });
         if (rc != SQLITE_OK) return why(rc);
         if (version < 1) return {};  // a save from before the play history
-        // The save is only read, never migrated: one from before the mistakes has none, and
-        // one from before the ways of drawing holds only dragged, right-handed plays.
-        const bool mistakes = version >= GameStore::kMistakesVersion;
-        const bool ways = version >= GameStore::kWaysVersion;
-        // And one from before the seeing options did not keep them.
-        const bool seeing = version >= GameStore::kSeeingVersion;
+        // The save is only read, never migrated: one from before the mistakes has none, one
+        // from before the ways of drawing holds only dragged, right-handed plays, and one from
+        // before the seeing options did not keep them.
         const std::string select =
-            "SELECT player, kind, puzzle, started, ended, seconds, correct_lines, wrong_lines, "
-            "memory_seconds, outline, result, " +
-            (mistakes ? mistakeColumnList() : std::string("NULL")) +
-            (ways ? ", drawn_by, hand" : ", 'drag', 'right'") +
-            (seeing ? ", size, contrast, motion" : ", NULL, NULL, NULL") +
-            " FROM play ORDER BY started, rowid";
+            "SELECT player, " + playColumns(version) + " FROM play ORDER BY started, rowid";
         rc = each(select.c_str(), [&](sqlite3_stmt* s) {
-            PlayRecord p;
+            PlayRecord p = playFrom(s, 1);
             p.player = text(s, 0);
-            p.kind = text(s, 1);
-            p.puzzle = sqlite3_column_int(s, 2);
-            p.started = text(s, 3);
-            p.ended = text(s, 4);
-            p.seconds = sqlite3_column_double(s, 5);
-            p.correctLines = sqlite3_column_int(s, 6);
-            p.wrongLines = sqlite3_column_int(s, 7);
-            p.memorySeconds = sqlite3_column_int(s, 8);
-            p.outline = sqlite3_column_int(s, 9) != 0;
-            p.result = text(s, 10);
-            if (mistakes) p.mistakes = mistakesFrom(s, 11);
-            const int after = mistakes ? 11 + kMistakeColumns : 12;
-            p.drawnBy = text(s, after);
-            p.hand = text(s, after + 1);
-            p.size = text(s, after + 2);
-            p.contrast = text(s, after + 3);
-            p.motion = text(s, after + 4);
             out.plays.push_back(std::move(p));
         });
         if (rc != SQLITE_OK) return why(rc);
