@@ -209,7 +209,9 @@ TEST_F(Mirrored, MirroredControlsAnswerATapWhereTheyAreDrawn) {
     };
     EXPECT_TRUE(nearer(sound, off[0], on[0]));
     EXPECT_TRUE(nearer(outline, on[2], off[2]));
-    h.png("rtl-options-ar", 480, 320);
+    // (Named apart from the back-arrow test's picture of the same screen: the two run side by
+    // side.)
+    h.png("rtl-options-switches-ar", 480, 320);
     h.png("rtl-options-ar-tablet", 1440, 960);
 }
 
