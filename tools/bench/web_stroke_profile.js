@@ -46,9 +46,8 @@ const chromium_ = process.env.CHROMIUM || require('child_process').execFileSync(
   }
   const { profile } = await cdp.send('Profiler.stop');
   const self = new Map();
-  const dt = new Map();
-  for (let i = 0; i < profile.samples.length; i++) dt.set(i, profile.timeDeltas[i] || 0);
   const byId = new Map(profile.nodes.map((n) => [n.id, n]));
+  // Each sample's time is the gap to the next one.
   const time = new Map();
   profile.samples.forEach((id, i) => time.set(id, (time.get(id) || 0) + (profile.timeDeltas[i + 1] || 0)));
   let total = 0;
