@@ -10,7 +10,9 @@
 // pixels on the canvas (putImageData, as the game does; WebGL 2 textures), STROKES=3 strokes
 // each, POINTERS=touch,mouse; SHOT=FILE saves the first game's canvas in the middle of a stroke;
 // FLOOR_SCALE=0.5 gives the floor a backing store of that share of the device pixels each way;
-// RECTS_OUT=FILE keeps the recorded rectangles, RECTS_IN=FILE runs the floor alone on them.
+// RECTS_OUT=FILE keeps the recorded rectangles, RECTS_IN=FILE runs the floor alone on them;
+// FLOOR_INPUTS=touch,raw how the floor hears a finger's moves; FLOOR_QUERY=desync=1 more of the
+// floor page's options (stroke_floor.html).
 'use strict';
 const path = require('path');
 const { chromium } = require(path.join(__dirname, '../../tests/web/node_modules/playwright-core'));
@@ -26,8 +28,20 @@ const args = ['--disable-gpu', '--no-first-run', '--disable-background-networkin
   '--disable-component-update', '--disable-sync', '--disable-quic'];
 const pct = (v, p) => v.length ? v.slice().sort((a, b) => a - b)[Math.min(v.length - 1, Math.floor(p * v.length))] : NaN;
 
+// Whether the page is in a display frame's callbacks: a present made there is shown by that
+// frame's rendering, one made elsewhere (in an input's handler) by the next frame's.
+function watchFrames() {
+  const raf = window.requestAnimationFrame.bind(window);
+  window.qvRaf = raf;
+  window.qvInFrame = false;
+  window.requestAnimationFrame = (cb) => raf((t) => {
+    window.qvInFrame = true;
+    try { cb(t); } finally { window.qvInFrame = false; }
+  });
+}
+
 // Records each pointer move (when it was made, by its timeStamp) and each present; a present's
-// frame is over at the first task after it.
+// frame is over at the first task after the rendering that shows it.
 function instrument() {
   const b = window.qvBench = { moves: [], frames: [], on: false };
   const ch = new MessageChannel();
@@ -44,7 +58,8 @@ function instrument() {
   return (rects) => {
     if (!b.on) return;
     pending.push({ at: performance.now(), rects: Array.from(rects) });
-    ch.port2.postMessage(0);
+    if (window.qvInFrame) ch.port2.postMessage(0);
+    else window.qvRaf(() => ch.port2.postMessage(0));
   };
 }
 
@@ -116,7 +131,7 @@ const line = (name, f) => console.log(`${name}: ${f.fps.toFixed(1)} fps, move to
   const browser = await chromium.launch({ executablePath: chromium_, headless: true, args });
   const context = await browser.newContext({ viewport: { width: 1024, height: 768 }, deviceScaleFactor: 2,
     hasTouch: true, isMobile: true, serviceWorkers: 'block' });
-  await context.addInitScript(`window.qvInstrument = ${instrument.toString()};`);
+  await context.addInitScript(`window.qvInstrument = ${instrument.toString()}; (${watchFrames.toString()})();`);
   let recorded = process.env.RECTS_IN ? JSON.parse(require('fs').readFileSync(process.env.RECTS_IN, 'utf8')) : null;
   let shot = process.env.SHOT;
   for (const { name, base } of recorded ? [] : games) {
@@ -152,8 +167,10 @@ const line = (name, f) => console.log(`${name}: ${f.fps.toFixed(1)} fps, move to
   if (process.env.RECTS_OUT) require('fs').writeFileSync(process.env.RECTS_OUT, JSON.stringify(recorded));
   const floor = await context.newPage();
   const fcdp = await context.newCDPSession(floor);
-  for (const [way, input] of ways.flatMap((w) => [[w, 'touch'], [w, 'raw']])) {
-    await floor.goto(`${games[0].base}bench/stroke_floor.html?way=${way}&input=${input}${process.env.FLOOR_SCALE ? '&scale=' + process.env.FLOOR_SCALE : ''}`);
+  const inputs = (process.env.FLOOR_INPUTS || 'touch,raw').split(',');
+  const query = process.env.FLOOR_QUERY ? '&' + process.env.FLOOR_QUERY : '';
+  for (const [way, input] of ways.flatMap((w) => inputs.map((i) => [w, i]))) {
+    await floor.goto(`${games[0].base}bench/stroke_floor.html?way=${way}&input=${input}${process.env.FLOOR_SCALE ? '&scale=' + process.env.FLOOR_SCALE : ''}${query}`);
     await floor.evaluate((rects) => {
       window.qvFloorRects = rects;
       window.qvBenchRaw = () => /input=raw/.test(location.search);
@@ -163,7 +180,7 @@ const line = (name, f) => console.log(`${name}: ${f.fps.toFixed(1)} fps, move to
       await fcdp.send('Emulation.setCPUThrottlingRate', { rate });
       const runs = [];
       for (let i = 0; i < strokes; i++) runs.push(await stroke(floor, fcdp, 'touch', 240));
-      line(`floor (${way}, moves ${input === 'raw' ? 'from raw pointer updates' : 'from touch events'}), touch, CPU ${rate}x`, figures(runs));
+      line(`floor (${way}${query}, moves ${input === 'raw' ? 'from raw pointer updates' : 'from touch events'}), touch, CPU ${rate}x`, figures(runs));
     }
   }
   await browser.close();

@@ -4,6 +4,9 @@
 // functions that ran written out. Whatever ran goes in the first download; the rest comes behind
 // the menu, before any other screen.
 //   node profile.js OUT INSTRUMENTED_WASM PROFILE
+// For tools/bench/split_stroke.sh only: PROFILE_STROKE=1 goes on from the menu to the first
+// puzzle, draws a stroke there and comes back (PROFILE_BEFORE_STROKE=FILE: the profile as it was
+// just before the stroke, to tell what the stroke alone ran).
 'use strict';
 const fs = require('fs');
 const http = require('http');
@@ -27,10 +30,11 @@ function page() {
     /(<meta name="quorvel-sizes" content=")[^"]*/, '$1' + JSON.stringify(sizes).replace(/"/g, '&quot;'));
 }
 const held = new Set();
+let holding = true;
 function serve(req, res) {
   let p = decodeURIComponent(new URL(req.url, 'http://here').pathname);
   if (p.endsWith('/')) p += 'index.html';
-  if (p === '/art.pack') { held.add(res); return; }
+  if (p === '/art.pack' && holding) { held.add([req, res]); return; }
   let body = null;
   if (p === '/index.html') body = Buffer.from(page());
   else if (p === '/index.wasm') body = fs.readFileSync(instrumented);
@@ -87,8 +91,47 @@ function chromiumPath() {
     await tab.waitForTimeout(500);
     await tab.setViewportSize({ width: 960, height: 640 });
     await tab.waitForTimeout(500);
-    const scene = await tab.evaluate(() => Module.qvSceneName);
+    let scene = await tab.evaluate(() => Module.qvSceneName);
     if (scene !== 'menu') throw new Error('the profile run left the menu for ' + scene);
+    if (process.env.PROFILE_STROKE) {
+      // A stroke on the first puzzle (the pictures let through now), then back to the menu.
+      holding = false;
+      for (const [req, res] of held) serve(req, res);
+      held.clear();
+      await tab.waitForTimeout(1000);
+      for (const [x, y] of [[230, 150], [160, 125], [180, 80]]) {
+        await tab.mouse.click(...at(x, y));
+        await tab.waitForTimeout(800);
+      }
+      if (process.env.PROFILE_BEFORE_STROKE) {
+        const before = await tab.evaluate(() => {
+          const size = 1 << 22, at = _malloc(size);
+          const n = Module.asm.__write_profile(at, size);
+          return Array.from(HEAPU8.subarray(at, at + n));
+        });
+        fs.writeFileSync(process.env.PROFILE_BEFORE_STROKE, Buffer.from(before));
+      }
+      const cdp = await context.newCDPSession(tab);
+      const pt = (x, y) => ({ x: x * 2, y: y * 2, id: 1 });
+      await cdp.send('Input.dispatchTouchEvent', { type: 'touchStart', touchPoints: [pt(280, 80)] });
+      for (let i = 1; i <= 60; i++) {
+        const a = (i / 30) * 2 * Math.PI;
+        await cdp.send('Input.dispatchTouchEvent', { type: 'touchMove', touchPoints: [pt(400 + 28 * Math.cos(a), 200 + 28 * Math.sin(a))] });
+        await tab.waitForTimeout(16);
+      }
+      await cdp.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] });
+      await tab.waitForTimeout(500);
+      const stroked = await tab.evaluate(() => Module.qvSceneName);
+      console.log('profile.js: a stroke drawn on ' + stroked);
+      await tab.keyboard.press('Escape');
+      await tab.waitForTimeout(500);
+      await tab.keyboard.press('Escape');
+      await tab.waitForTimeout(500);
+      await tab.keyboard.press('Escape');
+      await tab.waitForTimeout(500);
+      scene = await tab.evaluate(() => Module.qvSceneName);
+      console.log('profile.js: back on ' + scene);
+    }
     const profile = await tab.evaluate(() => {
       const size = 1 << 22, at = _malloc(size);
       const n = Module.asm.__write_profile(at, size);
@@ -99,7 +142,7 @@ function chromiumPath() {
     const errors = lines.filter((l) => /page error|abort|missing/i.test(l));
     if (errors.length) throw new Error('the profile run went wrong:\n' + errors.join('\n'));
   } finally {
-    for (const r of held) if (r.socket) r.socket.destroy();
+    for (const [, r] of held) if (r.socket) r.socket.destroy();
     await context.close();
     server.close();
     if (server.closeAllConnections) server.closeAllConnections();
