@@ -112,6 +112,11 @@ void frame(void*) {
             return !qv::web::needParts(file.ends_with("-Arabic.ttf") ? "arabic" : "fallback",
                                        false);
         };
+        // The puzzles' sound comes with their pictures ("art"), after the menu, and its decoder
+        // with the code the menu does not run: it is loaded once both are in.
+        page->audio.coming = [](const std::string&) {
+            return !qv::web::needParts("art,code", false);
+        };
         page->startedAt = emscripten_get_now();
         page->rt.scenes().setReady(sceneReady);
         qv::startUp(page->g);
@@ -134,6 +139,9 @@ void frame(void*) {
     if (const std::string& s = page->rt.scenes().current(); s != page->scene) {
         page->scene = s;
         qv::web::sceneShown(s);
+        // Any screen after the menu has waited for its parts: the sounds that were on their way
+        // are there, and are decoded now rather than when first played.
+        if (s != qv::scene::menu) page->audio.arrived();
     }
 }
 

@@ -384,6 +384,8 @@ var download = (function () {
     settle();  // a worker can keep what came, and fetch the rest
   }
   function runGame() {
+    // The start's steps on the page's clock, for the first visit's benchmark (TIMELINE=1).
+    performance.mark('qv files in');
     Module.getPreloadedPackage = function (name) {
       var bytes = data.bytes;
       data.bytes = null;  // handed over: not kept twice
@@ -392,6 +394,7 @@ var download = (function () {
     Module.instantiateWasm = function (imports, receive) {
       compiled.then(function (m) {
         return WebAssembly.instantiate(m, imports).then(function (instance) {
+          performance.mark('qv instantiated');
           receive(instance, m);
           deferred.primaryIn();
         });

@@ -34,16 +34,29 @@ SdlAudio::~SdlAudio() {
     Mix_CloseAudio();
 }
 
-SoundId SdlAudio::loadSound(const std::string& path) {
-    // A build that ships its sounds compressed (the browser's) has an .ogg in place of a .wav.
+namespace {
+
+// A build that ships its sounds compressed (the browser's) has an .ogg in place of a .wav.
+std::string soundFile(const std::string& path) {
     std::string file = path;
     if (!Files::exists(file) && file.size() > 4 && file.ends_with(".wav"))
         file.replace(file.size() - 4, 4, ".ogg");
+    return file;
+}
+
+}  // namespace
+
+SoundId SdlAudio::loadSound(const std::string& path) {
+    std::string file = soundFile(path);
     // Without even the silent mixer there is nothing to load into: that was said once already,
     // and only a file that is not there is worth a line of its own.
     if (!mixer_) {
         if (!Files::exists(file)) std::cerr << "sound missing: " << path << "\n";
         return 0;
+    }
+    if (coming && coming(file)) {
+        pending_[next_] = path;
+        return next_++;
     }
     Mix_Chunk* c = Mix_LoadWAV(file.c_str());
     if (c == nullptr) {
@@ -55,12 +68,28 @@ SoundId SdlAudio::loadSound(const std::string& path) {
     return id;
 }
 
+void SdlAudio::arrived() {
+    for (auto it = pending_.begin(); it != pending_.end();) {
+        const std::string file = soundFile(it->second);
+        if (coming && coming(file)) {
+            ++it;
+            continue;
+        }
+        if (Mix_Chunk* c = Mix_LoadWAV(file.c_str()))
+            chunks_[it->first] = c;
+        else
+            std::cerr << "sound missing: " << it->second << " (" << Mix_GetError() << ")\n";
+        it = pending_.erase(it);
+    }
+}
+
 // The game's streams are short loops; holding them decoded avoids a second mixer path.
 SoundId SdlAudio::loadStream(const std::string& path) {
     return loadSound(path);
 }
 
 void SdlAudio::play(SoundId id, int channel, int loops) {
+    if (pending_.count(id) != 0) arrived();
     auto it = chunks_.find(id);
     if (it == chunks_.end()) return;
 #ifdef __EMSCRIPTEN__
@@ -76,6 +105,7 @@ void SdlAudio::stopAll() {
 }
 
 void SdlAudio::release(SoundId id) {
+    pending_.erase(id);
     auto it = chunks_.find(id);
     if (it == chunks_.end()) return;
     for (int ch = 0; ch < Mix_AllocateChannels(-1); ++ch)

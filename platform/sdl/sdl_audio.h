@@ -3,7 +3,9 @@
 
 #include <SDL_mixer.h>
 
+#include <functional>
 #include <map>
+#include <string>
 
 #include "platform/audio.h"
 
@@ -23,10 +25,18 @@ class SdlAudio : public Audio {
     void setMasterVolume(float v) override;
     bool silent() const { return !open_; }
 
+    // Whether a sound cannot be loaded yet, its file or the code that decodes it still on its way
+    // (the browser's later parts): such a sound is loaded once they are in, by arrived() or at
+    // its first play, instead of being missing.
+    std::function<bool(const std::string& file)> coming;
+    // Loads the sounds that could not be loaded when they were asked for and now can.
+    void arrived();
+
   private:
     bool open_ = false;   // a real device
     bool mixer_ = false;  // a mixer, on a real device or the silent one
     std::map<SoundId, Mix_Chunk*> chunks_;
+    std::map<SoundId, std::string> pending_;  // sounds whose files were still coming
     SoundId next_ = 1;
 };
 

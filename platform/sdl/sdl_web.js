@@ -57,6 +57,7 @@ mergeInto(LibraryManager.library, {
   // (the folder then lives in memory for the session), 2 once the save has moved to another page.
   qvMountSave__deps: ['$IDBFS', 'emscripten_pause_main_loop'],
   qvMountSave: function (dirUtf8) {
+    performance.mark('qv main');  // (the first visit's benchmark reads these marks)
     var dir = UTF8ToString(dirUtf8).replace(/\/+$/, '');
     var LOCK = 'quorvel-save';
     var save = Module.qvSave = { state: 0, busy: false, again: false, syncs: 0, failures: 0 };
@@ -340,6 +341,7 @@ mergeInto(LibraryManager.library, {
     function start() {
       if (save.started) return;
       save.started = true;
+      performance.mark('qv save asked');
       try { FS.mkdir(dir); } catch (e) { /* already there */ }
       if (typeof indexedDB === 'undefined' || !indexedDB) { fallBack('no IndexedDB'); return; }
       try {
@@ -351,6 +353,7 @@ mergeInto(LibraryManager.library, {
           fallBack(String((e && e.message) || e));
           return;
         }
+        performance.mark('qv save read');
         takeBack();
         save.state = 1;
       });

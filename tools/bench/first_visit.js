@@ -33,7 +33,38 @@ async function throttle(page, network, cpu) {
   await cdp.send('Network.enable');
   if (network) await cdp.send('Network.emulateNetworkConditions', { offline: false, ...network });
   await cdp.send('Emulation.setCPUThrottlingRate', { rate: cpu });
+  if (process.env.TIMELINE) watchNetwork(cdp);
   return cdp;
+}
+
+// TIMELINE=1: each request of a cold visit, when it was asked for, when its first and last bytes
+// came (seconds from the navigation) and its bytes on the wire, beside the page's own marks.
+const requests = new Map();
+let navigatedAt = null;
+function watchNetwork(cdp) {
+  requests.clear();
+  navigatedAt = null;
+  cdp.on('Network.requestWillBeSent', (e) => {
+    if (navigatedAt === null) navigatedAt = e.timestamp;
+    requests.set(e.requestId, { url: e.request.url.replace(/^[^/]*\/\/[^/]*\//, ''), asked: e.timestamp });
+  });
+  cdp.on('Network.responseReceived', (e) => {
+    const r = requests.get(e.requestId);
+    if (r) { r.first = e.timestamp; r.fromWorker = e.response.fromServiceWorker; }
+  });
+  cdp.on('Network.loadingFinished', (e) => {
+    const r = requests.get(e.requestId);
+    if (r) { r.last = e.timestamp; r.bytes = e.encodedDataLength; }
+  });
+}
+async function printTimeline(page) {
+  const t = (v) => (v === undefined ? '-' : (v - navigatedAt).toFixed(2));
+  console.log('  request | asked | first byte | last byte | bytes');
+  for (const r of [...requests.values()].sort((a, b) => a.asked - b.asked))
+    console.log(`  ${r.url || '/'} | ${t(r.asked)} | ${t(r.first)} | ${t(r.last)} | ${r.bytes || 0}`);
+  const marks = await page.evaluate(() => performance.getEntriesByType('mark')
+    .map((m) => [m.name, m.startTime]).concat([['first frame', window.qvFirstFrame]]));
+  for (const [name, at] of marks) console.log(`  mark ${name} | ${(at / 1000).toFixed(2)}`);
 }
 
 async function firstFrame(page) {
@@ -52,6 +83,7 @@ async function visit(network, cpu) {
     fs.writeFileSync(serverLog, '');
     await page.goto(base, { waitUntil: 'commit' });
     const cold = await firstFrame(page);
+    if (process.env.TIMELINE) await printTimeline(page);
     // (A build that downloads everything before its menu has no later parts.)
     await page.waitForFunction(() => !Module.qvParts ||
       Object.values(Module.qvParts).every((p) => p.done), null, { timeout: 600000, polling: 100 });
@@ -71,8 +103,8 @@ async function visit(network, cpu) {
   }
 }
 
-// The floor: the same files the menu needs, fetched side by side by a page that does nothing
-// else, under the same throttling.
+// The floor: the same files the game fetches before its menu (its page and script included),
+// fetched side by side by a page that does nothing else, under the same throttling.
 async function floor(network, cpu) {
   const browser = await chromium.launch({ executablePath, headless: true, args });
   try {

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The first visit on slow networks, served as tools/web/serve.py serves it (Brotli, else gzip):
 #   tools/bench/first_visit.sh [BUILD_WEB] [RUNS]    (after make web; NETWORKS and CPUS narrow it,
-#   LOCALE sets the browser's language)
+#   LOCALE sets the browser's language, TIMELINE=1 prints each request of a cold visit)
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 web=$(cd "${1:-build-web}" && pwd)

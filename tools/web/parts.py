@@ -64,19 +64,26 @@ def write_if_changed(path, data):
     return True
 
 
+# How the fonts are cut (no glyph names: nothing draws by them); a change cuts them again.
+CUT = ["--layout-features=*", "--notdef-outline", "--name-IDs=*", "--name-languages=*"]
+
+
 def subset(src, unicodes=LATIN):
     with tempfile.TemporaryDirectory() as tmp:
         cut = os.path.join(tmp, "cut")
-        subprocess.run(["pyftsubset", src, "--unicodes=" + unicodes, "--layout-features=*",
-                        "--glyph-names", "--notdef-outline", "--name-IDs=*",
-                        "--name-languages=*", "--output-file=" + cut],
-                       check=True, stderr=subprocess.DEVNULL)
+        subprocess.run(["pyftsubset", src, "--unicodes=" + unicodes] + CUT +
+                       ["--output-file=" + cut], check=True, stderr=subprocess.DEVNULL)
         with open(cut, "rb") as f:
             return f.read()
 
 
 # The first part as a folder for --preload-file, made again only when something in it changed.
 changed = not os.path.exists(first + ".stamp")
+recipe = " ".join(CUT + [LATIN])
+if not os.path.exists(first + ".cut") or open(first + ".cut").read() != recipe:
+    shutil.rmtree(first, ignore_errors=True)
+    with open(first + ".cut", "w") as f:
+        f.write(recipe)
 wanted = set(parts.get("first", [])) | set(parts.get("subset", []))
 for rel in sorted(wanted):
     src, dst = os.path.join(resources, rel), os.path.join(first, rel)
