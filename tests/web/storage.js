@@ -95,25 +95,33 @@ test('three pages, the owner closed without cleanup: its lock is freed and one w
   }
 });
 
+// A device full from the first visit on (even the first copy of the save is refused): the
+// notice is shown (and looked at by `atNotice`), the adult carries on, and `name` is added and
+// plays the first puzzle while the device is full. roomAgain() frees the space.
+async function playedOnAFullDevice(context, name, atNotice = async () => {}) {
+  const first = context.pages()[0] || await context.newPage();
+  const cdp = await context.newCDPSession(first);
+  const origin = site.base.replace(/\/$/, '');
+  await cdp.send('Storage.overrideQuotaForOrigin', { origin, quotaSize: 1 });
+  const page = await open(context);
+  await noticeShown(page, 'full');
+  await atNotice(page);
+  await page.locator('#notice-full button').click();
+  await addPlayer(page, name);
+  await openPuzzle1(page);
+  await playPuzzle1(page);
+  return { page, roomAgain: () => cdp.send('Storage.overrideQuotaForOrigin', { origin }) };
+}
+
 test('full storage: said on screen, saving goes on once there is room, nothing lost', async () => {
   const context = await launch('full');
   try {
-    // The device is full from the first visit on: even the first copy of the save is refused.
-    const first = context.pages()[0] || await context.newPage();
-    const cdp = await context.newCDPSession(first);
-    const origin = site.base.replace(/\/$/, '');
-    await cdp.send('Storage.overrideQuotaForOrigin', { origin, quotaSize: 1 });
-    const page = await open(context);
-    await noticeShown(page, 'full');
-    await shot(page, 'notice-out-of-space');
-    check(!await page.evaluate(() => Module.qvSave.busy), 'the sync is stuck after a refused write');
-    // The adult carries on; a player is added and plays while the device is full.
-    await page.locator('#notice-full button').click();
-    await addPlayer(page, 'Ada');
-    await openPuzzle1(page);
-    await playPuzzle1(page);
+    const { page, roomAgain } = await playedOnAFullDevice(context, 'Ada', async (page) => {
+      await shot(page, 'notice-out-of-space');
+      check(!await page.evaluate(() => Module.qvSave.busy), 'the sync is stuck after a refused write');
+    });
     // Space is freed: the kept writes land by themselves.
-    await cdp.send('Storage.overrideQuotaForOrigin', { origin });
+    await roomAgain();
     await page.waitForFunction(() => Module.qvSave.failures === 0 && !Module.qvSave.busy, null,
       { timeout: 40000 });
     check(page.lines.includes('saving to browser storage works again'), 'nothing said when saving came back');
@@ -128,16 +136,7 @@ test('full storage: said on screen, saving goes on once there is room, nothing l
 test('full storage and a second page: the save moves with the writes that were refused', async () => {
   const context = await launch('full-moved');
   try {
-    const first = context.pages()[0] || await context.newPage();
-    const cdp = await context.newCDPSession(first);
-    const origin = site.base.replace(/\/$/, '');
-    await cdp.send('Storage.overrideQuotaForOrigin', { origin, quotaSize: 1 });
-    const a = await open(context);
-    await noticeShown(a, 'full');
-    await a.locator('#notice-full button').click();
-    await addPlayer(a, 'Fay');
-    await openPuzzle1(a);
-    await playPuzzle1(a);
+    const { page: a, roomAgain } = await playedOnAFullDevice(context, 'Fay');
     const b = await openSecond(context);
     await noticeShown(b, 'elsewhere');
     await b.locator('#notice-elsewhere button').click();
@@ -146,7 +145,7 @@ test('full storage and a second page: the save moves with the writes that were r
     // The save comes over, with whatever else was written beside it (a backup, held writes).
     check(b.lines.some((l) => /^the last writes before the page closed or moved were taken back \(\d+ files?\)$/.test(l)),
       'the refused writes did not come over: ' + b.lines);
-    await cdp.send('Storage.overrideQuotaForOrigin', { origin });
+    await roomAgain();
     await b.waitForFunction(() => Module.qvSave.failures === 0 && !Module.qvSave.busy && Module.qvSave.syncs > 1,
       null, { timeout: 40000 });
     await reload(b);

@@ -35,16 +35,7 @@ test('a player exported as a download and imported with the file picker on anoth
   });
   check(fs.readFileSync(file, 'utf8').startsWith('quorvel player 3\n'), 'the download is no export');
   await inBrowser('import-clinic', async (page) => {
-    await click(page, 160, 200);
-    await onScene(page, 'options');
-    await click(page, 230, 279);
-    await onScene(page, 'player');
-    const [chooser] = await Promise.all([page.waitForEvent('filechooser'), click(page, 230, 300)]);
-    await chooser.setFiles(file);
-    await page.waitForTimeout(500);
-    await shot(page, 'player-import-web');
-    await click(page, 175, 194);  // Import
-    await saved(page);
+    await importFile(page, file, 'player-import-web');
     check(await sql(page, "SELECT score FROM player WHERE name = 'Ann'") === '10',
       'the imported score: ' + await sql(page, 'SELECT * FROM player'));
     check(await sql(page, "SELECT count(*) FROM play WHERE player = 'Ann'") === '1',
@@ -55,12 +46,9 @@ test('a player exported as a download and imported with the file picker on anoth
   });
 });
 
-// ---- the adult's report and worksheets, printed from the browser ----
-
-const { playerFile } = require('./player_file');
-async function importPlayer(page, name, n) {
-  const file = path.join(work, name.replace(/\W/g, '_') + '.quorvel-player');
-  fs.writeFileSync(file, playerFile(name, n));
+// A player file imported with the file picker of the players' screen, from the menu; the
+// screen is pictured (`picture`) before Import is pressed.
+async function importFile(page, file, picture) {
   await click(page, 160, 200);
   await onScene(page, 'options');
   await click(page, 230, 279);
@@ -68,9 +56,18 @@ async function importPlayer(page, name, n) {
   const [chooser] = await Promise.all([page.waitForEvent('filechooser'), click(page, 230, 300)]);
   await chooser.setFiles(file);
   await page.waitForTimeout(500);
-  await shot(page, 'web-report-import');
+  await shot(page, picture);
   await click(page, 175, 194);  // Import
   await saved(page);
+}
+
+// ---- the adult's report and worksheets, printed from the browser ----
+
+const { playerFile } = require('./player_file');
+async function importPlayer(page, name, n) {
+  const file = path.join(work, name.replace(/\W/g, '_') + '.quorvel-player');
+  fs.writeFileSync(file, playerFile(name, n));
+  await importFile(page, file, 'web-report-import');
   await shot(page, 'web-report-imported');
   await backToMenu(page);
 }
