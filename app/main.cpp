@@ -33,7 +33,7 @@ constexpr const char* kSaveDir = "/save";
 // Everything lives as long as the page does: main returns while the browser goes on calling.
 struct Page {
     qv::SdlFonts fonts{kResources};
-    qv::SdlAudio audio;
+    qv::SdlAudio audio{false};  // opened once the first menu is on the canvas
     qv::Runtime rt{fonts, audio};
     qv::GameStore store;
     qv::AppGlobals g{rt, store, qv::Files{kResources, std::string(kSaveDir) + "/"}};
@@ -131,6 +131,8 @@ void frame(void*) {
         page->rt.scenes().flush();
         if (page->rt.scenes().current().empty()) return;
     }
+    // The frame after the first picture: nothing can sound before the first tap anyway.
+    if (!page->audio.opened() && !page->scene.empty()) page->audio.open();
     page->window.step(page->rt);
     // No threads in a page: a backup advances a few pages a frame, and once in place it is
     // copied to the browser's storage like any write.

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <random>
 #include <set>
@@ -245,6 +246,48 @@ TEST(Pictures, CopiesNotDrawnForAWhileGoAndNotBefore) {
         else
             EXPECT_LT(canvas.draw->cachedBytes(), size_t{w} * h / 10);
     }
+}
+
+// The browser's first download ships the menu's pictures raw (tools/web/pixels.py), read in
+// place of their PNGs: the same pixels, in any format asked for; a damaged one is not used.
+TEST(Pictures, RawPicturesHoldThePixelsOfTheirPngs) {
+    test::TempDir dir;
+    auto same = [](SDL_Surface* a, SDL_Surface* b) {
+        if (a == nullptr || b == nullptr || a->w != b->w || a->h != b->h) return false;
+        for (int y = 0; y < a->h; ++y)
+            if (std::memcmp(static_cast<Uint8*>(a->pixels) + y * a->pitch,
+                            static_cast<Uint8*>(b->pixels) + y * b->pitch, a->w * 4) != 0)
+                return false;
+        return true;
+    };
+    // An opaque picture (RGB), pictures with soft edges (RGBA), one of them wider than tall.
+    for (const char* name : {"mainBg", "cloud", "button", "info"}) {
+        SCOPED_TRACE(name);
+        const std::string png = test::resources() + "/images/" + name + ".png";
+        const std::string px = dir.path + "/" + name + ".px";
+        ASSERT_EQ(
+            test::run("python3 " QV_SOURCE_DIR "/tools/web/pixels.py " + png + " " + px).status, 0);
+        for (Uint32 format : {SDL_PIXELFORMAT_ABGR8888, SDL_PIXELFORMAT_ARGB8888}) {
+            SDL_Surface* want = loadPicture(png, format);  // no raw one beside it: decoded
+            SDL_Surface* raw = loadPicture(dir.path + "/" + name + ".png", format);
+            ASSERT_NE(raw, nullptr) << SDL_GetError();
+            EXPECT_EQ(raw->format->format, format);
+            EXPECT_TRUE(same(want, raw));
+            SDL_FreeSurface(want);
+            SDL_FreeSurface(raw);
+        }
+    }
+    // Short of pixels: the PNG beside it is read instead, and without one there is no picture.
+    const std::string cut = dir.path + "/cloud.px";
+    fs::resize_file(cut, fs::file_size(cut) - 6);  // a whole run short
+    EXPECT_EQ(loadPicture(dir.path + "/cloud.png", SDL_PIXELFORMAT_ABGR8888), nullptr);
+    fs::copy_file(test::resources() + "/images/cloud.png", dir.path + "/cloud.png");
+    SDL_Surface* png =
+        loadPicture(test::resources() + "/images/cloud.png", SDL_PIXELFORMAT_ABGR8888);
+    SDL_Surface* beside = loadPicture(dir.path + "/cloud.png", SDL_PIXELFORMAT_ABGR8888);
+    EXPECT_TRUE(same(png, beside));
+    SDL_FreeSurface(png);
+    SDL_FreeSurface(beside);
 }
 
 }  // namespace

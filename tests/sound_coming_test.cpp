@@ -46,6 +46,25 @@ TEST(SoundComing, ASoundAskedForBeforeItsFileLandsPlaysOnceItIsThere) {
     }
 }
 
+// A page opens the device after its first frame; the menu's sounds are asked for before that.
+TEST(SoundComing, ASoundAskedForBeforeTheDeviceOpensPlaysOnceItIs) {
+    SdlAudio audio(false);
+    testing::internal::CaptureStderr();
+    SoundId win = audio.loadSound(test::resources() + "/sounds/win.wav");
+    ASSERT_NE(win, 0);
+    audio.setMasterVolume(0.5f);
+    audio.play(win, 3, 0);
+    audio.stopAll();
+    EXPECT_FALSE(audio.opened());
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");  // not said to be missing
+    audio.open();  // (a machine without sound says so here, and plays on the silent device)
+    EXPECT_EQ(Mix_MasterVolume(-1), MIX_MAX_VOLUME / 2);  // what was set before it opened
+    audio.play(win, 3, 0);
+    EXPECT_EQ(Mix_Playing(2), 1);
+    audio.stopAll();
+    audio.setMasterVolume(1.0f);
+}
+
 TEST(SoundComing, AFileThatNeverComesIsNamedOnceAndAnUnexpectedOneAtOnce) {
     test::TempDir dir;
     const std::string file = dir.path + "/win.wav";

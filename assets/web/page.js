@@ -383,16 +383,21 @@ var download = (function () {
     retryButton.hidden = false;
     settle();  // a worker can keep what came, and fetch the rest
   }
-  function runGame() {
-    // The start's steps on the page's clock, for the first visit's benchmark (TIMELINE=1).
-    performance.mark('qv files in');
+  // The game's script runs as soon as it and index.data are in, while the code is still on its
+  // way: parsing it costs a slow tablet a tenth of a second that the download now hides. It then
+  // waits for the module alone (a cut download tried again included).
+  var scriptRun = false, resolveModule;
+  var moduleReady = new Promise(function (resolve) { resolveModule = resolve; });
+  function runScript() {
+    if (scriptRun || !data.done || !code.done) return;
+    scriptRun = true;
     Module.getPreloadedPackage = function (name) {
       var bytes = data.bytes;
       data.bytes = null;  // handed over: not kept twice
       return /index\.data$/.test(name) ? bytes : null;
     };
     Module.instantiateWasm = function (imports, receive) {
-      compiled.then(function (m) {
+      moduleReady.then(function (m) {
         return WebAssembly.instantiate(m, imports).then(function (instance) {
           performance.mark('qv instantiated');
           receive(instance, m);
@@ -408,14 +413,20 @@ var download = (function () {
     script.textContent = new TextDecoder().decode(code.bytes);
     code.bytes = null;
     document.body.appendChild(script);
+  }
+  function runGame(module) {
+    // The start's steps on the page's clock, for the first visit's benchmark (TIMELINE=1).
+    performance.mark('qv files in');
+    runScript();
+    resolveModule(module);
     later.start();
   }
   function start() {
     if (retryButton) { retryButton.disabled = true; retryButton.textContent = TEXTS.retrying; }
     failed = false;
     show();
-    Promise.all([data.done ? null : fetchFile(data), compiled && wasm.done ? null : fetchWasm(),
-      code.done ? null : fetchFile(code)])
+    Promise.all([data.done ? null : fetchFile(data).then(runScript),
+      compiled && wasm.done ? null : fetchWasm(), code.done ? null : fetchFile(code).then(runScript)])
       .then(function () { return compiled; })  // a file that is not code says so here
       .then(runGame, function (e) { fail(e.message); });
   }

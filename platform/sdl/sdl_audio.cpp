@@ -11,7 +11,13 @@
 
 namespace qv {
 
-SdlAudio::SdlAudio() {
+SdlAudio::SdlAudio(bool openNow) {
+    if (openNow) open();
+}
+
+void SdlAudio::open() {
+    if (opened_) return;
+    opened_ = true;
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0 &&
         Mix_OpenAudio(44100, MIX_DEFAULT_FORMAT, 2, 1024) == 0) {
         open_ = true;
@@ -26,9 +32,11 @@ SdlAudio::SdlAudio() {
     }
     if (open_) mixer_ = true;
     Mix_AllocateChannels(8);
+    arrived();
 }
 
 SdlAudio::~SdlAudio() {
+    if (!opened_) return;
     Mix_HaltChannel(-1);
     for (auto& [_, c] : chunks_) Mix_FreeChunk(c);
     Mix_CloseAudio();
@@ -47,6 +55,10 @@ std::string soundFile(const std::string& path) {
 }  // namespace
 
 SoundId SdlAudio::loadSound(const std::string& path) {
+    if (!opened_) {
+        pending_[next_] = path;
+        return next_++;
+    }
     std::string file = soundFile(path);
     // Without even the silent mixer there is nothing to load into: that was said once already,
     // and only a file that is not there is worth a line of its own.
@@ -69,16 +81,20 @@ SoundId SdlAudio::loadSound(const std::string& path) {
 }
 
 void SdlAudio::arrived() {
+    if (!opened_) return;
     for (auto it = pending_.begin(); it != pending_.end();) {
         const std::string file = soundFile(it->second);
         if (coming && coming(file)) {
             ++it;
             continue;
         }
-        if (Mix_Chunk* c = Mix_LoadWAV(file.c_str()))
+        if (!mixer_) {
+            if (!Files::exists(file)) std::cerr << "sound missing: " << it->second << "\n";
+        } else if (Mix_Chunk* c = Mix_LoadWAV(file.c_str())) {
             chunks_[it->first] = c;
-        else
+        } else {
             std::cerr << "sound missing: " << it->second << " (" << Mix_GetError() << ")\n";
+        }
         it = pending_.erase(it);
     }
 }
@@ -101,7 +117,7 @@ void SdlAudio::play(SoundId id, int channel, int loops) {
 }
 
 void SdlAudio::stopAll() {
-    Mix_HaltChannel(-1);
+    if (opened_) Mix_HaltChannel(-1);
 }
 
 void SdlAudio::release(SoundId id) {

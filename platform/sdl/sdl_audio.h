@@ -13,7 +13,11 @@ namespace qv {
 
 class SdlAudio : public Audio {
   public:
-    SdlAudio();
+    // The device opens at once, or when open() is called: a page opens it after its first
+    // frame, since no sound plays before the first tap there and making the browser's audio
+    // costs a slow tablet's first menu a twentieth of a second. Sounds asked for before it
+    // opens are loaded then.
+    explicit SdlAudio(bool openNow = true);
     ~SdlAudio() override;
     SdlAudio(const SdlAudio&) = delete;
     SdlAudio& operator=(const SdlAudio&) = delete;
@@ -24,6 +28,8 @@ class SdlAudio : public Audio {
     void release(SoundId id) override;
     void setMasterVolume(float v) override;
     bool silent() const { return !open_; }
+    void open();
+    bool opened() const { return opened_; }
 
     // Whether a sound cannot be loaded yet, its file or the code that decodes it still on its way
     // (the browser's later parts): such a sound is loaded once they are in, by arrived() or at
@@ -33,8 +39,9 @@ class SdlAudio : public Audio {
     void arrived();
 
   private:
-    bool open_ = false;   // a real device
-    bool mixer_ = false;  // a mixer, on a real device or the silent one
+    bool opened_ = false;  // open() has run
+    bool open_ = false;    // a real device
+    bool mixer_ = false;   // a mixer, on a real device or the silent one
     std::map<SoundId, Mix_Chunk*> chunks_;
     std::map<SoundId, std::string> pending_;  // sounds whose files were still coming
     SoundId next_ = 1;

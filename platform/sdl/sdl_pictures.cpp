@@ -5,11 +5,76 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <iostream>
 
 #include "platform/files.h"
 
 namespace qv {
+
+namespace {
+
+Uint32 le32(const std::string& b, size_t at) {
+    return static_cast<Uint32>(static_cast<unsigned char>(b[at])) |
+           static_cast<Uint32>(static_cast<unsigned char>(b[at + 1])) << 8 |
+           static_cast<Uint32>(static_cast<unsigned char>(b[at + 2])) << 16 |
+           static_cast<Uint32>(static_cast<unsigned char>(b[at + 3])) << 24;
+}
+
+SDL_Surface* rawPicture(const std::string& file, const std::string& b) {
+    constexpr size_t kHead = 16, kRun = 6;
+    constexpr Uint32 kMaxSide = 16384;
+    if (b.size() < kHead || b.compare(0, 4, "QVPX") != 0) {
+        SDL_SetError("%s: not a raw picture", file.c_str());
+        return nullptr;
+    }
+    const Uint32 w = le32(b, 4), h = le32(b, 8), format = le32(b, 12);
+    if (w == 0 || h == 0 || w > kMaxSide || h > kMaxSide || SDL_BITSPERPIXEL(format) != 32 ||
+        (b.size() - kHead) % kRun != 0) {
+        SDL_SetError("%s: damaged raw picture", file.c_str());
+        return nullptr;
+    }
+    SDL_Surface* s =
+        SDL_CreateRGBSurfaceWithFormat(0, static_cast<int>(w), static_cast<int>(h), 32, format);
+    if (s == nullptr) return nullptr;
+    // The runs go on from row to row: the surface's rows are packed (4 bytes a pixel, always).
+    auto* px = static_cast<Uint32*>(s->pixels);
+    const size_t total = size_t{w} * h;
+    size_t at = 0;
+    for (size_t i = kHead; i < b.size(); i += kRun) {
+        const size_t n = static_cast<unsigned char>(b[i]) |
+                         static_cast<size_t>(static_cast<unsigned char>(b[i + 1])) << 8;
+        Uint32 pixel;
+        std::memcpy(&pixel, b.data() + i + 2, 4);
+        if (n == 0 || n > total - at) {
+            at = total + 1;
+            break;
+        }
+        std::fill(px + at, px + at + n, pixel);
+        at += n;
+    }
+    if (at != total) {
+        SDL_FreeSurface(s);
+        SDL_SetError("%s: damaged raw picture", file.c_str());
+        return nullptr;
+    }
+    return s;
+}
+
+}  // namespace
+
+SDL_Surface* loadPicture(const std::string& file, Uint32 format) {
+    SDL_Surface* s = nullptr;
+    if (file.ends_with(".png")) {
+        const std::string raw = file.substr(0, file.size() - 4) + ".px";
+        if (auto bytes = Files::readAll(raw)) s = rawPicture(raw, *bytes);
+    }
+    if (s == nullptr) s = IMG_Load(file.c_str());
+    if (s == nullptr || s->format->format == format) return s;
+    SDL_Surface* px = SDL_ConvertSurfaceFormat(s, format, 0);
+    SDL_FreeSurface(s);
+    return px;
+}
 
 SdlPictures::SdlPictures(SDL_Renderer* r, std::string resourceDir)
     : r_(r), dir_(std::move(resourceDir)) {}
@@ -62,10 +127,7 @@ SdlPictures::Png* SdlPictures::png(const std::string& path, const Target& tg) {
 
 SdlPictures::Png SdlPictures::load(const std::string& file, float density) {
     Png t;
-    SDL_Surface* s = IMG_Load(file.c_str());
-    if (s == nullptr) return t;
-    SDL_Surface* px = SDL_ConvertSurfaceFormat(s, pictureFormat_, 0);
-    SDL_FreeSurface(s);
+    SDL_Surface* px = loadPicture(file, pictureFormat_);
     if (px == nullptr) return t;
     // Art without any transparent pixel is copied without blending, which is much cheaper.
     t.opaque = true;
@@ -470,9 +532,7 @@ void SdlPictures::makeFlat(Png& png) {
     if (png.flatMade || png.opaque || static_cast<long>(png.w) * png.h < DrawTuning::kFlatArea)
         return;
     png.flatMade = true;
-    SDL_Surface* s = IMG_Load(png.file.c_str());
-    SDL_Surface* px = s != nullptr ? SDL_ConvertSurfaceFormat(s, pictureFormat_, 0) : nullptr;
-    SDL_FreeSurface(s);
+    SDL_Surface* px = loadPicture(png.file, pictureFormat_);
     if (px != nullptr && px->w == png.w && px->h == png.h) {
         png.interior =
             opaqueInterior(static_cast<const Uint32*>(px->pixels), px->w, px->h, px->pitch / 4);

@@ -20,6 +20,11 @@
 
 namespace qv {
 
+// A picture file's pixels in format (null when it cannot be read, with SDL's error set). For
+// X.png a raw X.px beside it is read instead, which needs no decoding: the browser's first
+// download ships its pictures so (tools/web/pixels.py).
+SDL_Surface* loadPicture(const std::string& file, Uint32 format);
+
 class SdlPictures {
   public:
     SdlPictures(SDL_Renderer* r, std::string resourceDir);

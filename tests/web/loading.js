@@ -31,6 +31,10 @@ test('a cut or stalled first download says so, and a retry starts the game', asy
       await page.locator('#retry').waitFor({ state: 'visible', timeout: 15000 });
       check(/could not start/.test(await page.locator('#status').textContent()), `${how} ${file}: no message`);
       if (file === '/index.data' && how === 'cut') await shot(page, 'download-cut');
+      // The game's script runs once it and the data are in, and waits for its code alone.
+      if (file === '/index.wasm')
+        await page.waitForFunction(() => window.Module && Module.FS, null, { timeout: 10000 })
+          .catch(() => check(false, 'cut /index.wasm: the script was not run before its code came'));
       site.cuts.clear();
       await page.locator('#retry').click();
       await shown(page);

@@ -5,6 +5,7 @@ FIRST, a folder packed into index.data, and one OUT/NAME.pack for each later par
 each file, in order) and the files one after the other. FIRST.stamp changes whenever FIRST does.
     parts.py RESOURCES FIRST OUT"""
 import fnmatch
+import hashlib
 import json
 import os
 import shutil
@@ -15,6 +16,8 @@ import tempfile
 
 resources, first, out = sys.argv[1], sys.argv[2], sys.argv[3]
 here = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, here)
+import pixels  # noqa: E402
 
 # What the first part's cut fonts keep: Latin letters with their accents, the punctuation and
 # signs of the game's own texts. Anything else is drawn once the whole fonts are in.
@@ -79,19 +82,30 @@ def subset(src, unicodes=LATIN):
 
 # The first part as a folder for --preload-file, made again only when something in it changed.
 changed = not os.path.exists(first + ".stamp")
-recipe = " ".join(CUT + [LATIN])
+# (The raw pictures' writer is part of the recipe: a change to it writes them again.)
+with open(os.path.join(here, "pixels.py"), "rb") as f:
+    recipe = " ".join(CUT + [LATIN, hashlib.sha256(f.read()).hexdigest()])
 if not os.path.exists(first + ".cut") or open(first + ".cut").read() != recipe:
     shutil.rmtree(first, ignore_errors=True)
     with open(first + ".cut", "w") as f:
         f.write(recipe)
-wanted = set(parts.get("first", [])) | set(parts.get("subset", []))
-for rel in sorted(wanted):
-    src, dst = os.path.join(resources, rel), os.path.join(first, rel)
+# The first menu's pictures go raw (tools/web/pixels.py): a copy to load, not a decoding.
+def first_name(rel):
+    return rel[:-4] + ".px" if rel.startswith("images/") and rel.endswith(".png") else rel
+
+
+wanted = set()
+for rel in sorted(set(parts.get("first", [])) | set(parts.get("subset", []))):
+    wanted.add(first_name(rel))
+    src, dst = os.path.join(resources, rel), os.path.join(first, first_name(rel))
     if os.path.exists(dst) and os.path.getmtime(dst) >= os.path.getmtime(src):
         continue
     os.makedirs(os.path.dirname(dst), exist_ok=True)
     if rel in parts.get("subset", []):
         write_if_changed(dst, subset(src))
+    elif first_name(rel) != rel:
+        with open(src, "rb") as f:
+            write_if_changed(dst, pixels.raw_picture(f.read()))
     else:
         shutil.copyfile(src, dst)
     changed = True

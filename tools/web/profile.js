@@ -1,8 +1,11 @@
 // The profile the page's code is split on (tools/web/split.sh): the instrumented build opened in
 // Chromium, headless, and driven as a child meets the first menu (its frames, a hover, a tap
 // and a press on Play while the screen after it waits, Tab and a turned window), then the
-// functions that ran written out. Whatever ran goes in the first download; the rest comes behind
-// the menu, before any other screen.
+// functions that ran written out. A second, short visit has the later pictures in before the
+// menu's first frame, as on a fast connection (the menu then draws its double-density PNGs,
+// where on a slow one it draws its first pictures and their drawings); what it alone ran is
+// added. Whatever ran goes in the first download; the rest comes behind the menu, before any
+// other screen.
 //   node profile.js OUT INSTRUMENTED_WASM PROFILE
 // For tools/bench/split_stroke.sh only: PROFILE_STROKE=1 goes on from the menu to the first
 // puzzle, draws a stroke there and comes back (PROFILE_BEFORE_STROKE=FILE: the profile as it was
@@ -26,15 +29,22 @@ function page() {
   for (const f of ['index.data', 'index.js'].concat(fs.readdirSync(out).filter((n) => n.endsWith('.pack'))))
     sizes[f] = fs.statSync(path.join(out, f)).size;
   sizes['index.wasm'] = fs.statSync(instrumented).size;
+  if (holdingCode) sizes['index.deferred.wasm'] = 1;
   return fs.readFileSync(path.join(out, 'index.html'), 'utf8').replace(
     /(<meta name="quorvel-sizes" content=")[^"]*/, '$1' + JSON.stringify(sizes).replace(/"/g, '&quot;'));
 }
 const held = new Set();
 let holding = true;
+// The fast visit's later code: asked for and never answered, as it is still on its way when the
+// menu's first frame is drawn (the instrumented code is whole: without that part the game
+// would take the code as in, and run what only waits for it).
+let holdingCode = false;
+const codeAsked = new Set();
 function serve(req, res) {
   let p = decodeURIComponent(new URL(req.url, 'http://here').pathname);
   if (p.endsWith('/')) p += 'index.html';
   if (p === '/art.pack' && holding) { held.add([req, res]); return; }
+  if (p === '/index.deferred.wasm' && holdingCode) { codeAsked.add(res); return; }
   let body = null;
   if (p === '/index.html') body = Buffer.from(page());
   else if (p === '/index.wasm') body = fs.readFileSync(instrumented);
@@ -51,6 +61,66 @@ function serve(req, res) {
 function chromiumPath() {
   if (process.env.CHROMIUM) return process.env.CHROMIUM;
   return execFileSync('sh', ['-c', 'command -v chromium || command -v chromium-browser']).toString().trim();
+}
+
+// The functions a visit ran, as the module writes them: 8 bytes of its hash, then each
+// function's first-call order (0: never).
+async function written(tab) {
+  const profile = await tab.evaluate(() => {
+    const size = 1 << 22, at = _malloc(size);
+    const n = Module.asm.__write_profile(at, size);
+    return Array.from(HEAPU8.subarray(at, at + n));
+  });
+  if (!profile.length) throw new Error('no profile written');
+  return Buffer.from(profile);
+}
+
+// The fast connection's visit: the pictures not held, the code held, the menu's first frame and
+// a little more.
+async function fastVisit(base) {
+  const profileDir = fs.mkdtempSync(path.join(os.tmpdir(), 'quorvel-profile-'));
+  const context = await chromium.launchPersistentContext(profileDir, {
+    executablePath: chromiumPath(), headless: true, serviceWorkers: 'block',
+    args: ['--disable-gpu', '--no-first-run', '--disable-background-networking',
+      '--disable-component-update', '--disable-sync'],
+    viewport: { width: 960, height: 640 }, hasTouch: true,
+  });
+  try {
+    holding = false;
+    holdingCode = true;
+    const tab = context.pages()[0] || await context.newPage();
+    const lines = [];
+    tab.on('console', (m) => lines.push(m.text()));
+    tab.on('pageerror', (e) => lines.push('page error: ' + e.message));
+    await tab.goto(base);
+    await tab.waitForFunction(() => window.qvFirstFrame !== undefined && window.Module &&
+      Module.qvSave && Module.qvSave.state !== 0 && Module.qvParts.art.done, null, { timeout: 120000 });
+    await tab.waitForTimeout(1500);
+    const early = await tab.evaluate(() => {
+      const art = performance.getEntriesByType('resource').find((e) => /\/art\.pack$/.test(e.name));
+      return art && art.responseEnd < window.qvFirstFrame;
+    });
+    const errors = lines.filter((l) => /page error|abort|missing|placeholder/i.test(l));
+    if (errors.length) throw new Error('the fast visit went wrong:\n' + errors.join('\n'));
+    return early ? await written(tab) : null;  // the pictures came after the first frame after all
+  } finally {
+    for (const r of codeAsked) if (r.socket) r.socket.destroy();
+    codeAsked.clear();
+    await context.close();
+    fs.rmSync(profileDir, { recursive: true, force: true });
+  }
+}
+
+// Functions only the second visit ran are put after all of the first's, in its order.
+function merged(first, second) {
+  if (first.length !== second.length || !first.subarray(0, 8).equals(second.subarray(0, 8)))
+    throw new Error('the two visits wrote profiles of different modules');
+  const out = Buffer.from(first);
+  let last = 0;
+  for (let i = 8; i < first.length; i += 4) last = Math.max(last, first.readUInt32LE(i));
+  for (let i = 8; i < first.length; i += 4)
+    if (!first.readUInt32LE(i) && second.readUInt32LE(i)) out.writeUInt32LE(last + second.readUInt32LE(i), i);
+  return out;
 }
 
 (async () => {
@@ -132,15 +202,16 @@ function chromiumPath() {
       scene = await tab.evaluate(() => Module.qvSceneName);
       console.log('profile.js: back on ' + scene);
     }
-    const profile = await tab.evaluate(() => {
-      const size = 1 << 22, at = _malloc(size);
-      const n = Module.asm.__write_profile(at, size);
-      return Array.from(HEAPU8.subarray(at, at + n));
-    });
-    if (!profile.length) throw new Error('no profile written');
-    fs.writeFileSync(profileFile, Buffer.from(profile));
+    const profile = await written(tab);
     const errors = lines.filter((l) => /page error|abort|missing/i.test(l));
     if (errors.length) throw new Error('the profile run went wrong:\n' + errors.join('\n'));
+    for (const [, r] of held) if (r.socket) r.socket.destroy();
+    held.clear();
+    await context.close();
+    let fast = null;
+    for (let i = 0; i < 3 && !fast && !process.env.PROFILE_STROKE; i++) fast = await fastVisit(base);
+    if (!fast && !process.env.PROFILE_STROKE) throw new Error('the later pictures never came before the first frame');
+    fs.writeFileSync(profileFile, fast ? merged(profile, fast) : profile);
   } finally {
     for (const [, r] of held) if (r.socket) r.socket.destroy();
     await context.close();
