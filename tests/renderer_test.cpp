@@ -626,8 +626,8 @@ TEST(WindowLoop, UntouchedScreensLetTheWindowLoopSleep) {
 // Sharp art follows a change of screen as soon as its rasters are made: the loop does not
 // sleep its idle wait after the frame that asks for them. Untimed (as the game runs), the wait
 // on an untouched screen is a second. The rasters themselves may take as long (a slow or busy
-// machine, a sanitiser): what is checked is that the loop keeps waking, frame by frame, while
-// they are made.
+// machine, a sanitiser), and so may a frame: what is checked is that no sleep of the loop
+// while they are made is longer than a frame's wait.
 TEST(WindowLoop, SharpArtFollowsAChangeOfScreenWithoutAnIdleWait) {
     test::Harness h;
     h.startQuietly();
@@ -645,20 +645,17 @@ TEST(WindowLoop, SharpArtFollowsAChangeOfScreenWithoutAnIdleWait) {
     ASSERT_FALSE(window.waitingForArt());
     h.rt.scenes().gotoScene("menu");
     Uint64 landed = 0;
-    Uint64 last = SDL_GetTicks64(), longest = 0;  // between the loop's wakes, until it landed
-    window.hooks.woke = [&] {
-        const Uint64 now = SDL_GetTicks64();
-        if (landed == 0) longest = std::max(longest, now - last);
-        last = now;
+    Uint64 longest = 0;  // the loop's longest sleep until it landed (a slow frame is not one)
+    window.hooks.slept = [&](Uint64 ms) {
+        if (landed == 0) longest = std::max(longest, ms);
     };
     window.hooks.artLanded = [&] {
         landed = SDL_GetTicks64();
-        longest = std::max(longest, landed - last);
         SDL_Event quit{};
         quit.type = SDL_QUIT;
         SDL_PushEvent(&quit);
     };
-    const Uint64 start = last = SDL_GetTicks64();
+    const Uint64 start = SDL_GetTicks64();
     SDL_TimerID stop = SDL_AddTimer(
         5000,
         [](Uint32, void*) -> Uint32 {
@@ -671,7 +668,7 @@ TEST(WindowLoop, SharpArtFollowsAChangeOfScreenWithoutAnIdleWait) {
     window.run(h.rt);
     SDL_RemoveTimer(stop);
     ASSERT_NE(landed, 0u) << "the menu's art never sharpened";
-    std::fprintf(stderr, "sharp after %llu ms, the loop's longest wait %llu ms\n",
+    std::fprintf(stderr, "sharp after %llu ms, the loop's longest sleep %llu ms\n",
                  static_cast<unsigned long long>(landed - start),
                  static_cast<unsigned long long>(longest));
     EXPECT_LT(longest, 700u) << "the loop slept while the rasters were made";

@@ -274,8 +274,11 @@ void SdlWindow::run(Runtime& rt, double quitAfterMs) {
                                 ? (quitAfterMs > 0 ? 100 : 1000)
                                 : due - clock();
         // Rounded up: waking a fraction of a millisecond early would only spin until it is time.
-        if (wait > 0)  // the event stays queued for pumpEvents
+        if (wait > 0) {  // the event stays queued for pumpEvents
+            const Uint64 from = SDL_GetTicks64();
             SDL_WaitEventTimeout(nullptr, static_cast<int>(std::ceil(std::min(wait, 1000.0))));
+            if (hooks.slept) hooks.slept(SDL_GetTicks64() - from);
+        }
     }
 }
 

@@ -29,6 +29,8 @@ struct WindowHooks {
     std::function<void(int w, int h)> presented;
     // Each time run's loop comes round (each a wake from its sleep).
     std::function<void()> woke;
+    // After each of its sleeps between frames, how long it slept (ms).
+    std::function<void(Uint64 ms)> slept;
 };
 
 // The window and its loop: it owns the presenter, the renderer and the drawing made for it, and

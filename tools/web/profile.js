@@ -75,9 +75,8 @@ async function written(tab) {
   return Buffer.from(profile);
 }
 
-// The fast connection's visit: the pictures not held, the code held, the menu's first frame and
-// a little more.
-async function fastVisit(base) {
+// A fresh browser profile with the game's tab, and what the tab says on its console.
+async function open() {
   const profileDir = fs.mkdtempSync(path.join(os.tmpdir(), 'quorvel-profile-'));
   const context = await chromium.launchPersistentContext(profileDir, {
     executablePath: chromiumPath(), headless: true, serviceWorkers: 'block',
@@ -85,13 +84,20 @@ async function fastVisit(base) {
       '--disable-component-update', '--disable-sync'],
     viewport: { width: 960, height: 640 }, hasTouch: true,
   });
+  const tab = context.pages()[0] || await context.newPage();
+  const lines = [];
+  tab.on('console', (m) => lines.push(m.text()));
+  tab.on('pageerror', (e) => lines.push('page error: ' + e.message));
+  return { profileDir, context, tab, lines };
+}
+
+// The fast connection's visit: the pictures not held, the code held, the menu's first frame and
+// a little more.
+async function fastVisit(base) {
+  const { profileDir, context, tab, lines } = await open();
   try {
     holding = false;
     holdingCode = true;
-    const tab = context.pages()[0] || await context.newPage();
-    const lines = [];
-    tab.on('console', (m) => lines.push(m.text()));
-    tab.on('pageerror', (e) => lines.push('page error: ' + e.message));
     await tab.goto(base);
     await tab.waitForFunction(() => window.qvFirstFrame !== undefined && window.Module &&
       Module.qvSave && Module.qvSave.state !== 0 && Module.qvParts.art.done, null, { timeout: 120000 });
@@ -127,18 +133,8 @@ function merged(first, second) {
   const server = http.createServer(serve);
   await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
   const base = `http://127.0.0.1:${server.address().port}/`;
-  const profileDir = fs.mkdtempSync(path.join(os.tmpdir(), 'quorvel-profile-'));
-  const context = await chromium.launchPersistentContext(profileDir, {
-    executablePath: chromiumPath(), headless: true, serviceWorkers: 'block',
-    args: ['--disable-gpu', '--no-first-run', '--disable-background-networking',
-      '--disable-component-update', '--disable-sync'],
-    viewport: { width: 960, height: 640 }, hasTouch: true,
-  });
+  const { profileDir, context, tab, lines } = await open();
   try {
-    const tab = context.pages()[0] || await context.newPage();
-    const lines = [];
-    tab.on('console', (m) => lines.push(m.text()));
-    tab.on('pageerror', (e) => lines.push('page error: ' + e.message));
     await tab.goto(base);
     await tab.waitForFunction(() => window.qvFirstFrame !== undefined && window.Module &&
       Module.qvSave && Module.qvSave.state !== 0, null, { timeout: 120000 })
