@@ -30,6 +30,19 @@ struct Controls : ::testing::Test {
         });
         return r;
     }
+    // Two rows, a and b above c, scanned with one switch at a pace of ms or with two switches.
+    Group& scanned(int switches, double ms) {
+        AccessMode scan;
+        scan.pointing = Pointing::Scan;
+        scan.switches = switches;
+        if (ms > 0) scan.scanMs = ms;
+        Group& g = rt.scenesLayer();
+        button(g, 100, 100, "a");
+        button(g, 300, 100, "b");
+        button(g, 200, 200, "c");
+        rt.setAccessMode(scan);
+        return g;
+    }
     Vec2 focusAt() {
         auto b = rt.keyFocusBox();
         return b ? Vec2{b->x + b->w / 2, b->y + b->h / 2} : Vec2{-1, -1};
@@ -262,14 +275,7 @@ TEST_F(Controls, ALoopHeldUpIsNotCountedAsTheRest) {
 }
 
 TEST_F(Controls, ScanRowsThenControlsAtItsPaceAndRestsWhenNobodyPresses) {
-    AccessMode scan;
-    scan.pointing = Pointing::Scan;
-    scan.scanMs = 1000;
-    Group& g = rt.scenesLayer();
-    button(g, 100, 100, "a");
-    button(g, 300, 100, "b");
-    button(g, 200, 200, "c");
-    rt.setAccessMode(scan);
+    Group& g = scanned(1, 1000);
     rt.advance(Runtime::kFrameMs);
     // The first row, both its controls; a second later the next row.
     ASSERT_TRUE(rt.scanBox());
@@ -311,14 +317,7 @@ TEST_F(Controls, ScanRowsThenControlsAtItsPaceAndRestsWhenNobodyPresses) {
 }
 
 TEST_F(Controls, TwoSwitchesSpaceMovesReturnPicksAndNothingMovesByItself) {
-    AccessMode scan;
-    scan.pointing = Pointing::Scan;
-    scan.switches = 2;
-    Group& g = rt.scenesLayer();
-    button(g, 100, 100, "a");
-    button(g, 300, 100, "b");
-    button(g, 200, 200, "c");
-    rt.setAccessMode(scan);
+    scanned(2, 0);
     rt.advance(10000);
     EXPECT_TRUE(inBox(rt.scanBox(), {100, 100}));
     EXPECT_EQ(rt.wakeAt(), std::numeric_limits<double>::infinity());

@@ -267,16 +267,10 @@ async function shot(page, name) {
 }
 // The canvas shows a picture, not an empty page: a spread of colours.
 async function drawn(page) {
-  return page.evaluate(() => {
-    const c = document.createElement('canvas');
-    c.width = 48; c.height = 32;
-    const g = c.getContext('2d');
-    g.drawImage(Module.canvas, 0, 0, 48, 32);
-    const d = g.getImageData(0, 0, 48, 32).data;
-    const colours = new Set();
-    for (let i = 0; i < d.length; i += 4) colours.add((d[i] >> 4) << 8 | (d[i + 1] >> 4) << 4 | d[i + 2] >> 4);
-    return colours.size;
-  }).then((n) => n > 20);
+  const d = await picture(page);
+  const colours = new Set();
+  for (let i = 0; i < d.length; i += 4) colours.add((d[i] >> 4) << 8 | (d[i + 1] >> 4) << 4 | d[i + 2] >> 4);
+  return colours.size > 20;
 }
 const has = (page, line) => page.lines.includes(line);
 

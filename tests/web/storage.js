@@ -125,13 +125,18 @@ test('full storage: said on screen, saving goes on once there is room, nothing l
     await page.waitForFunction(() => Module.qvSave.failures === 0 && !Module.qvSave.busy, null,
       { timeout: 40000 });
     check(page.lines.includes('saving to browser storage works again'), 'nothing said when saving came back');
-    await reload(page);
-    check(await sql(page, "SELECT score FROM player WHERE name = 'Ada'") === '10',
-      'the writes made while the device was full were lost: ' + await sql(page, 'SELECT * FROM player'));
+    await scoreKeptAfterReload(page, 'Ada', 'the writes made while the device was full were lost');
   } finally {
     await context.close();
   }
 });
+
+// After a reload, the player who completed a puzzle on the full device still has its 10 points.
+async function scoreKeptAfterReload(page, name, what) {
+  await reload(page);
+  check(await sql(page, `SELECT score FROM player WHERE name = '${name}'`) === '10',
+    what + ': ' + await sql(page, 'SELECT * FROM player'));
+}
 
 test('full storage and a second page: the save moves with the writes that were refused', async () => {
   const context = await launch('full-moved');
@@ -148,9 +153,7 @@ test('full storage and a second page: the save moves with the writes that were r
     await roomAgain();
     await b.waitForFunction(() => Module.qvSave.failures === 0 && !Module.qvSave.busy && Module.qvSave.syncs > 1,
       null, { timeout: 40000 });
-    await reload(b);
-    check(await sql(b, "SELECT score FROM player WHERE name = 'Fay'") === '10',
-      'the player of the full device was lost in the move: ' + await sql(b, 'SELECT * FROM player'));
+    await scoreKeptAfterReload(b, 'Fay', 'the player of the full device was lost in the move');
   } finally {
     await context.close();
   }
