@@ -46,6 +46,28 @@ test('a player exported as a download and imported with the file picker on anoth
   });
 });
 
+// The browser's file picker, opened by a tap on Import a Player. The game's part ends when it
+// asks for the picker (its file input is on the page): a tap the game never acted on fails here.
+// Chromium has been seen, rarely and only on CI, to show no picker for an input the game did
+// click; that is the browser's part, said on the console, and the tap is given once more.
+async function pickerFor(page, picture) {
+  for (let tries = 1; ; tries++) {
+    const inputs = () => page.evaluate(() => document.querySelectorAll('input[type=file]').length);
+    const before = await inputs();
+    const [chooser] = await Promise.all([
+      page.waitForEvent('filechooser', { timeout: 10000 }).catch(() => null), click(page, 230, 300)]);
+    if (chooser) return chooser;
+    await shot(page, picture + '-no-picker-' + tries);
+    const said = page.lines.slice(-6).join(' | ');
+    const scene = await page.evaluate(() => Module.qvSceneName);
+    check(await inputs() > before, 'Import a Player asked for no file picker on the ' + scene +
+      ' screen; the page said: ' + said);
+    check(tries < 2, 'the browser showed no file picker, twice; the page said: ' + said);
+    console.error('  (the browser showed no file picker for the game\'s file input; the page said: ' +
+      said + '; tapped again)');
+  }
+}
+
 // A player file imported with the file picker of the players' screen, from the menu; the
 // screen is pictured (`picture`) before Import is pressed.
 async function importFile(page, file, picture) {
@@ -53,7 +75,7 @@ async function importFile(page, file, picture) {
   await onScene(page, 'options');
   await click(page, 230, 279);
   await onScene(page, 'player');
-  const [chooser] = await Promise.all([page.waitForEvent('filechooser'), click(page, 230, 300)]);
+  const chooser = await pickerFor(page, picture);
   await chooser.setFiles(file);
   await page.waitForTimeout(500);
   await shot(page, picture);
