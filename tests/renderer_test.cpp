@@ -591,10 +591,19 @@ TEST(WindowLoop, UntouchedScreensLetTheWindowLoopSleep) {
     ASSERT_TRUE(window.ok());
     std::uint64_t wakes = 0;  // each time the loop comes round: a wake from its sleep
     window.hooks.woke = [&] { ++wakes; };
+    // A new screen's rasters wake the loop as each lands, for as long as they take to make (a
+    // busy machine, a sanitiser): the counting starts once the screen is sharp.
+    auto sharp = [&] {
+        for (int i = 0; i < 400 && window.waitingForArt(); ++i) window.run(h.rt, 10);
+        ASSERT_FALSE(window.waitingForArt());
+        wakes = 0;
+    };
     h.g.memoryonoff = true;
     h.g.levelDiagram = 1;
     h.rt.scenes().gotoScene(h.g.kinds[0].sceneName);
     h.advance(200);
+    window.run(h.rt, 10);
+    sharp();
     std::uint64_t frames = h.rt.frameCount();
     window.run(h.rt, 1000);
     EXPECT_LE(h.rt.frameCount() - frames, 2u) << "frames on an untouched puzzle";
@@ -613,14 +622,15 @@ TEST(WindowLoop, UntouchedScreensLetTheWindowLoopSleep) {
             caret = static_cast<const RectShape*>(c.get());
     ASSERT_NE(caret, nullptr);
     h.advance(500);  // the buttons' answers to the taps are over
+    window.run(h.rt, 10);
+    sharp();
     frames = h.rt.frameCount();
-    const std::uint64_t passes = wakes;
     bool shown = false, hidden = false;  // looked at in the frames that run, asking for none
     h.rt.onFrameCheck([&] { (caret->visible() ? shown : hidden) = true; });
     window.run(h.rt, 1200);
     EXPECT_TRUE(shown && hidden) << "the caret blinks";
     EXPECT_LE(h.rt.frameCount() - frames, 5u) << "frames with the name field open";
-    EXPECT_LE(wakes - passes, 8u) << "wakes with the name field open";
+    EXPECT_LE(wakes, 8u) << "wakes with the name field open";
 }
 
 // Sharp art follows a change of screen as soon as its rasters are made: the loop does not
