@@ -5,7 +5,7 @@ const path = require('path');
 const { execFileSync } = require('child_process');
 const {
   screens, work, site, inBrowser, reload, saved, sql, click, playPuzzle1, addPlayer, openPuzzle1, check,
-  shot, onScene, backToMenu, test,
+  shot, onScene, backToMenu, sleep, test,
 } = require('./harness');
 
 // Two devices, each a browser of its own: a player exported from one as a download, imported on
@@ -46,36 +46,20 @@ test('a player exported as a download and imported with the file picker on anoth
   });
 });
 
-// The browser's file picker, opened by a tap on Import a Player. The game's part ends when it
-// asks for the picker (its file input is on the page): a tap the game never acted on fails here.
-// Chromium has been seen, rarely and only on CI, to show no picker for an input the game did
-// click; that is the browser's part, said on the console, and the tap is given once more.
-async function pickerFor(page, picture) {
-  for (let tries = 1; ; tries++) {
-    const inputs = () => page.evaluate(() => document.querySelectorAll('input[type=file]').length);
-    const before = await inputs();
-    const [chooser] = await Promise.all([
-      page.waitForEvent('filechooser', { timeout: 10000 }).catch(() => null), click(page, 230, 300)]);
-    if (chooser) return chooser;
-    await shot(page, picture + '-no-picker-' + tries);
-    const said = page.lines.slice(-6).join(' | ');
-    const scene = await page.evaluate(() => Module.qvSceneName);
-    check(await inputs() > before, 'Import a Player asked for no file picker on the ' + scene +
-      ' screen; the page said: ' + said);
-    check(tries < 2, 'the browser showed no file picker, twice; the page said: ' + said);
-    console.error('  (the browser showed no file picker for the game\'s file input; the page said: ' +
-      said + '; tapped again)');
-  }
-}
-
 // A player file imported with the file picker of the players' screen, from the menu; the
 // screen is pictured (`picture`) before Import is pressed.
 async function importFile(page, file, picture) {
+  // Listened for from here: Playwright turns on the browser's interception of file pickers when
+  // the first listener is added, without waiting. Added with the tap, the game can open its
+  // picker first (within a millisecond of the tap), and the browser cancels it, unseen.
+  const picker = new Promise((resolve) => page.once('filechooser', resolve));
   await click(page, 160, 200);
   await onScene(page, 'options');
   await click(page, 230, 279);
   await onScene(page, 'player');
-  const chooser = await pickerFor(page, picture);
+  await click(page, 230, 300);  // Import a Player
+  const chooser = await Promise.race([picker, sleep(10000)]);
+  check(chooser, 'Import a Player opened no file picker; the page said: ' + page.lines.slice(-6).join(' | '));
   await chooser.setFiles(file);
   await page.waitForTimeout(500);
   await shot(page, picture);
