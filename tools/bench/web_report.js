@@ -29,9 +29,13 @@ const median = (v) => v.slice().sort((a, b) => a - b)[Math.floor(v.length / 2)];
   await page.waitForFunction(() => window.Module && Module.qvSave && Module.qvSave.state !== 0 &&
     document.getElementById('loading').style.display === 'none', null, { timeout: 60000 });
   const click = async (x, y) => { await page.mouse.click(x * 2, y * 2); await page.waitForTimeout(300); };
+  // Listened for before the tap: the browser's interception of file pickers is turned on with
+  // the first listener, unconfirmed, and the game may open its picker within a millisecond.
+  const picker = page.waitForEvent('filechooser');
   await click(160, 200);  // Settings, the player list, Import
   await click(230, 279);
-  const [chooser] = await Promise.all([page.waitForEvent('filechooser'), click(230, 300)]);
+  await click(230, 300);
+  const chooser = await picker;
   await chooser.setFiles(file);
   await page.waitForTimeout(1000);
   await click(175, 194);
