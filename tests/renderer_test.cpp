@@ -512,6 +512,13 @@ TEST(Text, TextTheFontCannotDrawComesFromTheFallbackChain) {
     SDL_Surface* arabic = f.render(Font::regular(), 32, "\xD8\xB9\xD9\x84\xD9\x8A", ink);
     SDL_Surface* emoji = f.render(Font::regular(), 32, "Zo\xC3\xAB \xF0\x9F\x90\xA6", ink);
     ASSERT_TRUE(boxes && arabic && emoji);
+    // In the one format the painter counts on, set in one run or in several.
+    SDL_Surface* plain = f.render(Font::regular(), 32, "Ann", ink);
+    ASSERT_TRUE(plain);
+    for (const SDL_Surface* s : {plain, boxes, arabic, emoji})
+        EXPECT_EQ(s->format->format, SdlFonts::kFormat)
+            << SDL_GetPixelFormatName(s->format->format);
+    SDL_FreeSurface(plain);
     EXPECT_NE(pixels(arabic), pixels(boxes));
     EXPECT_GT(f.measure(Font::regular(), 14, "\xD8\xB9\xD9\x84\xD9\x8A").w, 5);
     bool coloured = false;

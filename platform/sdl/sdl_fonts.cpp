@@ -464,9 +464,8 @@ SDL_Surface* SdlFonts::render(const Font& font, int px, const std::string& text,
         if (s != nullptr && r.scale != 1) {
             int w = std::max(1, static_cast<int>(std::lround(s->w * r.scale))),
                 h = std::max(1, static_cast<int>(std::lround(s->h * r.scale)));
-            SDL_Surface* scaled =
-                SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
-            SDL_Surface* src = SDL_ConvertSurfaceFormat(s, SDL_PIXELFORMAT_ARGB8888, 0);
+            SDL_Surface* scaled = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, kFormat);
+            SDL_Surface* src = SDL_ConvertSurfaceFormat(s, kFormat, 0);
             if (scaled != nullptr && src != nullptr)
                 SDL_SoftStretchLinear(src, nullptr, scaled, nullptr);
             SDL_FreeSurface(src);
@@ -480,8 +479,8 @@ SDL_Surface* SdlFonts::render(const Font& font, int px, const std::string& text,
         above = std::max(above, ascent);
         below = std::max(below, s->h - ascent);
     }
-    SDL_Surface* out = SDL_CreateRGBSurfaceWithFormat(
-        0, std::max(width, 1), std::max(above + below, 1), 32, SDL_PIXELFORMAT_ARGB8888);
+    SDL_Surface* out = SDL_CreateRGBSurfaceWithFormat(0, std::max(width, 1),
+                                                      std::max(above + below, 1), 32, kFormat);
     if (line != nullptr) {
         TTF_Font* own = get(font, px);
         if (own != nullptr) line->top = above - TTF_FontAscent(own);

@@ -40,6 +40,9 @@ class SdlFonts : public TextMeasurer {
     };
     SDL_Surface* render(const Font& font, int px, const std::string& text, SDL_Color c,
                         Line* line = nullptr);
+    // render's surfaces are in this format, SDL_ttf's own for blended text: known without
+    // reading the surface's format, which is SDL's shared record (see sdl_paint.cpp).
+    static constexpr Uint32 kFormat = SDL_PIXELFORMAT_ARGB8888;
     // Close the sizes not asked for since the last trim (the window calls it when it goes idle).
     void trim();
     // Let go of every file read so far: the next text reads them again (a page whose whole fonts

@@ -253,8 +253,9 @@ void SdlPainter::text(Target& t, const TextObj& text, SDL_FRect dst, float alpha
         TextTex tt;
         SDL_Surface* s = fonts_.render(f, px, text.text(), c, &tt.line);
         // Kept in the pictures' format (converted once, here), so that each copy is a plain
-        // blend.
-        if (s != nullptr && s->format->format != pictures_.pictureFormat()) {
+        // blend. The surface's own format is not read: SDL shares that record with the
+        // rasters being made on another thread, and guards it where only SDL can see.
+        if (s != nullptr && SdlFonts::kFormat != pictures_.pictureFormat()) {
             SDL_Surface* in = SDL_ConvertSurfaceFormat(s, pictures_.pictureFormat(), 0);
             SDL_FreeSurface(s);
             s = in;

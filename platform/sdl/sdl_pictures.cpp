@@ -64,13 +64,18 @@ SDL_Surface* rawPicture(const std::string& file, const std::string& b) {
 }  // namespace
 
 SDL_Surface* loadPicture(const std::string& file, Uint32 format) {
+    // A surface's format is SDL's shared record, read safely only inside SDL while a raster is
+    // made on another thread: a raw picture's is known from its header, a PNG is converted.
     SDL_Surface* s = nullptr;
     if (file.ends_with(".png")) {
         const std::string raw = file.substr(0, file.size() - 4) + ".px";
-        if (auto bytes = Files::readAll(raw)) s = rawPicture(raw, *bytes);
+        if (auto bytes = Files::readAll(raw)) {
+            s = rawPicture(raw, *bytes);
+            if (s != nullptr && le32(*bytes, 12) == format) return s;
+        }
     }
     if (s == nullptr) s = IMG_Load(file.c_str());
-    if (s == nullptr || s->format->format == format) return s;
+    if (s == nullptr) return nullptr;
     SDL_Surface* px = SDL_ConvertSurfaceFormat(s, format, 0);
     SDL_FreeSurface(s);
     return px;
