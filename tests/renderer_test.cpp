@@ -587,6 +587,13 @@ TEST(Text, RightToLeftNamesAreSetFromTheRightWithTheirSpaces) {
     SDL_FreeSurface(s);
 }
 
+// The window's loop run in short turns until the screen's rasters have all landed (as long as
+// they take: a busy machine, a sanitiser).
+void runUntilSharp(SdlWindow& window, Runtime& rt) {
+    for (int i = 0; i < 400 && window.waitingForArt(); ++i) window.run(rt, 10);
+    ASSERT_FALSE(window.waitingForArt());
+}
+
 // Left alone, the puzzle screen and an open name field let the window's loop sleep: the
 // puzzle's completion check asks for no frame by itself, the caret wakes the loop only to blink,
 // and no sleep ends short of its frame to spin until the frame is due.
@@ -601,8 +608,7 @@ TEST(WindowLoop, UntouchedScreensLetTheWindowLoopSleep) {
     // A new screen's rasters wake the loop as each lands, for as long as they take to make (a
     // busy machine, a sanitiser): the counting starts once the screen is sharp.
     auto sharp = [&] {
-        for (int i = 0; i < 400 && window.waitingForArt(); ++i) window.run(h.rt, 10);
-        ASSERT_FALSE(window.waitingForArt());
+        runUntilSharp(window, h.rt);
         wakes = 0;
     };
     h.g.memoryonoff = true;
@@ -654,12 +660,8 @@ TEST(WindowLoop, SharpArtFollowsAChangeOfScreenWithoutAnIdleWait) {
     h.g.memoryonoff = true;
     h.g.levelDiagram = 1;
     h.rt.scenes().gotoScene(h.g.kinds[0].sceneName);
-    window.run(h.rt, 100);  // a puzzle is up and sharp
-    for (int i = 0; i < 400; ++i) {
-        window.run(h.rt, 10);
-        if (!window.waitingForArt()) break;
-    }
-    ASSERT_FALSE(window.waitingForArt());
+    window.run(h.rt, 100);
+    runUntilSharp(window, h.rt);  // a puzzle is up and sharp
     h.rt.scenes().gotoScene("menu");
     Uint64 landed = 0;
     Uint64 longest = 0;  // the loop's longest sleep until it landed (a slow frame is not one)
